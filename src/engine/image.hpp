@@ -1,0 +1,56 @@
+// A picture in memory: RGBA, 8 bits a channel, straight (not premultiplied) alpha.
+// Built pixel by pixel, loaded from PNG or JPEG, saved as PNG.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/math.hpp"
+
+namespace eng {
+
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height, Color fill = Color{0, 0, 0, 0});
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return width_ <= 0 || height_ <= 0; }
+
+    // Raw bytes, row-major, 4 per pixel (R, G, B, A).
+    uint8_t* data() { return pixels_.data(); }
+    const uint8_t* data() const { return pixels_.data(); }
+    size_t byte_size() const { return pixels_.size(); }
+
+    void set_pixel(int x, int y, Color c);
+    Color get_pixel(int x, int y) const;
+    void set_rgba8(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    void fill(Color c);
+
+    // Loads PNG or JPEG (anything stb_image reads). Returns nothing and logs a warning on failure.
+    static std::optional<Image> load(const std::string& path);
+    static std::optional<Image> load_from_memory(const uint8_t* bytes, size_t size);
+    bool save_png(const std::string& path) const;
+    bool save_jpeg(const std::string& path, int quality = 90) const;
+
+    // Lanczos (a = 3) resampling to the new size.
+    Image resized(int new_width, int new_height) const;
+    // The smallest rectangle holding every pixel with alpha above the threshold (0 when none).
+    Rect2 used_rect(uint8_t alpha_threshold = 0) const;
+    Image cropped(int x, int y, int w, int h) const;
+    Image cropped_to_used(uint8_t alpha_threshold = 0) const;
+
+    // Bumped on every change, so textures know when to upload again.
+    uint64_t version() const { return version_; }
+    void touch() { ++version_; }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    uint64_t version_ = 1;
+};
+
+} // namespace eng
