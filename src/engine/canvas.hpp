@@ -1,0 +1,99 @@
+// Drawing commands as data. A canvas item records its drawing into a DrawList once; the renderer
+// replays the list every frame (transformed and tinted) until the item asks for a new recording.
+// Shapes are tessellated into triangles at record time.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/math.hpp"
+#include "engine/texture.hpp"
+
+namespace eng {
+
+class Font;
+using FontRef = std::shared_ptr<Font>;
+
+enum class BlendMode { MIX, ADD };
+
+struct Vertex {
+    float x, y;
+    float r, g, b, a;
+    float u, v;
+};
+
+// A run of triangles that share a texture (or none) and a blend mode.
+struct DrawBatch {
+    TextureRef texture;
+    BlendMode blend = BlendMode::MIX;
+    uint32_t first_index = 0;
+    uint32_t index_count = 0;
+};
+
+struct DrawList {
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<DrawBatch> batches;
+    void clear() { vertices.clear(); indices.clear(); batches.clear(); }
+    bool empty() const { return indices.empty(); }
+};
+
+enum class HAlign { LEFT, CENTER, RIGHT };
+
+class Canvas {
+public:
+    explicit Canvas(DrawList& out, BlendMode blend = BlendMode::MIX) : out_(out), blend_(blend) {}
+
+    // Filled polygon; concave outlines are ear-clipped, convex ones fanned. uvs in 0..1 of the texture.
+    void draw_polygon(const std::vector<Vec2>& points, Color color, const TextureRef& texture = nullptr,
+                      const std::vector<Vec2>& uvs = {});
+    // One colour per point.
+    void draw_polygon_colors(const std::vector<Vec2>& points, const std::vector<Color>& colors,
+                             const TextureRef& texture = nullptr, const std::vector<Vec2>& uvs = {});
+    // Open polyline of the given width; antialiased edges are feathered by about one pixel.
+    void draw_polyline(const std::vector<Vec2>& points, Color color, double width = 1.0, bool antialiased = false);
+    void draw_polyline_colors(const std::vector<Vec2>& points, const std::vector<Color>& colors,
+                              double width = 1.0, bool antialiased = false);
+    void draw_line(Vec2 from, Vec2 to, Color color, double width = 1.0, bool antialiased = false);
+    // Arc from start_angle to end_angle (radians, clockwise on screen) through point_count points.
+    void draw_arc(Vec2 center, double radius, double start_angle, double end_angle, int point_count, Color color,
+                  double width = 1.0, bool antialiased = false);
+    // Filled disc.
+    void draw_circle(Vec2 center, double radius, Color color);
+    void draw_circle_outline(Vec2 center, double radius, Color color, double width = 1.0, bool antialiased = true);
+    void draw_rect(const Rect2& rect, Color color, bool filled = true, double width = 1.0);
+    // A texture stretched over rect, multiplied by tint. source is a region in texture pixels.
+    void draw_texture_rect(const TextureRef& texture, const Rect2& rect, Color tint = {1, 1, 1, 1},
+                           std::optional<Rect2> source = std::nullopt);
+    void draw_texture(const TextureRef& texture, Vec2 position, Color tint = {1, 1, 1, 1});
+    // Text on one line; position is the left end of the baseline (or its centre/right end when
+    // aligned within width > 0, measured from position.x).
+    void draw_string(const FontRef& font, Vec2 position, const std::string& text, int size, Color color,
+                     HAlign align = HAlign::LEFT, double width = -1.0);
+    // Transform applied to the commands that follow (replaces the previous one).
+    void draw_set_transform(Vec2 position, double rotation = 0.0, Vec2 scale = {1, 1});
+    void draw_set_transform_matrix(const Transform2D& xf) { xf_ = xf; }
+    void set_blend(BlendMode blend) { blend_ = blend; }
+
+    // Low level: triangles in local coordinates (already transformed by the current transform).
+    void add_triangles(const std::vector<Vertex>& verts, const std::vector<uint32_t>& idx, const TextureRef& tex);
+
+private:
+    uint32_t _begin(const TextureRef& tex, size_t vertex_count);
+    void _emit(Vec2 p, Color c, Vec2 uv);
+    void _index(uint32_t base, uint32_t i0, uint32_t i1, uint32_t i2);
+    void _thick_polyline(const std::vector<Vec2>& pts, const std::vector<Color>& cols, double width, bool aa,
+                         bool closed);
+
+    DrawList& out_;
+    BlendMode blend_;
+    Transform2D xf_;
+};
+
+// Triangulates a simple polygon (either winding) into index triples; empty when degenerate.
+std::vector<uint32_t> triangulate_polygon(const std::vector<Vec2>& points);
+bool is_convex(const std::vector<Vec2>& points);
+
+} // namespace eng

@@ -1,0 +1,119 @@
+// Drawable nodes: a transform, a modulate colour multiplied down the tree, a drawing level and a
+// blend mode. draw() records into a cached list that is replayed every frame until queue_redraw().
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engine/canvas.hpp"
+#include "engine/node.hpp"
+
+namespace eng {
+
+struct Theme;
+
+class CanvasItem : public Node {
+public:
+    using Node::Node;
+
+    Vec2 position;
+    double rotation = 0.0; // radians, clockwise on screen
+    Vec2 scale{1, 1};
+    Color modulate{1, 1, 1, 1};      // multiplied into this item and its children
+    Color self_modulate{1, 1, 1, 1}; // this item only
+    int z_index = 0;
+    bool z_as_relative = true; // z adds to the parent's effective level
+    BlendMode blend = BlendMode::MIX;
+    // Supplies label defaults to this item and its descendants.
+    std::shared_ptr<Theme> theme;
+
+    // Records the item's drawing. Called when the item is first drawn and after queue_redraw().
+    virtual void draw(Canvas& /*canvas*/) {}
+    void queue_redraw() { dirty_ = true; }
+
+    Transform2D local_transform() const { return Transform2D::make(position, rotation, scale); }
+    Transform2D global_transform() const;
+    Vec2 global_position() const { return global_transform().apply({0, 0}); }
+    // The effective drawing level after relative levels are added up.
+    int effective_z() const;
+
+    // Renderer use: the recorded list, re-recorded when dirty.
+    const DrawList& draw_list();
+    size_t redraw_count() const { return redraws_; }
+
+private:
+    DrawList list_;
+    bool dirty_ = true;
+    size_t redraws_ = 0;
+};
+
+// A texture drawn at its own size (or a region of it), centred on the position by default.
+class Sprite : public CanvasItem {
+public:
+    using CanvasItem::CanvasItem;
+    void set_texture(TextureRef t) { texture_ = std::move(t); queue_redraw(); }
+    const TextureRef& texture() const { return texture_; }
+    void set_centered(bool c) { centered_ = c; queue_redraw(); }
+    void set_offset(Vec2 o) { offset_ = o; queue_redraw(); }
+    void set_flip_h(bool f) { flip_h_ = f; queue_redraw(); }
+    void draw(Canvas& canvas) override;
+
+private:
+    TextureRef texture_;
+    bool centered_ = true;
+    bool flip_h_ = false;
+    Vec2 offset_;
+};
+
+// A filled rectangle from the position (top-left) of the given size.
+class ColorRect : public CanvasItem {
+public:
+    ColorRect() = default;
+    ColorRect(Vec2 size, Color color) : size_(size), color_(color) {}
+    void set_size(Vec2 s) { size_ = s; queue_redraw(); }
+    Vec2 size() const { return size_; }
+    void set_color(Color c) { color_ = c; queue_redraw(); }
+    Color color() const { return color_; }
+    void draw(Canvas& canvas) override { canvas.draw_rect({{0, 0}, size_}, color_); }
+
+private:
+    Vec2 size_;
+    Color color_;
+};
+
+// Draws its subtree above the world with its own offset; layers draw in order of `layer`.
+class CanvasLayer : public Node {
+public:
+    CanvasLayer() = default;
+    explicit CanvasLayer(int layer_) : layer(layer_) {}
+    int layer = 1;
+    Vec2 offset;
+};
+
+// An off-screen target: its subtree is drawn into a texture of `size` instead of the view. After
+// `capture_after_frames` frames the renderer reads the pixels back (straight alpha) into captured().
+class SubViewport : public Node {
+public:
+    SubViewport(int w, int h) : width(w), height(h) {}
+    int width, height;
+    bool transparent_background = true;
+    int capture_after_frames = 2;
+
+    int frames_drawn = 0;
+    bool has_capture() const { return captured_.has_value(); }
+    const std::optional<Image>& captured() const { return captured_; }
+    void set_captured(Image img) { captured_ = std::move(img); }
+
+    // Renderer-side target.
+    void* gpu_target = nullptr;
+    std::function<void(void*)> gpu_release;
+    ~SubViewport() override {
+        if (gpu_target && gpu_release) gpu_release(gpu_target);
+    }
+
+private:
+    std::optional<Image> captured_;
+};
+
+} // namespace eng

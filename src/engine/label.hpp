@@ -1,0 +1,77 @@
+// Text labels and the theme that supplies what a label leaves unset (looked up through ancestors).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/canvas_item.hpp"
+#include "engine/font.hpp"
+
+namespace eng {
+
+struct Theme {
+    FontRef font;
+    int font_size = 16;
+    Color font_color{1, 1, 1, 1};
+    Color shadow_color{0, 0, 0, 0};
+    Vec2 shadow_offset{1, 1};
+    int shadow_outline_size = 0;
+    Color outline_color{0, 0, 0, 1};
+    int outline_size = 0;
+    int line_spacing = 0;
+};
+
+enum class VAlign { TOP, CENTER, BOTTOM };
+
+// A label is drawn inside its box: position is the box's top-left corner, size its extent.
+// Without a box set by its owner, the box takes the width of the text as last laid out and does
+// not shrink back when the text gets shorter.
+class Label : public CanvasItem {
+public:
+    Label() = default;
+    explicit Label(std::string text) : text_(std::move(text)) {}
+
+    void set_text(const std::string& t);
+    const std::string& text() const { return text_; }
+
+    // Overrides; unset values come from the nearest ancestor's theme, then the defaults.
+    std::optional<FontRef> font;
+    std::optional<int> font_size;
+    std::optional<Color> font_color;
+    std::optional<Color> shadow_color;
+    std::optional<Vec2> shadow_offset;
+    std::optional<int> shadow_outline_size;
+    std::optional<Color> outline_color;
+    std::optional<int> outline_size;
+    std::optional<int> line_spacing;
+
+    HAlign h_align = HAlign::LEFT;
+    VAlign v_align = VAlign::TOP;
+    bool autowrap = false;
+    // Marks a line that spans the whole screen width (text fitting uses the screen width).
+    bool full_width = false;
+
+    void set_box(Vec2 position_, Vec2 size_);
+    void set_size(Vec2 s);
+    Vec2 size() const;
+    bool has_box() const { return has_box_; }
+
+    // The effective values after the theme lookup.
+    FontRef effective_font() const;
+    int effective_font_size() const;
+    const Theme& effective_theme() const;
+    // Width of the whole text on one line at the effective (or given) size.
+    double text_width(int size = -1) const;
+    Vec2 minimum_size() const;
+
+    void draw(Canvas& canvas) override;
+
+    // Labels re-record when any override changes; callers that write the public overrides
+    // directly call queue_redraw() afterwards (set_text does it itself).
+private:
+    std::string text_;
+    Vec2 size_;
+    bool has_box_ = false;
+};
+
+} // namespace eng
