@@ -1,0 +1,218 @@
+#include "engine/app.hpp"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/log.hpp"
+#include "engine/paths.hpp"
+#include "engine/translate.hpp"
+
+namespace eng {
+
+namespace {
+const Vec2 VIEW{1080, 1920};
+
+uint64_t clock_seed() {
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ 0x9e3779b97f4a7c15ULL;
+}
+
+Key map_key(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_LEFT: return Key::LEFT;
+    case SDLK_RIGHT: return Key::RIGHT;
+    case SDLK_UP: return Key::UP;
+    case SDLK_DOWN: return Key::DOWN;
+    case SDLK_SPACE: return Key::SPACE;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::ENTER;
+    case SDLK_ESCAPE: return Key::ESCAPE;
+    case SDLK_BACKSPACE: return Key::BACKSPACE;
+    default: return Key::OTHER;
+    }
+}
+} // namespace
+
+App::App(Options options, Display display) : options_(std::move(options)) {
+    random_.set_seed(options_.seed ? *options_.seed : clock_seed());
+    user_data_ = options_.user_data.empty() ? default_user_data_dir() : options_.user_data;
+    if (!ensure_directory(user_data_)) log_warning("cartella dei dati non creata: %s", user_data_.c_str());
+    init_translations(ZELMOR_LOCALE_DIR);
+    tree_ = std::make_unique<SceneTree>();
+    tree_->view_size = VIEW;
+
+    bool window = display == Display::AUTO && !options_.headless;
+    if (window) {
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // a finger is handled once, as a touch
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error_ = std::string("no display available (") + SDL_GetError() +
+                     "); try 'xvfb-run ./play' or './play --headless'";
+            renderer_ = make_null_renderer();
+            return;
+        }
+        sdl_video_ = true;
+        int w = options_.window_w, h = options_.window_h;
+        if (w <= 0 || h <= 0) {
+            // Portrait 9:16 at 85 % of the display's usable height.
+            SDL_Rect usable{0, 0, 1280, 1024};
+            SDL_GetDisplayUsableBounds(0, &usable);
+            h = std::max(320, int(usable.h * 0.85));
+            w = h * 9 / 16;
+        }
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = SDL_CreateWindow("ZELMOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        if (!window_) {
+            error_ = std::string("cannot open a window: ") + SDL_GetError();
+            renderer_ = make_null_renderer();
+            return;
+        }
+        SDL_SetWindowMinimumSize(window_, 180, 320);
+        renderer_ = make_window_renderer(window_, VIEW, !options_.fixed_fps, options_.software);
+        if (!renderer_) {
+            error_ = std::string("cannot draw into the window: ") + SDL_GetError();
+            renderer_ = make_null_renderer();
+            return;
+        }
+    } else if (display == Display::OFFSCREEN) {
+        renderer_ = make_offscreen_renderer(VIEW);
+        if (!renderer_) {
+            error_ = "cannot create the off-screen renderer";
+            renderer_ = make_null_renderer();
+        }
+    } else {
+        renderer_ = make_null_renderer();
+    }
+    device_._set(VIEW, renderer_->draws(), options_.game_args);
+}
+
+App::~App() {
+    tree_.reset(); // nodes first: they hold textures the renderer made
+    renderer_.reset();
+    audio_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void App::_toggle_fullscreen() {
+    if (!window_) return;
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void App::_handle(const SDL_Event& e) {
+    auto to_view = [this](double wx, double wy) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        return Letterbox::fit({double(ww), double(wh)}, VIEW).window_to_view({wx, wy});
+    };
+    InputEvent ev;
+    switch (e.type) {
+    case SDL_QUIT: quit_ = true; return;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            focus_changed.emit(false);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus_changed.emit(true);
+        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->window_resized();
+        return;
+    case SDL_APP_WILLENTERBACKGROUND: focus_changed.emit(false); return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) return;
+        ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PRESS : InputEvent::Type::RELEASE;
+        ev.position = to_view(e.button.x, e.button.y);
+        ev.button = e.button.button;
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+        ev.type = InputEvent::Type::MOTION;
+        ev.position = to_view(e.motion.x, e.motion.y);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        ev.type = e.type == SDL_FINGERDOWN ? InputEvent::Type::PRESS
+                  : e.type == SDL_FINGERUP ? InputEvent::Type::RELEASE
+                                           : InputEvent::Type::MOTION;
+        ev.position = to_view(e.tfinger.x * ww, e.tfinger.y * wh);
+        ev.touch = true;
+        ev.button = int(e.tfinger.fingerId);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+            (e.key.keysym.sym == SDLK_F11 ||
+             (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+            _toggle_fullscreen();
+            return;
+        }
+        ev.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KEY_DOWN : InputEvent::Type::KEY_UP;
+        ev.key = map_key(e.key.keysym.sym);
+        ev.repeat = e.key.repeat != 0;
+        break;
+    default: return;
+    }
+    tree_->dispatch_input(ev);
+}
+
+void App::_poll_events() {
+    if (!sdl_video_) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) _handle(e);
+}
+
+void App::step_frame(double delta) {
+    _poll_events();
+    tree_->step(delta);
+    renderer_->render(*tree_, clear_);
+    ++frames_;
+    // Frames per second, measured on the real clock.
+    ++fps_frames_;
+    uint64_t now = device_.ticks_msec();
+    if (fps_start_ms_ == 0) fps_start_ms_ = now;
+    if (now - fps_start_ms_ >= 1000) {
+        device_._set_fps(fps_frames_ * 1000.0 / double(now - fps_start_ms_));
+        fps_frames_ = 0;
+        fps_start_ms_ = now;
+    }
+}
+
+bool App::save_screenshot(const std::string& path) {
+    auto img = renderer_->capture_view(*tree_);
+    if (!img) {
+        log_warning("nessuna immagine da salvare (senza display non si disegna)");
+        return false;
+    }
+    if (!img->save_png(path)) {
+        log_warning("immagine non scritta: %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int App::run() {
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    const double fixed = options_.fixed_fps ? 1.0 / *options_.fixed_fps : 0.0;
+    while (!quit_ && !tree_->quit_requested()) {
+        if (options_.quit_after && int64_t(frames_) >= *options_.quit_after) break;
+        auto now = clock::now();
+        double real = std::chrono::duration<double>(now - last).count();
+        last = now;
+        double delta = fixed > 0 ? fixed : std::clamp(real, 0.0, 0.1);
+        step_frame(delta);
+        if (fixed <= 0 && window_) {
+            // Without vsync from the driver, hold the frame to about 60 per second.
+            double spent = std::chrono::duration<double>(clock::now() - now).count();
+            if (spent < 1.0 / 62.0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 62.0 - spent));
+        }
+    }
+    if (!options_.screenshot.empty()) save_screenshot(options_.screenshot);
+    return tree_->exit_code();
+}
+
+} // namespace eng

@@ -1,0 +1,86 @@
+// The application: opens the window (or runs headless), owns the renderer, the scene tree, the
+// device services and the shared gameplay generator, and runs the frame loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/device.hpp"
+#include "engine/options.hpp"
+#include "engine/renderer.hpp"
+#include "engine/rng.hpp"
+#include "engine/scene_tree.hpp"
+#include "engine/signal.hpp"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace eng {
+
+class AudioMixer;
+
+class App {
+public:
+    enum class Display {
+        AUTO,      // a window, or nothing drawn with --headless
+        OFFSCREEN, // drawn by the software renderer into a picture; no window (tests, benchmarks)
+    };
+    explicit App(Options options, Display display = Display::AUTO);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Empty when start-up worked; otherwise one line saying why it did not.
+    const std::string& error() const { return error_; }
+
+    SceneTree& tree() { return *tree_; }
+    Renderer& renderer() { return *renderer_; }
+    Device& device() { return device_; }
+    // The shared gameplay generator (seeded by --seed, else from the clock).
+    Rng& random() { return random_; }
+    AudioMixer* audio() { return audio_.get(); }
+    const Options& options() const { return options_; }
+    const std::string& user_data_dir() const { return user_data_; }
+
+    void set_clear_color(Color c) { clear_ = c; }
+    Color clear_color() const { return clear_; }
+
+    // Runs frames until the tree asks to quit, the window closes or --quit-after is reached.
+    int run();
+    // One frame: events, the tree's step with the frame time, drawing. Tests drive this directly.
+    void step_frame(double delta);
+    // Writes the view's picture as PNG; false when nothing is drawn or the file cannot be written.
+    bool save_screenshot(const std::string& path);
+    // Feeds an input event as if it came from the window (tests).
+    void inject(const InputEvent& e) { tree_->dispatch_input(e); }
+
+    // The window lost (false) or regained (true) focus; on a phone, going to the background.
+    Signal<bool> focus_changed;
+
+    uint64_t frames() const { return frames_; }
+
+private:
+    void _poll_events();
+    void _handle(const SDL_Event& e);
+    void _toggle_fullscreen();
+
+    Options options_;
+    std::string error_;
+    std::string user_data_;
+    Device device_;
+    Rng random_;
+    std::unique_ptr<SceneTree> tree_;
+    std::unique_ptr<Renderer> renderer_;
+    std::shared_ptr<AudioMixer> audio_;
+    SDL_Window* window_ = nullptr;
+    bool sdl_video_ = false;
+    bool quit_ = false;
+    Color clear_{0, 0, 0, 1};
+    uint64_t frames_ = 0;
+    double fps_clock_ = 0;
+    int fps_frames_ = 0;
+    uint64_t fps_start_ms_ = 0;
+};
+
+} // namespace eng

@@ -1,0 +1,268 @@
+#include "engine/canvas.hpp"
+
+#include <cmath>
+
+namespace eng {
+
+static double signed_area(const std::vector<Vec2>& p) {
+    double a = 0;
+    for (size_t i = 0, n = p.size(); i < n; ++i) a += p[i].cross(p[(i + 1) % n]);
+    return a * 0.5;
+}
+
+bool is_convex(const std::vector<Vec2>& p) {
+    size_t n = p.size();
+    if (n < 4) return true;
+    int sign = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 a = p[i], b = p[(i + 1) % n], c = p[(i + 2) % n];
+        double cr = (b - a).cross(c - b);
+        if (std::fabs(cr) < 1e-9) continue;
+        int s = cr > 0 ? 1 : -1;
+        if (sign == 0) sign = s;
+        else if (s != sign) return false;
+    }
+    return true;
+}
+
+static bool point_in_triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+    double d1 = (b - a).cross(p - a), d2 = (c - b).cross(p - b), d3 = (a - c).cross(p - c);
+    bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(neg && pos);
+}
+
+std::vector<uint32_t> triangulate_polygon(const std::vector<Vec2>& pts) {
+    std::vector<uint32_t> out;
+    size_t n = pts.size();
+    if (n < 3) return out;
+    if (is_convex(pts)) {
+        for (uint32_t i = 1; i + 1 < n; ++i) out.insert(out.end(), {0u, i, i + 1});
+        return out;
+    }
+    // Ear clipping on a counter-clockwise (in y-up terms: positive area) copy of the index list.
+    std::vector<uint32_t> idx(n);
+    for (uint32_t i = 0; i < n; ++i) idx[i] = i;
+    if (signed_area(pts) < 0) std::reverse(idx.begin(), idx.end());
+    size_t guard = 0;
+    while (idx.size() > 3 && guard++ < n * n) {
+        bool clipped = false;
+        for (size_t i = 0; i < idx.size(); ++i) {
+            uint32_t ia = idx[(i + idx.size() - 1) % idx.size()], ib = idx[i], ic = idx[(i + 1) % idx.size()];
+            Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
+            if ((b - a).cross(c - b) <= 0) continue; // reflex or flat
+            bool inside = false;
+            for (uint32_t j : idx) {
+                if (j == ia || j == ib || j == ic) continue;
+                if (point_in_triangle(pts[j], a, b, c)) { inside = true; break; }
+            }
+            if (inside) continue;
+            out.insert(out.end(), {ia, ib, ic});
+            idx.erase(idx.begin() + static_cast<long>(i));
+            clipped = true;
+            break;
+        }
+        if (!clipped) {
+            // Self-intersecting or degenerate: fan the rest rather than drop it.
+            for (size_t i = 1; i + 1 < idx.size(); ++i) out.insert(out.end(), {idx[0], idx[i], idx[i + 1]});
+            return out;
+        }
+    }
+    if (idx.size() == 3) out.insert(out.end(), {idx[0], idx[1], idx[2]});
+    return out;
+}
+
+uint32_t Canvas::_begin(const TextureRef& tex, size_t vertex_count) {
+    auto& b = out_.batches;
+    if (b.empty() || b.back().texture != tex || b.back().blend != blend_) {
+        DrawBatch nb;
+        nb.texture = tex;
+        nb.blend = blend_;
+        nb.first_index = static_cast<uint32_t>(out_.indices.size());
+        b.push_back(nb);
+    }
+    out_.vertices.reserve(out_.vertices.size() + vertex_count);
+    return static_cast<uint32_t>(out_.vertices.size());
+}
+
+void Canvas::_emit(Vec2 p, Color c, Vec2 uv) {
+    Vec2 q = xf_.apply(p);
+    out_.vertices.push_back({float(q.x), float(q.y), float(c.r), float(c.g), float(c.b), float(c.a), float(uv.x),
+                             float(uv.y)});
+}
+
+void Canvas::_index(uint32_t base, uint32_t i0, uint32_t i1, uint32_t i2) {
+    out_.indices.insert(out_.indices.end(), {base + i0, base + i1, base + i2});
+    out_.batches.back().index_count += 3;
+}
+
+void Canvas::add_triangles(const std::vector<Vertex>& verts, const std::vector<uint32_t>& idx,
+                           const TextureRef& tex) {
+    uint32_t base = _begin(tex, verts.size());
+    for (auto v : verts) {
+        Vec2 q = xf_.apply({v.x, v.y});
+        v.x = float(q.x);
+        v.y = float(q.y);
+        out_.vertices.push_back(v);
+    }
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) _index(base, idx[i], idx[i + 1], idx[i + 2]);
+}
+
+void Canvas::draw_polygon(const std::vector<Vec2>& points, Color color, const TextureRef& texture,
+                          const std::vector<Vec2>& uvs) {
+    draw_polygon_colors(points, std::vector<Color>(points.size(), color), texture, uvs);
+}
+
+void Canvas::draw_polygon_colors(const std::vector<Vec2>& points, const std::vector<Color>& colors,
+                                 const TextureRef& texture, const std::vector<Vec2>& uvs) {
+    if (points.size() < 3) return;
+    auto tris = triangulate_polygon(points);
+    if (tris.empty()) return;
+    uint32_t base = _begin(texture, points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        Color c = i < colors.size() ? colors[i] : (colors.empty() ? Color{} : colors.back());
+        _emit(points[i], c, i < uvs.size() ? uvs[i] : Vec2{});
+    }
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) _index(base, tris[i], tris[i + 1], tris[i + 2]);
+}
+
+// A polyline as a strip of quads with mitred joints (mitres limited), plus feathered fringes.
+void Canvas::_thick_polyline(const std::vector<Vec2>& in, const std::vector<Color>& cols, double width, bool aa,
+                             bool closed) {
+    std::vector<Vec2> pts;
+    std::vector<Color> cs;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (!pts.empty() && pts.back().distance_to(in[i]) < 1e-6) continue;
+        pts.push_back(in[i]);
+        cs.push_back(i < cols.size() ? cols[i] : cols.back());
+    }
+    if (closed && pts.size() > 2 && pts.front().distance_to(pts.back()) < 1e-6) { pts.pop_back(); cs.pop_back(); }
+    size_t n = pts.size();
+    if (n < 2) return;
+    double half = std::max(0.5, width * 0.5);
+    const double feather = aa ? 1.0 : 0.0;
+    if (aa && width < 1.0) half = 0.5; // thin lines: a 1-px core plus the fringe
+    size_t segs = closed ? n : n - 1;
+    // Per-point offset direction (mitre) and length.
+    std::vector<Vec2> normal(n);
+    std::vector<double> mlen(n, 1.0);
+    for (size_t i = 0; i < n; ++i) {
+        bool has_prev = closed || i > 0, has_next = closed || i + 1 < n;
+        Vec2 d_prev = has_prev ? (pts[i] - pts[(i + n - 1) % n]).normalized() : Vec2{};
+        Vec2 d_next = has_next ? (pts[(i + 1) % n] - pts[i]).normalized() : Vec2{};
+        Vec2 n_prev{-d_prev.y, d_prev.x}, n_next{-d_next.y, d_next.x};
+        if (!has_prev) n_prev = n_next;
+        if (!has_next) n_next = n_prev;
+        Vec2 m = (n_prev + n_next).normalized();
+        if (m.length_squared() < 1e-12) m = n_next;
+        double c = m.dot(n_next);
+        normal[i] = m;
+        mlen[i] = c > 0.25 ? 1.0 / c : 4.0;
+    }
+    int rings = aa ? 4 : 2; // outer fringe, core edge, core edge, outer fringe
+    uint32_t base = _begin(nullptr, n * rings);
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 off = normal[i] * mlen[i];
+        Color c = cs[i];
+        if (aa) {
+            _emit(pts[i] + off * (half + feather), c.with_alpha(0), {});
+            _emit(pts[i] + off * half, c, {});
+            _emit(pts[i] - off * half, c, {});
+            _emit(pts[i] - off * (half + feather), c.with_alpha(0), {});
+        } else {
+            _emit(pts[i] + off * half, c, {});
+            _emit(pts[i] - off * half, c, {});
+        }
+    }
+    for (size_t s = 0; s < segs; ++s) {
+        uint32_t a = static_cast<uint32_t>(s * rings), b = static_cast<uint32_t>(((s + 1) % n) * rings);
+        for (int r = 0; r + 1 < rings; ++r) {
+            _index(base, a + r, b + r, b + r + 1);
+            _index(base, a + r, b + r + 1, a + r + 1);
+        }
+    }
+}
+
+void Canvas::draw_polyline(const std::vector<Vec2>& points, Color color, double width, bool antialiased) {
+    _thick_polyline(points, {color}, width, antialiased, false);
+}
+
+void Canvas::draw_polyline_colors(const std::vector<Vec2>& points, const std::vector<Color>& colors, double width,
+                                  bool antialiased) {
+    if (colors.empty()) return;
+    _thick_polyline(points, colors, width, antialiased, false);
+}
+
+void Canvas::draw_line(Vec2 from, Vec2 to, Color color, double width, bool antialiased) {
+    _thick_polyline({from, to}, {color}, width, antialiased, false);
+}
+
+void Canvas::draw_arc(Vec2 center, double radius, double a0, double a1, int count, Color color, double width,
+                      bool antialiased) {
+    count = std::max(2, count);
+    std::vector<Vec2> pts;
+    pts.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        double a = a0 + (a1 - a0) * i / (count - 1);
+        pts.push_back(center + Vec2::from_angle(a) * radius);
+    }
+    bool full = std::fabs(a1 - a0) >= TAU - 1e-6;
+    if (full) pts.pop_back();
+    _thick_polyline(pts, {color}, width, antialiased, full);
+}
+
+static int circle_segments(double radius) { return std::clamp(int(std::ceil(radius * 0.9)), 12, 96); }
+
+void Canvas::draw_circle(Vec2 center, double radius, Color color) {
+    int n = circle_segments(radius);
+    uint32_t base = _begin(nullptr, n + 1);
+    _emit(center, color, {});
+    for (int i = 0; i < n; ++i) _emit(center + Vec2::from_angle(TAU * i / n) * radius, color, {});
+    for (int i = 0; i < n; ++i) _index(base, 0, 1 + i, 1 + (i + 1) % n);
+}
+
+void Canvas::draw_circle_outline(Vec2 center, double radius, Color color, double width, bool antialiased) {
+    int n = circle_segments(radius);
+    std::vector<Vec2> pts;
+    for (int i = 0; i < n; ++i) pts.push_back(center + Vec2::from_angle(TAU * i / n) * radius);
+    _thick_polyline(pts, {color}, width, antialiased, true);
+}
+
+void Canvas::draw_rect(const Rect2& r, Color color, bool filled, double width) {
+    Vec2 a = r.position, b = r.end();
+    if (filled) {
+        uint32_t base = _begin(nullptr, 4);
+        _emit(a, color, {});
+        _emit({b.x, a.y}, color, {});
+        _emit(b, color, {});
+        _emit({a.x, b.y}, color, {});
+        _index(base, 0, 1, 2);
+        _index(base, 0, 2, 3);
+    } else {
+        _thick_polyline({a, {b.x, a.y}, b, {a.x, b.y}}, {color}, width, false, true);
+    }
+}
+
+void Canvas::draw_texture_rect(const TextureRef& tex, const Rect2& r, Color tint, std::optional<Rect2> src) {
+    if (!tex || tex->width() <= 0 || tex->height() <= 0) return;
+    Rect2 s = src.value_or(Rect2{{0, 0}, tex->size()});
+    double tw = tex->width(), th = tex->height();
+    Vec2 u0{s.position.x / tw, s.position.y / th}, u1{s.end().x / tw, s.end().y / th};
+    Vec2 a = r.position, b = r.end();
+    uint32_t base = _begin(tex, 4);
+    _emit(a, tint, u0);
+    _emit({b.x, a.y}, tint, {u1.x, u0.y});
+    _emit(b, tint, u1);
+    _emit({a.x, b.y}, tint, {u0.x, u1.y});
+    _index(base, 0, 1, 2);
+    _index(base, 0, 2, 3);
+}
+
+void Canvas::draw_texture(const TextureRef& tex, Vec2 position, Color tint) {
+    if (tex) draw_texture_rect(tex, {position, tex->size()}, tint);
+}
+
+void Canvas::draw_set_transform(Vec2 position, double rotation, Vec2 scale) {
+    xf_ = Transform2D::make(position, rotation, scale);
+}
+
+} // namespace eng

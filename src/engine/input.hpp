@@ -1,0 +1,36 @@
+// Input events in view coordinates (the 1080 x 1920 logical view).
+#pragma once
+
+#include "engine/math.hpp"
+
+namespace eng {
+
+enum class Key { NONE, LEFT, RIGHT, UP, DOWN, SPACE, ENTER, ESCAPE, BACKSPACE, OTHER };
+
+struct InputEvent {
+    enum class Type { PRESS, RELEASE, MOTION, KEY_DOWN, KEY_UP, TEXT };
+    Type type = Type::PRESS;
+    Vec2 position;        // press, release, motion
+    bool touch = false;   // from a finger rather than a mouse
+    int button = 0;       // mouse button, or finger index
+    Key key = Key::NONE;  // key events
+    bool repeat = false;  // a held key's repeat
+    char32_t character = 0; // TEXT
+};
+
+// Maps window pixels into the view when the view is letterboxed into the window.
+struct Letterbox {
+    double scale = 1.0;
+    Vec2 offset;
+    static Letterbox fit(Vec2 window, Vec2 view) {
+        Letterbox lb;
+        if (window.x <= 0 || window.y <= 0) return lb;
+        lb.scale = std::min(window.x / view.x, window.y / view.y);
+        lb.offset = (window - view * lb.scale) * 0.5;
+        return lb;
+    }
+    Vec2 window_to_view(Vec2 p) const { return (p - offset) / scale; }
+    Vec2 view_to_window(Vec2 p) const { return p * scale + offset; }
+};
+
+} // namespace eng

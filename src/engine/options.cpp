@@ -1,0 +1,94 @@
+#include "engine/options.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace eng {
+
+static bool parse_int(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+ParseResult parse_options(const std::vector<std::string>& args) {
+    ParseResult res;
+    Options& o = res.options;
+    auto fail = [&](const std::string& msg) {
+        res.error = msg;
+        return res;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            auto eq = a.find('=');
+            if (eq != std::string::npos) {
+                out = a.substr(eq + 1);
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string name = a.substr(0, a.find('='));
+        std::string v;
+        int64_t n = 0;
+        if (a == "--") {
+            o.game_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (a == "--headless") o.headless = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--software") o.software = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (name == "--fixed-fps") {
+            if (!value(v) || !parse_int(v, 1, 1000, n)) return fail("--fixed-fps needs a whole number of frames per second from 1 to 1000");
+            o.fixed_fps = int(n);
+        } else if (name == "--quit-after") {
+            if (!value(v) || !parse_int(v, 0, INT64_MAX, n)) return fail("--quit-after needs a whole number of frames (0 or more)");
+            o.quit_after = n;
+        } else if (name == "--seed") {
+            if (!value(v) || !parse_int(v, 0, INT64_MAX, n)) return fail("--seed needs a whole number (0 or more)");
+            o.seed = uint64_t(n);
+        } else if (name == "--user-data") {
+            if (!value(v) || v.empty()) return fail("--user-data needs a directory");
+            o.user_data = v;
+        } else if (name == "--screenshot") {
+            if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
+            o.screenshot = v;
+        } else if (name == "--window") {
+            int64_t w = 0, h = 0;
+            auto x = value(v) ? v.find('x') : std::string::npos;
+            if (x == std::string::npos || !parse_int(v.substr(0, x), 64, 16384, w) ||
+                !parse_int(v.substr(x + 1), 64, 16384, h))
+                return fail("--window needs a size like 540x960 (each side 64 to 16384)");
+            o.window_w = int(w);
+            o.window_h = int(h);
+        } else {
+            return fail("unknown option '" + a + "' (game switches go after --)");
+        }
+    }
+    return res;
+}
+
+std::string usage_text() {
+    return "usage: zelmor [engine options] [-- game switches]\n"
+           "engine options:\n"
+           "  --headless          no window, no sound output, nothing drawn\n"
+           "  --fixed-fps N       every frame advances exactly 1/N s, as fast as the machine allows\n"
+           "  --quit-after N      quit after N frames\n"
+           "  --seed N            seed of the gameplay generator (replays a run exactly)\n"
+           "  --user-data DIR     where the settings file and exports go\n"
+           "                      (default: $XDG_DATA_HOME/zelmor or ~/.local/share/zelmor)\n"
+           "  --screenshot PATH   write the view's picture (PNG, 1080 x 1920) when quitting\n"
+           "  --window WxH        window size in pixels (default: fits the display)\n"
+           "  --fullscreen        start in fullscreen (F11 or Alt+Enter toggles it)\n"
+           "  --software          draw with SDL's software renderer even where a GPU exists\n"
+           "  --help, --version\n";
+}
+
+} // namespace eng

@@ -1,0 +1,33 @@
+// The engine's command line: `zelmor [engine options] [-- game switches]`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct Options {
+    bool headless = false;
+    std::optional<int> fixed_fps;      // every frame advances exactly 1/N s, as fast as possible
+    std::optional<int64_t> quit_after; // frames
+    std::optional<uint64_t> seed;      // the shared gameplay generator
+    std::string user_data;             // empty: the XDG default
+    std::string screenshot;            // write the view's picture here when quitting
+    int window_w = 0, window_h = 0;    // 0: fit the display
+    bool fullscreen = false;
+    bool software = false;             // force SDL's software renderer in a window
+    bool help = false, version = false;
+    std::vector<std::string> game_args; // everything after "--"
+};
+
+struct ParseResult {
+    Options options;
+    std::string error; // non-empty: one clear line saying what is wrong
+};
+
+ParseResult parse_options(const std::vector<std::string>& args);
+std::string usage_text();
+
+} // namespace eng

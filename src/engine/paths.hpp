@@ -1,0 +1,17 @@
+// Where things live: the game's assets and the user data directory.
+#pragma once
+
+#include <string>
+
+namespace eng {
+
+// The assets directory: $ZELMOR_ASSETS if set, else the source tree's assets/.
+std::string assets_dir();
+// A file under the assets directory, e.g. asset_path("fonts/x.ttf").
+std::string asset_path(const std::string& relative);
+// $XDG_DATA_HOME/zelmor, else ~/.local/share/zelmor.
+std::string default_user_data_dir();
+// Creates the directory and its parents (owner-only for the last one); false if it cannot.
+bool ensure_directory(const std::string& dir);
+
+} // namespace eng

@@ -1,0 +1,48 @@
+// Engine-internal: turns the scene tree into sorted, transformed, batched triangles for a frame.
+// Items draw by layer, then level, then tree order. Buffers are reused from frame to frame.
+#pragma once
+
+#include <vector>
+
+#include "engine/canvas.hpp"
+#include "engine/canvas_item.hpp"
+#include "engine/renderer.hpp"
+
+namespace eng {
+
+struct FrameBatch {
+    Texture* texture = nullptr;
+    BlendMode blend = BlendMode::MIX;
+    uint32_t first_index = 0, index_count = 0;
+};
+
+struct FrameGeometry {
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+    std::vector<FrameBatch> batches;
+    void clear() { vertices.clear(); indices.clear(); batches.clear(); }
+};
+
+class RenderQueue {
+public:
+    // Collects the visible items under root (skipping SubViewport subtrees, which it lists apart),
+    // transforms them by view_xf and builds the batches. Culls items entirely outside cull_rect.
+    void build(Node* root, const Transform2D& view_xf, Rect2 cull_rect, FrameGeometry& out, RenderStats& stats);
+    const std::vector<SubViewport*>& viewports() const { return viewports_; }
+
+private:
+    struct Entry {
+        int layer;
+        int z;
+        size_t order;
+        CanvasItem* item;
+        Transform2D xf;
+        Color modulate;
+    };
+    void _collect(Node* n, int layer, const Transform2D& xf, const Color& mod, bool top);
+    std::vector<Entry> entries_;
+    std::vector<SubViewport*> viewports_;
+    size_t order_ = 0;
+};
+
+} // namespace eng

@@ -1,0 +1,49 @@
+// Renderers: one interface, two kinds. SDL draws the scene (into a window, accelerated where the
+// machine has it, or off screen with SDL's software renderer); Null draws nothing (headless runs).
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "engine/image.hpp"
+#include "engine/math.hpp"
+
+struct SDL_Window;
+
+namespace eng {
+
+class SceneTree;
+
+struct RenderStats {
+    double pixels_drawn = 0; // area of all triangles drawn, in view pixels
+    size_t triangles = 0, batches = 0, items = 0;
+    double view_pixels = 1080.0 * 1920.0;
+    double overdraw() const { return view_pixels > 0 ? pixels_drawn / view_pixels : 0; }
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    // False for the Null renderer: nothing is drawn and bakes return flat pictures.
+    virtual bool draws() const = 0;
+    // Draws off-screen targets, then the view, and shows it.
+    virtual void render(SceneTree& tree, Color clear) = 0;
+    // The view's picture of the last rendered frame at view size (1080 x 1920).
+    virtual std::optional<Image> capture_view(SceneTree& tree) = 0;
+    virtual const char* name() const = 0;
+    // Window renderers: the window's size changed.
+    virtual void window_resized() {}
+    const RenderStats& stats() const { return stats_; }
+
+protected:
+    RenderStats stats_;
+};
+
+std::unique_ptr<Renderer> make_null_renderer();
+// A window renderer; prefers the accelerated SDL renderer, falls back to software.
+std::unique_ptr<Renderer> make_window_renderer(SDL_Window* window, Vec2 view_size, bool vsync,
+                                               bool force_software = false);
+// An off-screen software renderer of the view's size (tests, screenshots, benchmarks).
+std::unique_ptr<Renderer> make_offscreen_renderer(Vec2 view_size);
+
+} // namespace eng

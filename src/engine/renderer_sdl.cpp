@@ -1,0 +1,285 @@
+// The SDL renderer: window (accelerated or software) and off-screen (software onto a surface).
+#include <SDL.h>
+
+#include <memory>
+#include <unordered_map>
+
+#include "engine/log.hpp"
+#include "engine/render_queue.hpp"
+#include "engine/renderer.hpp"
+#include "engine/scene_tree.hpp"
+
+namespace eng {
+
+namespace {
+
+uint64_t next_renderer_serial = 1;
+
+// Textures made by a renderer: when the renderer goes first, it destroys them and tells the
+// Texture objects, which outlive it in the program's caches.
+struct GpuRegistry {
+    std::unordered_map<Texture*, SDL_Texture*> live;
+};
+
+class SdlRenderer final : public Renderer {
+public:
+    SdlRenderer(SDL_Renderer* r, SDL_Window* window, SDL_Surface* surface, Vec2 view, bool accelerated)
+        : r_(r), window_(window), surface_(surface), view_(view), accelerated_(accelerated),
+          serial_(next_renderer_serial++), registry_(std::make_shared<GpuRegistry>()) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(r_, &info) == 0) name_ = info.name;
+        stats_.view_pixels = view.x * view.y;
+    }
+    ~SdlRenderer() override {
+        for (auto& [tex, sdl] : registry_->live) {
+            SDL_DestroyTexture(sdl);
+            tex->gpu_handle = nullptr;
+            tex->gpu_release = nullptr;
+            tex->gpu_owner = 0;
+        }
+        registry_->live.clear();
+        for (auto* vp : targets_) _release_target(vp);
+        SDL_DestroyRenderer(r_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+
+    bool draws() const override { return true; }
+    const char* name() const override { return name_.c_str(); }
+
+    void render(SceneTree& tree, Color clear) override {
+        Vec2 out = _output_size();
+        Letterbox lb = Letterbox::fit(out, view_);
+        Transform2D view_xf{lb.scale, 0, 0, lb.scale, lb.offset.x, lb.offset.y};
+        queue_.build(tree.root(), view_xf, Rect2{{0, 0}, out}, frame_, stats_);
+        // Off-screen targets first.
+        for (SubViewport* vp : queue_.viewports()) _render_viewport(*vp);
+        SDL_SetRenderTarget(r_, nullptr);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        // The view's own rectangle in the clear colour; the letterbox bars stay black.
+        SDL_Rect vr{int(std::lround(lb.offset.x)), int(std::lround(lb.offset.y)), int(std::lround(view_.x * lb.scale)),
+                    int(std::lround(view_.y * lb.scale))};
+        _set_color(clear);
+        SDL_RenderFillRect(r_, &vr);
+        SDL_RenderSetClipRect(r_, &vr);
+        _draw(frame_);
+        SDL_RenderSetClipRect(r_, nullptr);
+        last_clear_ = clear;
+        if (window_) SDL_RenderPresent(r_);
+    }
+
+    std::optional<Image> capture_view(SceneTree& tree) override {
+        // Redraw the last frame at view size into a target, and read it back.
+        int w = int(view_.x), h = int(view_.y);
+        SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!t) return std::nullopt;
+        FrameGeometry geo;
+        RenderStats st;
+        // Rebuild at scale 1: the cached lists are still there, so this only re-transforms.
+        queue_.build(tree.root(), Transform2D{}, Rect2{{0, 0}, view_}, geo, st);
+        SDL_SetRenderTarget(r_, t);
+        _set_color(last_clear_);
+        SDL_RenderClear(r_);
+        _draw(geo);
+        Image img(w, h);
+        bool ok = _read_pixels(img, w, h, false);
+        SDL_SetRenderTarget(r_, nullptr);
+        SDL_DestroyTexture(t);
+        if (!ok) return std::nullopt;
+        return img;
+    }
+
+private:
+    Vec2 _output_size() const {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(r_, &w, &h) != 0 || w <= 0 || h <= 0) return view_;
+        return {double(w), double(h)};
+    }
+
+    void _set_color(Color c) {
+        auto ch = [](double v) { return Uint8(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+        SDL_SetRenderDrawColor(r_, ch(c.r), ch(c.g), ch(c.b), ch(c.a));
+    }
+
+    SDL_Texture* _texture(Texture* tex) {
+        if (!tex) return nullptr;
+        SDL_Texture* sdl = nullptr;
+        if (tex->gpu_owner == serial_ && tex->gpu_handle) sdl = static_cast<SDL_Texture*>(tex->gpu_handle);
+        const Image& img = tex->image();
+        if (img.empty()) return nullptr;
+        if (!sdl) {
+            sdl = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img.width(), img.height());
+            if (!sdl) {
+                log_warning("texture %dx%d non creata: %s", img.width(), img.height(), SDL_GetError());
+                return nullptr;
+            }
+            SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(sdl, accelerated_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+            tex->gpu_handle = sdl;
+            tex->gpu_owner = serial_;
+            tex->gpu_version = 0;
+            std::weak_ptr<GpuRegistry> weak = registry_;
+            tex->gpu_release = [weak, tex](void* h) {
+                if (auto reg = weak.lock()) {
+                    reg->live.erase(tex);
+                    SDL_DestroyTexture(static_cast<SDL_Texture*>(h));
+                }
+            };
+            registry_->live[tex] = sdl;
+        }
+        if (tex->gpu_version != img.version()) {
+            // RGBA bytes -> ARGB8888 words (the software renderer's fastest format).
+            upload_.resize(static_cast<size_t>(img.width()) * img.height());
+            const uint8_t* p = img.data();
+            for (size_t i = 0; i < upload_.size(); ++i, p += 4)
+                upload_[i] = (Uint32(p[3]) << 24) | (Uint32(p[0]) << 16) | (Uint32(p[1]) << 8) | Uint32(p[2]);
+            SDL_UpdateTexture(sdl, nullptr, upload_.data(), img.width() * 4);
+            tex->gpu_version = img.version();
+        }
+        return sdl;
+    }
+
+    void _draw(const FrameGeometry& geo) {
+        sdl_verts_.resize(geo.vertices.size());
+        for (size_t i = 0; i < geo.vertices.size(); ++i) {
+            const Vertex& v = geo.vertices[i];
+            auto ch = [](float c) { return Uint8(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
+            sdl_verts_[i] = SDL_Vertex{{v.x, v.y}, {ch(v.r), ch(v.g), ch(v.b), ch(v.a)}, {v.u, v.v}};
+        }
+        for (const FrameBatch& b : geo.batches) {
+            if (b.index_count == 0) continue;
+            SDL_Texture* t = _texture(b.texture);
+            if (b.texture && !t) continue;
+            SDL_BlendMode mode = b.blend == BlendMode::ADD ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+            if (t) SDL_SetTextureBlendMode(t, mode);
+            SDL_SetRenderDrawBlendMode(r_, mode);
+            SDL_RenderGeometry(r_, t, sdl_verts_.data(), int(sdl_verts_.size()), geo.indices.data() + b.first_index,
+                               int(b.index_count));
+        }
+    }
+
+    bool _read_pixels(Image& img, int w, int h, bool unpremultiply) {
+        std::vector<Uint32> px(static_cast<size_t>(w) * h);
+        if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) {
+            log_warning("lettura pixel fallita: %s", SDL_GetError());
+            return false;
+        }
+        uint8_t* d = img.data();
+        for (size_t i = 0; i < px.size(); ++i, d += 4) {
+            Uint32 v = px[i];
+            uint8_t a = uint8_t(v >> 24), r = uint8_t(v >> 16), g = uint8_t(v >> 8), b = uint8_t(v);
+            if (unpremultiply && a > 0 && a < 255) {
+                r = uint8_t(std::min(255, (r * 255 + a / 2) / a));
+                g = uint8_t(std::min(255, (g * 255 + a / 2) / a));
+                b = uint8_t(std::min(255, (b * 255 + a / 2) / a));
+            }
+            if (!unpremultiply) a = 255;
+            d[0] = r; d[1] = g; d[2] = b; d[3] = a;
+        }
+        img.touch();
+        return true;
+    }
+
+    void _render_viewport(SubViewport& vp) {
+        if (vp.has_capture()) return; // done: nothing more to draw
+        SDL_Texture* target = static_cast<SDL_Texture*>(vp.gpu_target);
+        if (!target) {
+            target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, vp.width),
+                                       std::max(1, vp.height));
+            if (!target) {
+                log_warning("bersaglio %dx%d non creato: %s", vp.width, vp.height, SDL_GetError());
+                vp.set_captured(Image(std::max(1, vp.width), std::max(1, vp.height), {0.07, 0.07, 0.08, 1}));
+                return;
+            }
+            vp.gpu_target = target;
+            targets_.push_back(&vp);
+            std::weak_ptr<GpuRegistry> weak = registry_;
+            vp.gpu_release = [this, weak, &vp](void* h) {
+                if (weak.lock()) {
+                    std::erase(targets_, &vp);
+                    SDL_DestroyTexture(static_cast<SDL_Texture*>(h));
+                }
+            };
+        }
+        FrameGeometry geo;
+        RenderStats st;
+        RenderQueue q;
+        // The viewport's children, in its own coordinates.
+        q.build(&vp, Transform2D{}, Rect2{0, 0, double(vp.width), double(vp.height)}, geo, st);
+        SDL_SetRenderTarget(r_, target);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, vp.transparent_background ? 0 : 255);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_RenderClear(r_);
+        _draw(geo);
+        ++vp.frames_drawn;
+        if (vp.frames_drawn >= vp.capture_after_frames) {
+            Image img(vp.width, vp.height);
+            if (_read_pixels(img, vp.width, vp.height, true)) vp.set_captured(std::move(img));
+            else vp.set_captured(Image(vp.width, vp.height, {0.07, 0.07, 0.08, 1}));
+        }
+        SDL_SetRenderTarget(r_, nullptr);
+    }
+
+    void _release_target(SubViewport* vp) {
+        if (vp->gpu_target) SDL_DestroyTexture(static_cast<SDL_Texture*>(vp->gpu_target));
+        vp->gpu_target = nullptr;
+        vp->gpu_release = nullptr;
+    }
+
+    SDL_Renderer* r_;
+    SDL_Window* window_;
+    SDL_Surface* surface_;
+    Vec2 view_;
+    bool accelerated_;
+    uint64_t serial_;
+    std::shared_ptr<GpuRegistry> registry_;
+    std::string name_ = "sdl";
+    RenderQueue queue_;
+    FrameGeometry frame_;
+    std::vector<SDL_Vertex> sdl_verts_;
+    std::vector<Uint32> upload_;
+    std::vector<SubViewport*> targets_;
+    Color last_clear_{0, 0, 0, 1};
+};
+
+} // namespace
+
+std::unique_ptr<Renderer> make_window_renderer(SDL_Window* window, Vec2 view, bool vsync, bool force_software) {
+    SDL_Renderer* r = nullptr;
+    bool accelerated = false;
+    if (!force_software) {
+        r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+        accelerated = r != nullptr;
+    }
+    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        log_warning("nessun renderer SDL: %s", SDL_GetError());
+        return nullptr;
+    }
+    return std::make_unique<SdlRenderer>(r, window, nullptr, view, accelerated);
+}
+
+std::unique_ptr<Renderer> make_offscreen_renderer(Vec2 view) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, int(view.x), int(view.y), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    if (!r) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return std::make_unique<SdlRenderer>(r, nullptr, s, view, false);
+}
+
+namespace {
+class NullRenderer final : public Renderer {
+public:
+    bool draws() const override { return false; }
+    void render(SceneTree&, Color) override {}
+    std::optional<Image> capture_view(SceneTree&) override { return std::nullopt; }
+    const char* name() const override { return "null"; }
+};
+} // namespace
+
+std::unique_ptr<Renderer> make_null_renderer() { return std::make_unique<NullRenderer>(); }
+
+} // namespace eng
