@@ -1,0 +1,172 @@
+#include "engine/atomic_file.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/log.hpp"
+
+namespace eng {
+
+namespace {
+
+std::string directory_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// True also when the answer is unknown (any error but "no such file"): never clobber on a guess.
+bool name_taken(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+bool write_all(int fd, std::string_view data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int fsync_retrying(int fd) {
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r;
+}
+
+std::string bad_name(const std::string& path, int n) {
+    return n == 0 ? path + ".bad" : path + ".bad." + std::to_string(n);
+}
+
+// Puts the file at `path` under a free .bad name. A hard link keeps it at `path` as well until the
+// new file replaces it, so a crash in between loses nothing; where hard links are not available
+// it is moved instead. Returns the kept name ("" on failure) and whether it was linked.
+std::string keep_aside(const std::string& path, bool& linked) {
+    for (int n = 0; n < 10000; ++n) {
+        const std::string name = bad_name(path, n);
+        if (::link(path.c_str(), name.c_str()) == 0) {
+            linked = true;
+            return name;
+        }
+        if (errno == EEXIST || name_taken(name)) continue;
+        if (::rename(path.c_str(), name.c_str()) == 0) {
+            linked = false;
+            return name;
+        }
+        return "";
+    }
+    errno = EEXIST;
+    return "";
+}
+
+} // namespace
+
+ReadStatus read_whole_file(const std::string& path, std::string& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadStatus::ABSENT : ReadStatus::FAILED;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadStatus::FAILED;
+    }
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            out.clear();
+            return ReadStatus::FAILED;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ReadStatus::OK;
+}
+
+std::string kept_file_name(const std::string& path) {
+    for (int n = 0;; ++n) {
+        std::string name = bad_name(path, n);
+        if (!name_taken(name)) return name;
+    }
+}
+
+bool write_file_atomic(const std::string& path, std::string_view data, const AtomicWriteOptions& options) {
+    std::string pattern = path + ".tmp.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        log_warning("scrittura di %s non riuscita (file temporaneo): %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const std::string temp(name.data());
+    auto fail = [&](const char* step) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        log_warning("scrittura di %s non riuscita (%s): %s", path.c_str(), step, std::strerror(error));
+        return false;
+    };
+
+    if (::fchmod(fd, static_cast<mode_t>(options.mode)) != 0) return fail("permessi");
+    if (!write_all(fd, data)) return fail("scrittura");
+    if (fsync_retrying(fd) != 0) return fail("fsync");
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail("chiusura");
+
+    std::string kept;
+    bool linked = false;
+    if (options.keep_old && name_taken(path)) {
+        kept = keep_aside(path, linked);
+        if (kept.empty()) return fail("copia del file illeggibile");
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        if (!kept.empty()) {
+            if (linked) ::unlink(kept.c_str());
+            else ::rename(kept.c_str(), path.c_str());
+        }
+        errno = error;
+        return fail("rinomina");
+    }
+    if (!kept.empty()) log_warning("il file illeggibile %s resta in %s", path.c_str(), kept.c_str());
+
+    // The rename is durable only once the directory entry itself is on disk.
+    const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        log_warning("scrittura di %s: cartella non sincronizzata: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const bool synced = fsync_retrying(dir) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(dir);
+    if (!synced) {
+        log_warning("scrittura di %s: cartella non sincronizzata: %s", path.c_str(), std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace eng
