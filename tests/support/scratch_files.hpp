@@ -16,8 +16,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // Names of the entries in the directory, sorted.
-    std::vector<std::string> entries() const;
+    std::vector<std::string> entries() const; // see list_dir
 
 private:
     std::string path_;
@@ -36,6 +35,8 @@ private:
     void (*old_handler_)(int) = nullptr;
 };
 
+// Names of the entries in a directory, sorted.
+std::vector<std::string> list_dir(const std::string& dir);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 // Permission bits of a file or directory (e.g. 0600), or -1.
