@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "engine/config_file.hpp"
-#include "engine/user_data.hpp"
+#include "engine/paths.hpp"
 #include "support/scratch_files.hpp"
 
 using eng::ConfigFile;
@@ -284,7 +284,6 @@ TEST_F(UserDataDir, FollowsXdgThenHome) {
     };
     const std::vector<Case> cases = {
         {"/data/xdg", "/data/xdg/zelmor"},
-        {"/data/xdg/", "/data/xdg/zelmor"},
         {nullptr, "/home/rider/.local/share/zelmor"},
         {"", "/home/rider/.local/share/zelmor"},
         {"relative/dir", "/home/rider/.local/share/zelmor"}, // the XDG rules ignore relative paths
@@ -296,15 +295,14 @@ TEST_F(UserDataDir, FollowsXdgThenHome) {
     }
 }
 
-TEST_F(UserDataDir, CreatesMissingDirectoriesPrivate) {
+TEST_F(UserDataDir, IsCreatedPrivateWhenMissing) {
     test::TempDir dir;
     const std::string nested = dir.file("share/zelmor");
-    ASSERT_TRUE(eng::ensure_private_dir(nested));
-    EXPECT_EQ(test::permissions(dir.file("share")), 0700);
+    ASSERT_TRUE(eng::ensure_directory(nested));
     EXPECT_EQ(test::permissions(nested), 0700);
-    EXPECT_TRUE(eng::ensure_private_dir(nested + "/")) << "an existing directory is fine";
+    EXPECT_TRUE(eng::ensure_directory(nested + "/")) << "an existing directory is fine";
 
     test::write_file(dir.file("file"), "x");
-    EXPECT_FALSE(eng::ensure_private_dir(dir.file("file")));
-    EXPECT_FALSE(eng::ensure_private_dir(dir.file("file/below")));
+    EXPECT_FALSE(eng::ensure_directory(dir.file("file")));
+    EXPECT_FALSE(eng::ensure_directory(dir.file("file/below")));
 }

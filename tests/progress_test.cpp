@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/config_file.hpp"
-#include "engine/user_data.hpp"
+#include "engine/paths.hpp"
 #include "game/progress.hpp"
 #include "support/scratch_files.hpp"
 
@@ -25,7 +25,7 @@ protected:
         return file;
     }
     void write_raw(const std::string& text) const {
-        eng::ensure_private_dir(dir);
+        eng::ensure_directory(dir);
         test::write_file(path, text);
     }
 };

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/user_data.hpp"
+#include "engine/paths.hpp"
+#include "engine/translate.hpp"
 
 namespace zelmor {
 
 namespace {
 
-// The translation lookup: the Italian text is the key, and without a catalogue it stands as it is.
-std::string tr(std::string_view text) { return std::string(text); }
+std::string tr(std::string_view text) { return eng::tr(std::string(text)); }
 
 // Texts come from translation catalogues, so they are never handed to printf as formats: the
 // first placeholder is replaced by hand.
@@ -109,7 +109,8 @@ std::string Progress::unlock_notice(Unlock unlock) {
 // ---- the store ----
 
 Progress::Progress(std::string user_data_dir)
-    : dir_(std::move(user_data_dir)), path_(eng::join_path(dir_, std::string(FILE_NAME))) {
+    : dir_(user_data_dir.empty() ? "." : std::move(user_data_dir)),
+      path_(dir_ + (dir_.back() == '/' ? "" : "/") + std::string(FILE_NAME)) {
     eng::ConfigFile file;
     if (file.load(path_) != eng::ConfigFile::LoadResult::OK) return;
     best = file.get_int(STATS_SECTION, BEST, 0);
@@ -137,7 +138,7 @@ bool Progress::_write(bool with_stats, std::string_view key, const eng::ConfigVa
     for (const auto& [k, v] : pending_) file.set_value(FLAGS_SECTION, k, v);
     if (value) file.set_value(FLAGS_SECTION, key, *value);
 
-    const bool ok = eng::ensure_private_dir(dir_.empty() ? "." : dir_) &&
+    const bool ok = eng::ensure_directory(dir_) &&
                     file.save(path_, eng::AtomicWriteOptions{0600, keep_old});
     if (ok) {
         stats_pending_ = false;
