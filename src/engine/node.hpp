@@ -28,6 +28,13 @@ public:
 
     uint64_t id() const { return id_; }
 
+    // Free-form tags that other code asks about (e.g. "follows_bike").
+    void add_to_group(const std::string& g) { if (!is_in_group(g)) groups_.push_back(g); }
+    bool is_in_group(const std::string& g) const {
+        for (auto& x : groups_) if (x == g) return true;
+        return false;
+    }
+
     // Takes ownership; the child is appended (drawn after its older siblings). Returns the child.
     template <class T> T* add_child(std::unique_ptr<T> child) {
         static_assert(std::is_base_of_v<Node, T>);
@@ -80,6 +87,7 @@ private:
     Node* parent_ = nullptr;
     SceneTree* tree_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
+    std::vector<std::string> groups_;
     bool queued_ = false;
     bool readied_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -55,26 +56,30 @@ public:
     ~Tween();
 
     // Animates a public field of a node (double, Vec2 or Color) to `to` over `duration` seconds.
-    template <class N, class T> PropertyTweener& tween_property(N* node, T N::*member, T to, double duration) {
+    template <class N, class M, class T>
+    PropertyTweener& tween_property(N* node, T M::*member, std::type_identity_t<T> to, double duration) {
+        static_assert(std::is_base_of_v<M, N> && std::is_base_of_v<Node, N>);
         auto from = std::make_shared<T>();
         auto target = std::make_shared<T>(to);
         Handle<Node> h(node);
         auto capture = [h, member, from]() {
-            if (auto* n = static_cast<N*>(h.get_even_if_marked())) *from = n->*member;
+            if (auto* n = static_cast<N*>(h.get_even_if_marked())) *from = static_cast<M*>(n)->*member;
         };
         auto apply = [h, member, from, target](double f) {
-            if (auto* n = static_cast<N*>(h.get_even_if_marked())) n->*member = _mix(*from, *target, f);
+            if (auto* n = static_cast<N*>(h.get_even_if_marked())) static_cast<M*>(n)->*member = _mix(*from, *target, f);
         };
         auto& tw = _add(std::make_unique<PropertyTweener>(h, apply, capture, duration));
         tw.set_trans(default_trans_).set_ease(default_ease_);
         return tw;
     }
     // Same, but starting from a fixed value rather than the value at the step's start.
-    template <class N, class T>
-    PropertyTweener& tween_property_from(N* node, T N::*member, T from_value, T to, double duration) {
+    template <class N, class M, class T>
+    PropertyTweener& tween_property_from(N* node, T M::*member, std::type_identity_t<T> from_value,
+                                         std::type_identity_t<T> to, double duration) {
+        static_assert(std::is_base_of_v<M, N> && std::is_base_of_v<Node, N>);
         Handle<Node> h(node);
         auto apply = [h, member, from_value, to](double f) {
-            if (auto* n = static_cast<N*>(h.get_even_if_marked())) n->*member = _mix(from_value, to, f);
+            if (auto* n = static_cast<N*>(h.get_even_if_marked())) static_cast<M*>(n)->*member = _mix(from_value, to, f);
         };
         auto& tw = _add(std::make_unique<PropertyTweener>(h, apply, [] {}, duration));
         tw.set_trans(default_trans_).set_ease(default_ease_);

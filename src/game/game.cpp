@@ -1,0 +1,244 @@
+// Start-up, the frame step, the speed model, the timers, the shake and the scrolling.
+#include "game/game.hpp"
+
+#include "engine/log.hpp"
+#include "game/palette.hpp"
+#include "game/rider.hpp"
+
+namespace zelmor {
+
+using eng::Vec2;
+
+Game::Game(eng::App& app) : eng::CanvasItem("Game"), app_(app) {}
+
+Game::~Game() = default;
+
+void Game::ready() { app_.tree().start(_startup()); }
+
+eng::Task Game::_startup() {
+    // 1. The boot cover: above everything, lets input pass through.
+    auto cover = std::make_unique<eng::CanvasLayer>(128);
+    cover->name = "boot_cover";
+    cover->make_child<eng::ColorRect>(Vec2{1080, 1920}, Palette::NIGHT);
+    boot_cover_ = add_child(std::move(cover));
+    // 2-4.
+    screen = app_.tree().view_size;
+    boot_cover_->child(0)->visible = true;
+    static_cast<eng::ColorRect*>(boot_cover_->child(0))->set_size(screen);
+    app_.set_clear_color(Palette::NIGHT);
+    // 5. Sky, road tiles and building strips.
+    _build_scenery();
+    // 6. The containers, in drawing order.
+    decor = make_child<eng::CanvasItem>("decor");
+    world = make_child<eng::CanvasItem>("world");
+    effects = make_child<eng::CanvasItem>("effects");
+    // 7.
+    _apply_font();
+    // 8. The rider and its companions.
+    rider = make_child<Rider>();
+    rider->name = "rider";
+    rider->position = {lane_x(lane), player_y()};
+    rider->scale = {1.3, 1.3};
+    rider->z_index = 20;
+    // 9.
+    _apply_unlocks();
+    // 10.
+    _build_hud();
+    // 11-13.
+    _create_audio();
+    _create_event_runner();
+    _create_leaderboard();
+    // 14. Prebake the road pictures; frames keep running behind the cover meanwhile.
+    bool baked = false;
+    _prebake_roads([&baked] { baked = true; });
+    co_await app_.tree().until([&baked] { return baked; });
+    // 15-16.
+    for (double y : {300.0, 1200.0, 2100.0}) _place_lamp(y);
+    _apply_first_leg();
+    // 17-19.
+    _show_menu(true);
+    _dev_after_startup();
+    _start_intro();
+    // 20.
+    _drop_boot_cover();
+    started_ = true;
+    // 21.
+    _dev_after_cover();
+}
+
+void Game::_drop_boot_cover() {
+    if (!boot_cover_) return;
+    auto* rect = static_cast<eng::ColorRect*>(boot_cover_->child(0));
+    eng::Handle<eng::CanvasLayer> cover(boot_cover_);
+    boot_cover_ = nullptr;
+    auto tw = rect->create_tween();
+    tw->tween_property(rect, &eng::CanvasItem::modulate, eng::Color{1, 1, 1, 0}, 0.18);
+    tw->tween_callback([cover] {
+        if (auto* c = cover.get()) c->queue_free();
+    });
+}
+
+void Game::process(double delta) {
+    // 1-2.
+    elapsed += delta;
+    log_clock_ += delta;
+    _prune_props();
+    // 3.
+    _dev_before_step();
+    // 4.
+    if (log_clock_ >= 1.0) {
+        log_clock_ = 0;
+        _print_log_line();
+    }
+    // 5. Rumble: SBRO first, then the cobbles.
+    if (state == State::PLAYING && sbro_timer > 0) {
+        shake(2.5);
+        _rumble_clock -= delta;
+        if (_rumble_clock <= 0) {
+            _rumble_clock = 0.16;
+            app_.device().vibrate(180);
+        }
+    } else if (state == State::PLAYING && _riding_on_setts()) {
+        shake(12);
+        _rumble_clock -= delta;
+        if (_rumble_clock <= 0) {
+            _rumble_clock = 0.42;
+            app_.device().vibrate(55);
+        }
+    }
+    // 6. Shake.
+    if (_shake > 0.05) {
+        Vec2 off{random().randf_range(-_shake, _shake), random().randf_range(-_shake, _shake)};
+        position = off;
+        if (hud) hud->offset = off * 0.55;
+        _shake *= std::pow(0.02, delta);
+    } else if (position != Vec2{} || (hud && hud->offset != Vec2{})) {
+        position = {};
+        if (hud) hud->offset = {};
+        _shake = 0;
+    }
+    // 7.
+    if (state == State::PAUSED) return;
+    // 8.
+    if (state == State::PLAYING) {
+        _advance_phase(delta);
+        _update_speed(delta);
+    }
+    // 9-10.
+    double travelled = effective_speed() * delta;
+    _scroll(travelled);
+    // 11.
+    if (state == State::PLAYING) {
+        double metres = travelled / PIXELS_PER_METRE;
+        distance += metres;
+        distance_score += metres * multiplier;
+        _events_update(delta, travelled);
+        _serve_pending_lanes();
+        if (has_switch("audit")) _dev_audit_escape();
+        _update_mission();
+        _update_tutorial();
+        _update_leg();
+        spawn_accumulator += travelled;
+        _try_spawn();
+        _drive_props(travelled);
+        _check_collisions();
+    } else {
+        _drive_props(travelled);
+        if (state == State::OVER && rider) rider->position.y += travelled;
+    }
+    // 12-14.
+    _tick_timers(delta);
+    _update_hud();
+    _sound_throttle((effective_speed() - 705.6) / 1394.4);
+    _sound_process(delta);
+}
+
+void Game::_advance_phase(double delta) {
+    phase_clock += delta;
+    if (phase_clock > 38) phase_clock = 0;
+    if (phase_clock <= 26) intensity = phase_clock / 26;
+    else intensity = std::max(0.15, 1 - (phase_clock - 26) / 12 * 1.2);
+}
+
+void Game::_update_speed(double delta) {
+    double ramp = 705.6 + distance * 0.36 * 1.45;
+    double target = std::min(TOP_SPEED, ramp * (0.84 + 0.32 * intensity)) * _events_speed_factor();
+    bool sbro = sbro_timer > 0;
+    if (sbro) target *= 1.48;
+    double eagerness = sbro ? 2.4 : 0.9;
+    speed += (target - speed) * delta * eagerness;
+}
+
+void Game::_tick_timers(double delta) {
+    if (sbro_timer > 0) {
+        sbro_timer -= delta;
+        _sbro_sweep();
+        if (sbro_timer <= 0) _end_sbro();
+    }
+    if (wheelie_timer > 0) {
+        wheelie_timer -= delta;
+        if (wheelie_timer <= 0 && rider) {
+            rider->set_wheelie(false);
+            rider->create_tween()->tween_property(rider, &eng::CanvasItem::scale, Vec2{1.3, 1.3}, 0.14);
+        }
+    }
+    if (invulnerable > 0) {
+        invulnerable -= delta;
+        if (rider) {
+            rider->modulate.a = invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(std::sin(elapsed * 22));
+        }
+    }
+    if (boost_timer > 0) {
+        boost_timer -= delta;
+        if (boost_timer <= 0) {
+            if (rider) rider->set_boosting(false);
+            _kill_nitro();
+        }
+    }
+    if (combo_timer > 0) {
+        combo_timer -= delta;
+        if (combo_timer <= 0) {
+            combo = 0;
+            multiplier = 1;
+        }
+    }
+}
+
+void Game::_scroll(double travelled) {
+    _scroll_scenery(travelled); // road tiles and building strips
+    lamp_accumulator += travelled;
+    decor_accumulator += travelled;
+    if (lamp_accumulator >= 1000) {
+        lamp_accumulator = 0;
+        _place_lamp(-400);
+    }
+    if (decor_accumulator >= 1600) {
+        decor_accumulator = 0;
+        if (random().randf() < 0.22) _place_traffic_light(-500);
+        _place_side_decoration(-500);
+    }
+    if (decor) {
+        for (auto& c : decor->children()) {
+            auto* item = dynamic_cast<eng::CanvasItem*>(c.get());
+            if (!item || item->is_queued_for_deletion()) continue;
+            item->position.y += travelled;
+            if (item->position.y > screen.y + 700) item->queue_free();
+        }
+    }
+    if (effects) {
+        for (auto& c : effects->children()) {
+            auto* item = dynamic_cast<eng::CanvasItem*>(c.get());
+            if (!item || item->is_queued_for_deletion() || item->is_in_group("follows_bike")) continue;
+            item->position.y += travelled;
+        }
+    }
+}
+
+void Game::_print_log_line() {
+    eng::log_line("FPS %d stato=%d props=%d acc=%.0f gap=%.0f v=%.0f m=%d | nodi=%d obj=%d mem=%.1fMB tw=%d",
+                  int(std::lround(app_.device().fps())), int(state), int(props.size()), spawn_accumulator,
+                  double(_wave_gap()), speed, int(distance), int(eng::Device::node_count()),
+                  int(eng::Device::object_count()), eng::Device::static_memory_mb(), int(app_.tree().tween_count()));
+}
+
+} // namespace zelmor

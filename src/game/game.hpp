@@ -1,0 +1,230 @@
+// The game's single controller: builds the scene at start-up, holds the run, and advances it every
+// frame (speed, scroll, distance, score, timers) calling every subsystem in a fixed order.
+// Implemented across game_*.cpp files, each named after what it holds.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app.hpp"
+#include "engine/canvas_item.hpp"
+#include "engine/label.hpp"
+#include "engine/task.hpp"
+#include "engine/tween.hpp"
+
+namespace zelmor {
+
+class Rider;
+class Prop;
+class GameAudio;
+
+class Game : public eng::CanvasItem {
+public:
+    enum class State { INTRO = 0, MENU = 1, PLAYING = 2, PAUSED = 3, OVER = 4 };
+
+    static constexpr double BASE_SPEED = 294 * 2.4;      // 705.6
+    static constexpr double TOP_SPEED = 875 * 2.4;       // 2100
+    static constexpr double PIXELS_PER_METRE = 26 * 2.4; // 62.4
+    static constexpr double REACTION_TIME = 0.42;
+    static constexpr double WHEELIE_BASE = 0.55;
+    static constexpr double BOOST_TIME = 4.0;
+    static constexpr double COMBO_TIME = 6.0;
+    static constexpr int COMBO_STEP = 1;
+    static constexpr int MAX_SHIELDS = 3;
+    static constexpr int SBRO_COST = 20;
+    static constexpr double SBRO_TIME = 10.0;
+
+    explicit Game(eng::App& app);
+    ~Game() override;
+
+    eng::App& app() { return app_; }
+    eng::Rng& random() { return app_.random(); }
+    bool has_switch(const std::string& s) const { return app_.device().has_arg(s); }
+
+    // ---- start-up and the frame step (game.cpp)
+    void ready() override;
+    void process(double delta) override;
+    // True once the start-up (with its prebake) has finished.
+    bool started() const { return started_; }
+
+    // ---- geometry
+    eng::Vec2 screen{1080, 1920};
+    double road_width() const { return std::min(0.84 * screen.x, 900.0); }
+    double lane_width() const { return road_width() / lane_count; }
+    double player_y() const { return 0.8 * screen.y; }
+    double lane_x(int index) const { return screen.x / 2 - road_width() / 2 + lane_width() * (index + 0.5); }
+    double tile_height() const { return screen.y + 600; }
+
+    // ---- run state (reset at every run start)
+    State state = State::MENU;
+    double speed = 0;
+    double distance = 0;
+    double distance_score = 0;
+    int graze_score = 0;
+    int mission_score = 0;
+    int penalty = 0;
+    int multiplier = 1, combo = 0;
+    double combo_timer = 0;
+    int shields = 0;
+    int suppli = 0, sbro_charge = 0;
+    double boost_timer = 0, wheelie_timer = 0, invulnerable = 0, sbro_timer = 0;
+    int near_misses = 0;
+    double elapsed = 0;
+    double phase_clock = 0, intensity = 0;
+    int lane = 1, lane_count = 2;
+    double last_lane_change = 0;
+    double spawn_accumulator = 0;
+    int leg_index = 0, last_trip = 0;
+    // kept from run to run
+    int best_score = 0;
+    bool pothole_taught = false;
+    double lamp_accumulator = 0, decor_accumulator = 0;
+    double _shake = 0, _rumble_clock = 0;
+    bool _arrested = false, _went_down_on_oil = false;
+
+    // ---- scene
+    eng::CanvasItem* decor = nullptr;
+    eng::CanvasItem* world = nullptr;
+    eng::CanvasItem* effects = nullptr;
+    eng::CanvasLayer* hud = nullptr;
+    Rider* rider = nullptr;
+    std::vector<eng::Handle<Prop>> props;
+    std::shared_ptr<GameAudio> audio;
+
+    // ---- run core (game.cpp, game_run.cpp)
+    void shake(double strength) { _shake = std::max(_shake, strength); }
+    bool in_relief() const { return phase_clock > 26; }
+    int current_score() const;
+    void _start_run();
+    void _reset_run() { _start_run(); }
+    void arrest();
+    void _game_over();
+    void _advance_phase(double delta);
+    void _update_speed(double delta);
+    double effective_speed() const { return boost_timer > 0 ? speed * 1.65 : speed; }
+    void _tick_timers(double delta);
+    void _scroll(double travelled);
+    void _print_log_line();
+
+    // ---- input (game_input.cpp)
+    void input(const eng::InputEvent& event) override;
+    void _tap();
+    bool _handle_buttons(eng::Vec2 position);
+    void _toggle_pause();
+    int _lane_at(double x) const;
+    void _change_lane(int step);
+    double _wheelie_duration() const;
+    void _start_wheelie();
+    eng::Vec2 _touch_start;
+    bool _touch_active = false;
+    eng::Vec2 _last_tap;
+    eng::TweenRef _lane_move;
+
+    // ---- labels (game_labels.cpp)
+    void _apply_font();
+    std::unique_ptr<eng::Label> _make_label(int size, eng::Color colour);
+    void _fit(eng::Label* label, int base_size, double margin = 40);
+    void _set_text(eng::Label* label, const std::string& raw, int base_size);
+    void _stretch(eng::Label* label, double y, double height);
+    std::shared_ptr<eng::Theme> label_style;
+
+    // ---- HUD and screens (game_hud.cpp, game_screens.cpp)
+    void _build_hud();
+    void _update_hud();
+    void _show_menu(bool visible);
+    eng::Label* _menu_line(eng::CanvasItem* card, const std::string& text, int size, eng::Color colour, double y);
+    eng::CanvasItem* hud_root = nullptr;
+    eng::Label* score_label = nullptr;
+    eng::Label* pause_button = nullptr;
+    eng::Label* mute_button = nullptr;
+    eng::CanvasItem* sbro_button = nullptr;
+    eng::CanvasItem* menu_root = nullptr;
+    eng::CanvasItem* over_root = nullptr;
+    eng::Label* over_title = nullptr;
+    eng::Label* over_score = nullptr;
+    eng::Label* over_detail = nullptr;
+    eng::Label* over_where = nullptr;
+
+    // ---- sound: thin forwards to GameAudio (game_sound.cpp)
+    void play(const std::string& clip);
+    void _sound_throttle(double t);
+    void _sound_paused(bool paused);
+    bool _sound_toggle_muted();
+    void _sound_stop_nitro_now();
+
+    // ---- steps that other subsystems fill in (empty until they land; see game_stubs.cpp)
+    void _prune_props();
+    bool _riding_on_setts();
+    void _serve_pending_lanes();
+    void _update_mission();
+    void _update_tutorial();
+    void _update_leg();
+    void _try_spawn();
+    void _drive_props(double travelled);
+    void _check_collisions();
+    void _sbro_sweep();
+    void _end_sbro();
+    void _kill_nitro();
+    void _start_sbro();
+    void _backfire();
+    void _light_nitro();
+    void _open_pizzeria();
+    void _apply_first_leg();
+    void _clear_props();
+    void _build_scenery();
+    void _prebake_roads(std::function<void()> done);
+    void _place_lamp(double y);
+    void _place_traffic_light(double y);
+    void _place_side_decoration(double y);
+    void _scroll_scenery(double travelled);
+    void _events_reset();
+    void _events_update(double delta, double travelled);
+    double _events_speed_factor();
+    double _events_slip();
+    bool _police_chasing();
+    void _dev_before_step();
+    void _dev_after_startup();
+    void _dev_audit_escape();
+    void _record_run(int score, std::vector<std::string>& new_unlock_titles);
+    void _apply_unlocks();
+    void _submit_score(int score);
+    void _burst(eng::Vec2 at, eng::Color colour);
+    void announce(const std::string& text, eng::Color colour);
+    void flash_penalty(const std::string& text, eng::Color colour);
+    void _clear_transient_texts();
+    int _wave_gap();
+    void _create_audio();
+    void _create_event_runner();
+    void _create_leaderboard();
+    void _start_intro();
+    void _dev_after_cover();
+    void _sound_process(double delta);
+    std::string _arrival_text();
+    void _reset_mission();
+    void _reset_lane_state();
+    bool _guide_open();
+    void _guide_swipe(double dx);
+    void _guide_tap();
+    bool _name_entry_open();
+    void _name_entry_press(eng::Vec2 position);
+    bool _world_board_showing();
+    void _hide_world_board();
+    void _show_world_board(bool forced);
+    bool _board_hint_showing();
+    void _open_name_entry();
+    void _skip_intro();
+
+private:
+    eng::Task _startup();
+    void _drop_boot_cover();
+
+    eng::App& app_;
+    eng::CanvasLayer* boot_cover_ = nullptr;
+    bool started_ = false;
+    double log_clock_ = 0;
+    bool sound_muted_ = false;
+};
+
+} // namespace zelmor

@@ -1,0 +1,149 @@
+// Touches, mouse and keys turned into swipes and taps; the lane change and the wheelie.
+#include "engine/input.hpp"
+#include "engine/translate.hpp"
+#include "game/game.hpp"
+#include "game/palette.hpp"
+#include "game/rider.hpp"
+
+namespace zelmor {
+
+using eng::InputEvent;
+using eng::Vec2;
+
+void Game::input(const InputEvent& e) {
+    if (!started_) return;
+    switch (e.type) {
+    case InputEvent::Type::PRESS:
+        _touch_start = e.position;
+        _touch_active = true;
+        return;
+    case InputEvent::Type::RELEASE: {
+        if (!_touch_active) return; // a touch also reported as a click acts once
+        _touch_active = false;
+        Vec2 d = e.position - _touch_start;
+        if (_guide_open()) {
+            if (std::fabs(d.x) > 60) _guide_swipe(d.x);
+            else if (d.length() < 90) _guide_tap();
+            return;
+        }
+        if (std::fabs(d.x) > 60 && std::fabs(d.x) > std::fabs(d.y)) {
+            if (state == State::PLAYING) _change_lane(d.x > 0 ? 1 : -1);
+        } else if (d.length() < 90) {
+            _last_tap = e.position;
+            if (_name_entry_open()) _name_entry_press(e.position);
+            else if (_world_board_showing()) _hide_world_board();
+            else if (!_handle_buttons(e.position)) _tap();
+        }
+        return;
+    }
+    case InputEvent::Type::KEY_DOWN:
+        if (e.repeat) return;
+        if (e.key == eng::Key::LEFT) _change_lane(-1);
+        else if (e.key == eng::Key::RIGHT) _change_lane(1);
+        else if (e.key == eng::Key::SPACE || e.key == eng::Key::UP) _tap();
+        return;
+    default: return;
+    }
+}
+
+void Game::_tap() {
+    double f = _last_tap.y / screen.y;
+    if (_board_hint_showing() && f > 0.45 && f < 0.54) {
+        _show_world_board(false);
+        return;
+    }
+    switch (state) {
+    case State::INTRO: _skip_intro(); break;
+    case State::MENU:
+        if (f > 0.655 && f < 0.715) _open_name_entry();
+        else if (f > 0.905) _show_world_board(true);
+        else _start_run();
+        break;
+    case State::PLAYING: _start_wheelie(); break;
+    case State::PAUSED: break;
+    case State::OVER:
+        if (elapsed > 0.8) _reset_run();
+        break;
+    }
+}
+
+bool Game::_handle_buttons(Vec2 p) {
+    auto hit = [p](Vec2 at, Vec2 size) { return eng::Rect2{at, size}.has_point(p); };
+    if ((state == State::PLAYING || state == State::PAUSED) && pause_button &&
+        hit(pause_button->position - Vec2{30, 40}, {240, 140})) {
+        _toggle_pause();
+        return true;
+    }
+    if (sbro_button && sbro_button->visible && hit(Vec2{360, 1450} - Vec2{40, 40}, Vec2{360, 150} + Vec2{80, 80})) {
+        _start_sbro();
+        return true;
+    }
+    if (mute_button && hit(mute_button->position - Vec2{30, 40}, {240, 140})) {
+        bool muted = _sound_toggle_muted();
+        mute_button->set_text(eng::tr(muted ? "♪ MUTO" : "♪ AUDIO"));
+        return true;
+    }
+    return false;
+}
+
+void Game::_toggle_pause() {
+    if (state == State::PLAYING) {
+        state = State::PAUSED;
+        _sound_paused(true);
+        if (pause_button) pause_button->set_text(eng::tr("▶ RIPRENDI"));
+        announce("PAUSA", Palette::NEON_CYAN);
+    } else if (state == State::PAUSED) {
+        state = State::PLAYING;
+        _sound_paused(false);
+        if (pause_button) pause_button->set_text(eng::tr("❚❚ PAUSA"));
+    }
+}
+
+int Game::_lane_at(double x) const {
+    int l = int(std::floor((x - (screen.x / 2 - road_width() / 2)) / lane_width()));
+    return std::clamp(l, 0, lane_count - 1);
+}
+
+void Game::_change_lane(int step) {
+    if (state != State::PLAYING || !rider) return;
+    if (!_lane_move || !_lane_move->is_running()) lane = _lane_at(rider->position.x);
+    int target = std::clamp(lane + step, 0, lane_count - 1);
+    if (target == lane) return;
+    lane = target;
+    last_lane_change = elapsed;
+    double slip = _events_slip();
+    if (slip != 0 && random().randf() < 0.5) slip = -slip;
+    if (_lane_move) _lane_move->kill();
+    _lane_move = rider->create_tween();
+    double x = lane_x(lane);
+    if (std::fabs(slip) > 0.5) {
+        _lane_move->tween_method([r = eng::Handle<Rider>(rider)](double v) { if (r) r->position.x = v; },
+                                 rider->position.x, x + slip, 0.16);
+        _lane_move->tween_method([r = eng::Handle<Rider>(rider)](double v) { if (r) r->position.x = v; }, x + slip,
+                                 x, 0.3);
+    } else {
+        _lane_move->tween_method([r = eng::Handle<Rider>(rider)](double v) { if (r) r->position.x = v; },
+                                 rider->position.x, x, 0.14);
+    }
+    auto lean = rider->create_tween();
+    lean->tween_property(rider, &eng::CanvasItem::rotation, -0.26 * step, 0.08);
+    lean->tween_property(rider, &eng::CanvasItem::rotation, 0.0, 0.16);
+    play("swerve");
+}
+
+double Game::_wheelie_duration() const {
+    return std::clamp(WHEELIE_BASE * 1488.0 / std::max(520.0, speed), 0.55, 1.05);
+}
+
+void Game::_start_wheelie() {
+    if (state != State::PLAYING || wheelie_timer > 0) return;
+    wheelie_timer = _wheelie_duration();
+    if (rider) {
+        rider->set_wheelie(true);
+        _backfire();
+        rider->create_tween()->tween_property_from(rider, &eng::CanvasItem::scale, Vec2{1.3, 1.3}, Vec2{1.37, 1.37},
+                                                   0.12);
+    }
+}
+
+} // namespace zelmor

@@ -1,0 +1,67 @@
+// Steps of the frame loop and the start-up whose subsystems have not landed yet: each is empty
+// until its owner replaces it with the real one in the file named after what it does.
+#include "game/game.hpp"
+#include "game/rider.hpp"
+
+namespace zelmor {
+
+void Game::_prune_props() {}
+bool Game::_riding_on_setts() { return false; }
+void Game::_serve_pending_lanes() {}
+void Game::_update_mission() {}
+void Game::_update_tutorial() {}
+void Game::_update_leg() {}
+void Game::_try_spawn() {}
+void Game::_drive_props(double) {}
+void Game::_check_collisions() {}
+void Game::_sbro_sweep() {}
+void Game::_end_sbro() {}
+void Game::_kill_nitro() {}
+void Game::_start_sbro() {}
+void Game::_backfire() {}
+void Game::_light_nitro() {}
+void Game::_open_pizzeria() {}
+void Game::_apply_first_leg() {}
+void Game::_clear_props() {}
+void Game::_build_scenery() {}
+void Game::_prebake_roads(std::function<void()> done) { done(); }
+void Game::_place_lamp(double) {}
+void Game::_place_traffic_light(double) {}
+void Game::_place_side_decoration(double) {}
+void Game::_scroll_scenery(double) {}
+void Game::_events_reset() {}
+void Game::_events_update(double, double) {}
+double Game::_events_speed_factor() { return 1.0; }
+double Game::_events_slip() { return 0.0; }
+bool Game::_police_chasing() { return false; }
+void Game::_dev_before_step() {}
+void Game::_dev_after_startup() {}
+void Game::_dev_after_cover() {}
+void Game::_dev_audit_escape() {}
+void Game::_record_run(int score, std::vector<std::string>&) { best_score = std::max(best_score, score); }
+void Game::_apply_unlocks() {}
+void Game::_submit_score(int) {}
+void Game::_burst(eng::Vec2, eng::Color) {}
+void Game::announce(const std::string&, eng::Color) {}
+void Game::flash_penalty(const std::string&, eng::Color) {}
+void Game::_clear_transient_texts() {}
+int Game::_wave_gap() { return 0; }
+void Game::_create_event_runner() {}
+void Game::_create_leaderboard() {}
+void Game::_start_intro() {}
+std::string Game::_arrival_text() { return ""; }
+void Game::_reset_mission() {}
+void Game::_reset_lane_state() {}
+bool Game::_guide_open() { return false; }
+void Game::_guide_swipe(double) {}
+void Game::_guide_tap() {}
+bool Game::_name_entry_open() { return false; }
+void Game::_name_entry_press(eng::Vec2) {}
+bool Game::_world_board_showing() { return false; }
+void Game::_hide_world_board() {}
+void Game::_show_world_board(bool) {}
+bool Game::_board_hint_showing() { return false; }
+void Game::_open_name_entry() {}
+void Game::_skip_intro() {}
+
+} // namespace zelmor
