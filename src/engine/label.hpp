@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/canvas_item.hpp"
 #include "engine/font.hpp"
@@ -47,6 +48,7 @@ public:
 
     HAlign h_align = HAlign::LEFT;
     VAlign v_align = VAlign::TOP;
+    // Breaks lines at spaces to keep them inside the box's width (only when a box is set).
     bool autowrap = false;
     // Marks a line that spans the whole screen width (text fitting uses the screen width).
     bool full_width = false;
@@ -62,6 +64,7 @@ public:
     const Theme& effective_theme() const;
     // Width of the whole text on one line at the effective (or given) size.
     double text_width(int size = -1) const;
+    // The extent of the text as it would be laid out now: widest line by the height of all lines.
     Vec2 minimum_size() const;
 
     void draw(Canvas& canvas) override;
@@ -69,9 +72,21 @@ public:
     // Labels re-record when any override changes; callers that write the public overrides
     // directly call queue_redraw() afterwards (set_text does it itself).
 private:
+    // The text broken into lines with the effective font, size and spacing.
+    struct Layout {
+        FontRef font;
+        int size = 0;
+        int spacing = 0;
+        std::vector<std::string> lines;
+        std::vector<double> widths;
+        Vec2 extent;
+    };
+    Layout _layout() const;
+
     std::string text_;
     Vec2 size_;
     bool has_box_ = false;
+    Vec2 laid_out_; // the largest text extent drawn so far: the box when none is set
 };
 
 } // namespace eng

@@ -1,0 +1,63 @@
+// Shelf packing: glyphs of one size have about the same height, so each shelf collects glyphs
+// of similar height and the pages fill densely without any search structure.
+#include "engine/glyph_atlas.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace eng {
+
+GlyphAtlas::Page GlyphAtlas::_new_page(int w, int h) {
+    Page page;
+    // White everywhere, so filtering at glyph edges blends towards white, not black.
+    page.texture = Texture::from_image(Image(w, h, Color{1, 1, 1, 0}));
+    return page;
+}
+
+GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
+    if (w > PAGE_SIZE || h > PAGE_SIZE) {
+        Page page = _new_page(w, h);
+        page.exclusive = true;
+        page.used_height = h;
+        pages_.push_back(std::move(page));
+        return {pages_.back().texture, Rect2(0, 0, w, h)};
+    }
+    for (Page& page : pages_) {
+        if (page.exclusive) continue;
+        // A shelf at most half again as tall as the glyph, so small glyphs do not waste tall rows.
+        for (Shelf& shelf : page.shelves) {
+            if (h <= shelf.height && h * 3 >= shelf.height * 2 && shelf.cursor + w <= PAGE_SIZE) {
+                Rect2 r(shelf.cursor, shelf.y, w, h);
+                shelf.cursor += w;
+                return {page.texture, r};
+            }
+        }
+        if (page.used_height + h <= PAGE_SIZE) {
+            page.shelves.push_back({page.used_height, h, w});
+            Rect2 r(0, page.used_height, w, h);
+            page.used_height += h;
+            return {page.texture, r};
+        }
+    }
+    pages_.push_back(_new_page(PAGE_SIZE, PAGE_SIZE));
+    Page& page = pages_.back();
+    page.shelves.push_back({0, h, w});
+    page.used_height = h;
+    return {page.texture, Rect2(0, 0, w, h)};
+}
+
+GlyphAtlas::Placement GlyphAtlas::add(const uint8_t* coverage, int width, int height, int pitch) {
+    const int w = std::max(0, width) + 2 * PADDING, h = std::max(0, height) + 2 * PADDING;
+    Placement p = _place(w, h);
+    Image& image = p.page->mutable_image();
+    const int x0 = int(p.source.position.x) + PADDING, y0 = int(p.source.position.y) + PADDING;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = coverage + ptrdiff_t(y) * pitch;
+        uint8_t* dst = image.data() + (size_t(y0 + y) * size_t(image.width()) + size_t(x0)) * 4;
+        for (int x = 0; x < width; ++x) dst[x * 4 + 3] = src[x];
+    }
+    image.touch();
+    return p;
+}
+
+} // namespace eng

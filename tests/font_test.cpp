@@ -1,0 +1,202 @@
+// Fonts: measuring, the fallback chain, synthetic weight and slant, outlines, broken text and
+// the atlas that recorded draw lists rely on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "engine/font.hpp"
+
+using namespace eng;
+
+namespace {
+
+const std::string ROBOTO = std::string(ZELMOR_SOURCE_DIR) + "/assets/fonts/RobotoCondensed-Bold.ttf";
+
+std::vector<GlyphQuad> lay(const FontRef& f, const std::string& s, int size, int outline = 0) {
+    std::vector<GlyphQuad> q;
+    f->layout_line(s, size, {0, 0}, q, outline);
+    return q;
+}
+
+// Coverage of a glyph's atlas region, row by row.
+struct Ink {
+    int w = 0, h = 0;
+    std::vector<int> alpha;
+    int at(int x, int y) const { return alpha[size_t(y) * size_t(w) + size_t(x)]; }
+    long total() const {
+        long t = 0;
+        for (int a : alpha) t += a;
+        return t;
+    }
+    // Coverage-weighted mean column of the rows [y0, y1).
+    double mean_x(int y0, int y1) const {
+        double sum = 0, weight = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) {
+                sum += x * at(x, y);
+                weight += at(x, y);
+            }
+        return weight > 0 ? sum / weight : 0;
+    }
+};
+
+Ink ink(const GlyphQuad& q) {
+    Ink k;
+    k.w = int(q.source.size.x);
+    k.h = int(q.source.size.y);
+    const Image& img = q.atlas->image();
+    for (int y = 0; y < k.h; ++y)
+        for (int x = 0; x < k.w; ++x)
+            k.alpha.push_back(img.data()[(size_t(q.source.position.y + y) * size_t(img.width()) +
+                                          size_t(q.source.position.x + x)) * 4 + 3]);
+    return k;
+}
+
+} // namespace
+
+TEST(Font, MeasureGrowsWithSizeAndText) {
+    FontRef f = Font::builtin();
+    ASSERT_TRUE(f);
+    EXPECT_GT(f->measure("ZELMOR", 40), f->measure("ZELMOR", 20));
+    EXPECT_NEAR(f->measure("ZELMOR", 40), 2 * f->measure("ZELMOR", 20), 0.01); // widths are linear in size
+    EXPECT_GT(f->measure("ZELMOR!", 40), f->measure("ZELMOR", 40));
+    EXPECT_EQ(f->measure("", 40), 0.0);
+    EXPECT_EQ(f->measure("ZELMOR", 0), 0.0);
+    EXPECT_GT(f->ascent(100), 50.0);
+    EXPECT_GT(f->descent(100), 10.0);
+    EXPECT_NEAR(f->line_height(100), f->ascent(100) + f->descent(100), 1e-9);
+
+    // The laid-out line spans what measure() says, so centring by measure() centres the ink.
+    auto q = lay(f, "HOH", 80);
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_NEAR(q.back().dest.end().x - q.front().dest.position.x, f->measure("HOH", 80), 12.0);
+}
+
+TEST(Font, BuiltinDrawsWithoutAnyFile) {
+    EXPECT_EQ(Font::load("/nonexistent/font.ttf"), nullptr);
+    FontRef f = Font::builtin();
+    EXPECT_EQ(f, Font::builtin()); // made once
+    auto q = lay(f, "ZELMOR", 48);
+    ASSERT_EQ(q.size(), 6u);
+    for (const auto& g : q) {
+        ASSERT_TRUE(g.atlas);
+        EXPECT_GT(ink(g).total(), 0);
+    }
+}
+
+TEST(Font, FallbackChainSuppliesGlyphsTheFaceLacks) {
+    FontRef roboto = Font::load(ROBOTO);
+    ASSERT_TRUE(roboto);
+    FontRef sans = Font::system("Sans-Serif");
+    ASSERT_TRUE(sans) << "fontconfig found no sans-serif face (fonts-dejavu-core is a build dependency)";
+    FontRef builtin = Font::builtin();
+    // Roboto Condensed has no "◈", "♪" or "▶"; DejaVu has all three.
+    for (const std::string symbol : {"◈", "♪", "▶"}) {
+        SCOPED_TRACE(symbol);
+        FontRef chained = roboto->variation(0, 0, {builtin});
+        EXPECT_NEAR(chained->measure(symbol, 60), builtin->measure(symbol, 60), 1e-9);
+        EXPECT_NE(roboto->measure(symbol, 60), builtin->measure(symbol, 60)); // alone: the missing-glyph box
+        // The chain is tried in order, and past a font that also lacks the glyph.
+        FontRef via_sans = roboto->variation(0, 0, {roboto, sans, builtin});
+        EXPECT_NEAR(via_sans->measure(symbol, 60), sans->measure(symbol, 60), 1e-9);
+    }
+    // Letters the face has still come from it.
+    FontRef chained = roboto->variation(0, 0, {builtin});
+    EXPECT_NEAR(chained->measure("ZELMOR", 60), roboto->measure("ZELMOR", 60), 1e-9);
+    // A variation without fallbacks of its own keeps those of the font it varies.
+    FontRef punch = chained->variation(0.42, 0.24, {});
+    EXPECT_EQ(lay(punch, "◈", 60).size(), 1u);
+    EXPECT_GT(punch->measure("◈", 60), builtin->measure("◈", 60)); // emboldened like the text around it
+}
+
+TEST(Font, EmboldeningWidensAndThickens) {
+    FontRef f = Font::builtin();
+    FontRef bold = f->variation(0.55, 0, {});
+    EXPECT_NEAR(bold->measure("I", 96) - f->measure("I", 96), 0.55 * 96 / 16, 1e-6);
+    EXPECT_GT(bold->measure("HELLO", 96), f->measure("HELLO", 96));
+    const Ink thin = ink(lay(f, "I", 96)[0]), thick = ink(lay(bold, "I", 96)[0]);
+    // The stem of "I" grows by the stroke: count covered columns across its middle row.
+    auto stem = [](const Ink& k) {
+        int n = 0;
+        for (int x = 0; x < k.w; ++x) n += k.at(x, k.h / 2) > 127;
+        return n;
+    };
+    EXPECT_NEAR(stem(thick) - stem(thin), 0.55 * 96 / 16, 1.5);
+    EXPECT_GT(thick.total(), thin.total());
+}
+
+TEST(Font, ShearLeansTheTopsRight) {
+    FontRef f = Font::builtin();
+    FontRef slanted = f->variation(0, 0.24, {});
+    for (const auto& [font, lean] : {std::pair{f, 0.0}, std::pair{slanted, 0.24}}) {
+        const Ink k = ink(lay(font, "l", 100)[0]);
+        const int quarter = k.h / 4;
+        // Top quarter against bottom quarter, three quarters of the height apart.
+        const double shift = k.mean_x(0, quarter) - k.mean_x(k.h - quarter, k.h);
+        EXPECT_NEAR(shift, lean * (k.h - quarter), 2.0) << "shear " << lean;
+    }
+    // The shear moves ink, not the pen: the advance is unchanged.
+    EXPECT_NEAR(slanted->measure("lll", 100), f->measure("lll", 100), 1e-9);
+}
+
+TEST(Font, OutlineGrowsEveryGlyphAroundTheSamePlace) {
+    FontRef f = Font::builtin();
+    auto plain = lay(f, "AB", 64), outlined = lay(f, "AB", 64, 4);
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(outlined.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(outlined[i].dest.size.x - plain[i].dest.size.x, 8, 1.5);
+        EXPECT_NEAR(outlined[i].dest.size.y - plain[i].dest.size.y, 8, 1.5);
+        EXPECT_NEAR(outlined[i].dest.center().x, plain[i].dest.center().x, 1.0);
+        EXPECT_NEAR(outlined[i].dest.center().y, plain[i].dest.center().y, 1.0);
+    }
+}
+
+TEST(Font, MalformedUtf8NeverBreaksTheLine) {
+    FontRef f = Font::builtin();
+    const double replaced = f->measure("A\xEF\xBF\xBD" "B", 40); // "A", U+FFFD, "B"
+    const struct {
+        const char* bytes;
+        int marks; // replacement characters expected between A and B
+    } cases[] = {
+        {"A\xFF" "B", 1},             // never valid
+        {"A\x80" "B", 1},             // a lone continuation byte
+        {"A\xC3" "B", 1},             // cut two-byte sequence
+        {"A\xE2\x82" "B", 1},         // cut three-byte sequence: one mark, not two
+        {"A\xC0\xAF" "B", 2},         // overlong "/"
+        {"A\xED\xA0\x80" "B", 3},     // a surrogate
+        {"A\xF4\x90\x80\x80" "B", 4}, // beyond U+10FFFF
+    };
+    const double mark = replaced - f->measure("AB", 40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_NEAR(f->measure(c.bytes, 40), f->measure("AB", 40) + c.marks * mark, 1.0);
+        EXPECT_EQ(lay(f, c.bytes, 40).size(), size_t(2 + c.marks));
+    }
+    // Cut at the very end, and nothing but garbage.
+    EXPECT_GT(f->measure("AB\xF0\x9F", 40), f->measure("AB", 40));
+    EXPECT_GT(f->measure("\xF8\xF9\xFA\xFB", 40), 0.0);
+    // Control characters take no room (line breaks belong to the label).
+    EXPECT_NEAR(f->measure("A\nB\t", 40), f->measure("AB", 40), 1e-9);
+}
+
+TEST(Font, AtlasKeepsEveryGlyphWhereItWasPlaced) {
+    FontRef f = Font::builtin()->variation(0, 0, {}); // a fresh atlas
+    auto first = lay(f, "Q", 40);
+    ASSERT_EQ(first.size(), 1u);
+    const Ink before = ink(first[0]);
+    std::set<const Texture*> pages;
+    // Enough large glyphs to need several pages.
+    for (int size = 60; size <= 200; size += 20)
+        for (char32_t c = 'A'; c <= 'Z'; ++c) {
+            std::string s(1, char(c));
+            for (const auto& q : lay(f, s + "abcdefghijklmnopqrstuvwxyz", size)) pages.insert(q.atlas.get());
+        }
+    EXPECT_GT(pages.size(), 1u);
+    auto again = lay(f, "Q", 40);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].atlas, first[0].atlas);
+    EXPECT_EQ(again[0].source, first[0].source);
+    EXPECT_EQ(ink(again[0]).alpha, before.alpha);
+}
