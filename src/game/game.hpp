@@ -186,6 +186,11 @@ public:
     bool _police_chasing();
     void _dev_before_step();
     void _dev_after_startup();
+    void _dev_ride_step();      // "auto", "lanetest", "jumptest", "lazytest"
+    void _dev_ride_switches();  // switches that start a run at once
+    void _dev_sheet_switches(); // "sheet", "props", "fleet", "bike"
+    void _dev_event_switches(); // "rain", "tunnel", "police", "cobbles", "arresttest", "smash", "fx"
+    void _dev_sound_switches(); // "dumpsfx"
     void _dev_audit_escape();
     void _record_run(int score, std::vector<std::string>& new_unlock_titles);
     void _apply_unlocks();

@@ -34,8 +34,11 @@ void Game::_events_update(double, double) {}
 double Game::_events_speed_factor() { return 1.0; }
 double Game::_events_slip() { return 0.0; }
 bool Game::_police_chasing() { return false; }
-void Game::_dev_before_step() {}
-void Game::_dev_after_startup() {}
+void Game::_dev_ride_step() {}
+void Game::_dev_ride_switches() {}
+void Game::_dev_sheet_switches() {}
+void Game::_dev_event_switches() {}
+void Game::_dev_sound_switches() {}
 void Game::_dev_after_cover() {}
 void Game::_dev_audit_escape() {}
 void Game::_record_run(int score, std::vector<std::string>&) { best_score = std::max(best_score, score); }

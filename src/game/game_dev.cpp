@@ -1,0 +1,16 @@
+// Developer switches: each subsystem keeps its own switches in its own file; these are the
+// points where the frame loop and the start-up call them, in a fixed order.
+#include "game/game.hpp"
+
+namespace zelmor {
+
+void Game::_dev_before_step() { _dev_ride_step(); }
+
+void Game::_dev_after_startup() {
+    _dev_sound_switches();
+    _dev_sheet_switches();
+    _dev_event_switches();
+    _dev_ride_switches();
+}
+
+} // namespace zelmor

@@ -1,0 +1,85 @@
+#include "support/game_harness.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace zelmor::testing {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zelmor-test-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    char* p = mkdtemp(buf.data());
+    path_ = p ? p : tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+GameHarness::GameHarness(HarnessOptions o) : fps_(o.fps) {
+    if (o.user_data.empty()) {
+        temp_ = std::make_unique<TempDir>();
+        user_data_ = temp_->path();
+    } else {
+        user_data_ = o.user_data;
+    }
+    eng::Options opts;
+    opts.headless = !o.draw;
+    opts.fixed_fps = o.fps;
+    opts.seed = o.seed;
+    opts.user_data = user_data_;
+    opts.game_args = o.switches;
+    app_ = std::make_unique<eng::App>(opts, o.draw ? eng::App::Display::OFFSCREEN : eng::App::Display::AUTO);
+    game_ = app_->tree().set_root(std::make_unique<Game>(*app_));
+}
+
+GameHarness::~GameHarness() = default;
+
+void GameHarness::step(int frames) {
+    for (int i = 0; i < frames; ++i) app_->step_frame(frame_time());
+}
+
+void GameHarness::finish_startup() {
+    for (int i = 0; i < 600 && !game_->started(); ++i) step();
+    ASSERT_TRUE(game_->started()) << "start-up did not finish within 600 frames";
+}
+
+void GameHarness::start_run() {
+    finish_startup();
+    // Past any intro film: the menu takes a tap in its middle band.
+    for (int i = 0; i < 5 && game_->state != Game::State::MENU; ++i) {
+        tap({540, 960});
+        step();
+    }
+    tap({540, 960});
+    step();
+    ASSERT_EQ(game_->state, Game::State::PLAYING);
+}
+
+void GameHarness::press(eng::Vec2 at) {
+    eng::InputEvent e;
+    e.type = eng::InputEvent::Type::PRESS;
+    e.position = at;
+    app_->inject(e);
+}
+
+void GameHarness::release(eng::Vec2 at) {
+    eng::InputEvent e;
+    e.type = eng::InputEvent::Type::RELEASE;
+    e.position = at;
+    app_->inject(e);
+}
+
+void GameHarness::key(eng::Key k) {
+    eng::InputEvent e;
+    e.type = eng::InputEvent::Type::KEY_DOWN;
+    e.key = k;
+    app_->inject(e);
+}
+
+} // namespace zelmor::testing
