@@ -3,10 +3,10 @@
 #include <cmath>
 #include <map>
 
-#include "engine/image.hpp"
 #include "engine/log.hpp"
 #include "engine/paths.hpp"
 #include "engine/tween.hpp"
+#include "game/draw_utils.hpp"
 #include "game/prop_art.hpp"
 
 namespace zelmor {
@@ -16,38 +16,21 @@ namespace {
 using eng::Color;
 using eng::Vec2;
 
-// A soft round light: the glow picture stretched over a disc of `radius`, tinted. Its size and
-// opacity are animated through scale and modulate, so it is recorded only once.
+// A soft round light: the kit's glow picture of one colour stretched over a disc of `radius`.
+// Its size and opacity are animated through scale and modulate, so it is recorded only once.
 class PropGlow : public eng::CanvasItem {
 public:
-    PropGlow(eng::TextureRef tex, double radius, Color colour)
-        : eng::CanvasItem("PropGlow"), tex_(std::move(tex)), radius_(radius), colour_(colour) {}
+    PropGlow(double radius, Color colour)
+        : eng::CanvasItem("PropGlow"), tex_(DrawUtils::glow_texture(colour)), radius_(radius) {}
     void draw(eng::Canvas& canvas) override {
         if (!tex_) return;
-        canvas.draw_texture_rect(tex_, {{-radius_, -radius_}, {2 * radius_, 2 * radius_}}, colour_);
+        canvas.draw_texture_rect(tex_, {{-radius_, -radius_}, {2 * radius_, 2 * radius_}});
     }
 
 private:
     eng::TextureRef tex_;
     double radius_;
-    Color colour_;
 };
-
-// White radial glow with a cubic fall-off to the rim (the kit's glow, tinted per use).
-const eng::TextureRef& white_glow() {
-    static const eng::TextureRef tex = [] {
-        constexpr int N = 96;
-        eng::Image img(N, N);
-        for (int y = 0; y < N; ++y)
-            for (int x = 0; x < N; ++x) {
-                double d = std::hypot(x + 0.5 - N / 2.0, y + 0.5 - N / 2.0) / (N / 2.0);
-                double a = std::clamp(1.0 - d, 0.0, 1.0);
-                img.set_pixel(x, y, Color{1, 1, 1, a * a * a});
-            }
-        return eng::Texture::from_image(std::move(img));
-    }();
-    return tex;
-}
 
 const std::string POLICE_TEX_PATH = "vehicles/police.png";
 
@@ -99,7 +82,7 @@ void Prop::_start_glow() {
     const Color c = _aura_colour;
 
     // Core: the colour pulled towards white, a quick additive blink.
-    eng::CanvasItem* core = make_child<PropGlow>(white_glow(), r, Color{0.4 * c.r + 0.6, 0.4 * c.g + 0.6, 0.4 * c.b + 0.6, 1});
+    eng::CanvasItem* core = make_child<PropGlow>(r, Color{0.4 * c.r + 0.6, 0.4 * c.g + 0.6, 0.4 * c.b + 0.6, 1});
     core->z_index = 3;
     core->blend = eng::BlendMode::ADD;
     core->modulate.a = 0.95;
@@ -112,7 +95,7 @@ void Prop::_start_glow() {
     blink->parallel().tween_property(core, &eng::CanvasItem::scale, Vec2{0.32, 0.32}, 0.22);
 
     // Aura: the colour itself, a slow breath under the prop.
-    eng::CanvasItem* aura = make_child<PropGlow>(white_glow(), r, Color{c.r, c.g, c.b, c.a});
+    eng::CanvasItem* aura = make_child<PropGlow>(r, c);
     aura->z_index = -1;
     _aura = aura;
     auto breath = aura->create_tween();
