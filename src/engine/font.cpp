@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -332,6 +333,13 @@ FontRef Font::system(const std::string& family) {
     // One face per family for the program's life: fontconfig's matching is not free.
     static std::map<std::string, FontRef> cache;
     if (auto it = cache.find(family); it != cache.end()) return it->second;
+    static const bool released_at_exit = [] {
+        // fontconfig keeps some of what matching allocates until FcFini; release it at exit so
+        // leak checks see only our own leaks.
+        std::atexit(FcFini);
+        return true;
+    }();
+    (void)released_at_exit;
     FontRef font;
     // The family goes in as a value, not through the name parser, which would read the hyphen
     // of "Sans-Serif" as the start of a point size.

@@ -33,10 +33,16 @@ public:
     // The font compiled into the program; always there.
     static FontRef builtin();
 
-    // A variation of this font: emboldened by `embolden` (0 = none; 1 is a heavy stroke), its glyph
-    // outlines sheared by x' = x - shear * y (y down, so a positive shear leans the tops right), and
-    // with fallback fonts tried in order for characters this face lacks.
+    // A variation of this font: emboldened by `embolden` (0 = none; 1 thickens every stroke by a
+    // 16th of the size, a heavy stroke), its glyph outlines sheared by x' = x - shear * y (y down,
+    // so a positive shear leans the tops right), and with fallback fonts tried in order for
+    // characters this face lacks. Emboldening and shear add to this font's own, so a variation of
+    // a bold variation is bolder still; an empty fallback list keeps this font's fallbacks.
+    // Glyphs taken from a fallback get the same emboldening and shear as the text around them.
     virtual FontRef variation(double embolden, double shear, std::vector<FontRef> fallbacks) const = 0;
+
+    // Text is UTF-8; broken sequences show as U+FFFD and control characters take no room.
+    // Sizes are pixels; above 1024 the text is set at 1024.
 
     // Width in pixels of the text set on one line at the size (advance sum, kerning included).
     virtual double measure(const std::string& utf8, int size) const = 0;
@@ -44,8 +50,9 @@ public:
     virtual double descent(int size) const = 0; // positive, below the baseline
     double line_height(int size) const { return ascent(size) + descent(size); }
 
-    // Lays out one line with its baseline starting at origin. outline > 0 grows every glyph by that
-    // many pixels (for outlines and shadow outlines).
+    // Lays out one line with its baseline starting at origin, appending one quad per visible glyph
+    // to out. outline > 0 grows every glyph by that many pixels (for outlines and shadow outlines)
+    // without moving the pen, so an outlined pass lines up with the plain one.
     virtual void layout_line(const std::string& utf8, int size, Vec2 origin, std::vector<GlyphQuad>& out,
                              int outline = 0) const = 0;
 };
