@@ -19,11 +19,22 @@ constexpr const char* DOMAIN = "zelmor";
 void init_translations(const std::string& dir) {
     // Only the message category: numbers must keep printing with a dot in every language.
     const char* locale = std::setlocale(LC_MESSAGES, "");
-    // gettext ignores LANGUAGE while the messages locale is plain "C", which is what an unset or
-    // unknown LANG gives; C.UTF-8 behaves the same otherwise and lets LANGUAGE choose.
-    const char* language = std::getenv("LANGUAGE");
-    if ((!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) && language && *language) {
-        if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) log_warning("translations: no UTF-8 locale for LANGUAGE");
+    if (!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) {
+        // No usable locale: LANG names one that is not installed, or none at all. gettext ignores
+        // LANGUAGE under plain "C"; C.UTF-8 is the same otherwise and lets LANGUAGE choose, and
+        // a language named by LANG alone is passed on through LANGUAGE.
+        if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) log_warning("translations: no UTF-8 locale");
+        const char* language = std::getenv("LANGUAGE");
+        if (!language || !*language) {
+            for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+                const char* value = std::getenv(var);
+                if (!value || !*value) continue;
+                // "en_GB.UTF-8@euro" -> "en_GB"; gettext falls back from "en_GB" to "en" itself.
+                std::string name(value, std::strcspn(value, ".@"));
+                if (!name.empty() && name != "C" && name != "POSIX") setenv("LANGUAGE", name.c_str(), 1);
+                break;
+            }
+        }
     }
     if (!bindtextdomain(DOMAIN, dir.c_str())) log_warning("translations: cannot bind '%s'", dir.c_str());
     bind_textdomain_codeset(DOMAIN, "UTF-8");
