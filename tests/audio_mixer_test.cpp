@@ -1,0 +1,217 @@
+// The engine's mixer: resampling, loops, volume, mute, pause and the player lifecycle, rendered
+// synchronously through mix_into (the code the device callback runs).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/audio_mixer.hpp"
+#include "support/audio_signal.hpp"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr int SRC = 22050;
+constexpr int OUT = 48000;
+
+std::vector<int16_t> sine(double freq, int frames, double amp = 0.5) {
+    std::vector<int16_t> s(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) s[i] = static_cast<int16_t>(std::lround(amp * 32767.0 * std::sin(2 * PI * freq * i / SRC)));
+    return s;
+}
+
+class MixerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(mixer.open(true, OUT)); }
+    std::vector<float> render(int frames) {
+        std::vector<float> out(static_cast<size_t>(frames) * 2);
+        mixer.mix_into(out.data(), frames);
+        return out;
+    }
+    eng::AudioMixer mixer;
+};
+
+TEST_F(MixerTest, ResamplingKeepsTheFrequencyAndKeepsImagesDown) {
+    // 1000 Hz for one second is 1000 whole cycles: a clean loop.
+    eng::AudioClip clip(sine(1000.0, SRC), SRC, 1, eng::AudioLoop{});
+    eng::AudioPlayer p = mixer.create_player();
+    p.set_clip(clip);
+    for (double pitch : {1.0, 1.65, 0.75}) {
+        p.set_pitch_scale(pitch);
+        p.play();
+        render(2048); // let the start settle
+        std::vector<float> out = render(OUT / 2);
+        const size_t n = out.size() / 2;
+        const double f = 1000.0 * pitch;
+        const double wanted = test_audio::tone_power(out, 0, n, f, OUT, 2, 0);
+        EXPECT_GT(wanted, 0.01) << pitch;
+        EXPECT_LT(test_audio::tone_power(out, 0, n, f * 1.1, OUT, 2, 0), wanted * 1e-4) << pitch;
+        // The first image of the 22050 Hz source sits at 22050 - f (times the pitch). Linear
+        // interpolation leaves it near -53 dB; the cubic must do clearly better.
+        const double image = (SRC - 1000.0) * pitch;
+        if (image < OUT / 2.0) {
+            EXPECT_LT(test_audio::tone_power(out, 0, n, image, OUT, 2, 0), wanted * 1e-6) << pitch;
+        }
+    }
+}
+
+TEST_F(MixerTest, LoopSeamHasNoJumpAndLoopPointsAreHonoured) {
+    // 44 whole cycles of 441 Hz between the loop points, loud junk outside them.
+    std::vector<int16_t> s(3000, 30000);
+    std::vector<int16_t> cycle = sine(441.0, 2200, 0.4);
+    std::copy(cycle.begin(), cycle.end(), s.begin() + 400);
+    eng::AudioClip clip(s, SRC, 1, eng::AudioLoop{400, 2600});
+    eng::AudioPlayer p = mixer.create_player();
+    p.set_clip(clip);
+    p.play(400.0 / SRC);
+    std::vector<float> out = render(OUT); // about 22 trips round the loop
+    std::vector<float> left;
+    for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
+    left.erase(left.begin(), left.begin() + 4); // the start from silence
+    const double slope = 2 * PI * 441.0 / OUT * 0.4;
+    EXPECT_LT(test_audio::max_step(left), slope * 1.1);
+    double peak = 0.0;
+    for (float v : left) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    EXPECT_LT(peak, 0.41);
+    EXPECT_TRUE(p.is_playing());
+}
+
+TEST_F(MixerTest, VolumeInDecibelsAndMuteOfMaster) {
+    std::vector<int16_t> dc(SRC, 16384); // half scale, constant
+    eng::AudioPlayer p = mixer.create_player();
+    p.set_clip(eng::AudioClip(dc, SRC, 1, eng::AudioLoop{}));
+    p.set_volume_db(-6.0206);
+    p.play();
+    render(4800);
+    std::vector<float> out = render(100);
+    EXPECT_NEAR(out[0], 0.25, 1e-3);
+    EXPECT_NEAR(out[1], 0.25, 1e-3);
+
+    mixer.set_bus_mute("Master", true);
+    EXPECT_TRUE(mixer.is_bus_muted("Master"));
+    EXPECT_FALSE(mixer.is_bus_muted("Music"));
+    out = render(4800);
+    EXPECT_LT(std::fabs(out[2]), 0.25f); // glides down rather than clicking off
+    out = render(100);
+    for (float v : out) EXPECT_LT(std::fabs(v), 1e-5f);
+    EXPECT_TRUE(p.is_playing()); // mute silences the output, it stops nothing
+
+    mixer.set_bus_mute("Master", false);
+    render(4800);
+    EXPECT_NEAR(render(10)[0], 0.25, 1e-3);
+}
+
+TEST_F(MixerTest, OneShotEndsPauseHoldsAndStopCuts) {
+    eng::AudioPlayer p = mixer.create_player();
+    EXPECT_FALSE(p.is_playing());
+    p.play(); // no clip: nothing to play
+    EXPECT_FALSE(p.is_playing());
+    p.set_clip(eng::AudioClip(sine(500.0, SRC / 10), SRC, 1)); // 0.1 s
+    p.play();
+    EXPECT_TRUE(p.is_playing());
+    EXPECT_DOUBLE_EQ(p.playback_position(), 0.0);
+    render(OUT / 20);
+    EXPECT_NEAR(p.playback_position(), 0.05, 1e-3);
+
+    p.set_stream_paused(true);
+    render(OUT / 100); // the short fade-out
+    const double held = p.playback_position();
+    std::vector<float> out = render(OUT / 20);
+    for (float v : out) EXPECT_EQ(v, 0.0f);
+    EXPECT_DOUBLE_EQ(p.playback_position(), held);
+    EXPECT_TRUE(p.is_playing());
+
+    p.set_stream_paused(false);
+    render(OUT / 10);
+    EXPECT_FALSE(p.is_playing()); // ran out
+    EXPECT_DOUBLE_EQ(p.playback_position(), 0.0);
+
+    p.play(0.0205); // a crest of the sine
+    EXPECT_NEAR(p.playback_position(), 0.0205, 1e-9);
+    p.stop();
+    EXPECT_FALSE(p.is_playing());
+    out = render(OUT / 100);
+    EXPECT_GT(std::fabs(out[0]), 0.4f); // the cut fades out ...
+    for (float v : render(100)) EXPECT_EQ(v, 0.0f); // ... and is gone
+}
+
+TEST_F(MixerTest, CutOffVoiceFadesInsteadOfClicking) {
+    // A full-scale square cut off at its peak: the output must fall in small steps.
+    std::vector<int16_t> sq(SRC);
+    for (int i = 0; i < SRC; ++i) sq[i] = (i / 50) % 2 ? -20000 : 20000;
+    eng::AudioPlayer p = mixer.create_player();
+    p.set_clip(eng::AudioClip(sq, SRC, 1, eng::AudioLoop{}));
+    p.play();
+    std::vector<float> before = render(1000);
+    p.play(); // restart: the old sound is cut off
+    std::vector<float> after = render(1000);
+    std::vector<float> seam(before.end() - 20, before.end());
+    seam.insert(seam.end(), after.begin(), after.begin() + 20);
+    // The restart itself lands on the clip's own first sample, so allow one square edge.
+    EXPECT_LT(test_audio::max_step(seam, 2, 0), 20000.0 / 32768.0 + 0.05);
+}
+
+TEST_F(MixerTest, StereoClipsKeepTheirSidesAndPlayersAreChecked) {
+    std::vector<int16_t> lr;
+    for (int i = 0; i < 1000; ++i) {
+        lr.push_back(8192);
+        lr.push_back(-8192);
+    }
+    eng::AudioPlayer p = mixer.create_player();
+    p.set_clip(eng::AudioClip(lr, SRC, 2, eng::AudioLoop{}));
+    p.play();
+    render(100);
+    std::vector<float> out = render(10);
+    EXPECT_NEAR(out[0], 0.25, 1e-3);
+    EXPECT_NEAR(out[1], -0.25, 1e-3);
+
+    eng::AudioPlayer moved = std::move(p);
+    EXPECT_FALSE(p.valid()); // NOLINT(bugprone-use-after-move): a moved-from player is inert
+    p.play();
+    EXPECT_TRUE(moved.is_playing());
+    moved = eng::AudioPlayer();
+    for (float v : render(2000)) (void)v;
+    for (float v : render(10)) EXPECT_EQ(v, 0.0f); // released players fall silent
+
+    std::vector<eng::AudioPlayer> all;
+    for (int i = 0; i < eng::AudioMixer::MAX_PLAYERS; ++i) all.push_back(mixer.create_player());
+    EXPECT_TRUE(all.back().valid());
+    EXPECT_FALSE(mixer.create_player().valid());
+    all.pop_back();
+    EXPECT_TRUE(mixer.create_player().valid());
+}
+
+TEST_F(MixerTest, HeadlessUpdateRunsPlayersInGameTime) {
+    eng::AudioPlayer p = mixer.create_player();
+    p.set_clip(eng::AudioClip(sine(300.0, SRC / 2), SRC, 1)); // 0.5 s
+    p.set_pitch_scale(2.0);
+    p.play();
+    for (int i = 0; i < 10; ++i) mixer.update(1.0 / 60.0);
+    EXPECT_NEAR(p.playback_position(), 2.0 * 10.0 / 60.0, 1e-3);
+    for (int i = 0; i < 10; ++i) mixer.update(1.0 / 60.0);
+    EXPECT_FALSE(p.is_playing());
+}
+
+TEST(MixerDevice, RunsOnTheDummyDriverAndClosesCleanly) {
+    // CTest sets SDL_AUDIODRIVER=dummy; a machine with no driver at all must still work silently.
+    eng::AudioMixer mixer;
+    const bool device = mixer.open(false);
+    EXPECT_EQ(device, mixer.has_device());
+    EXPECT_GT(mixer.output_rate(), 0);
+    eng::AudioPlayer p = mixer.create_player();
+    p.set_clip(eng::AudioClip(sine(440.0, SRC), SRC, 1, eng::AudioLoop{}));
+    p.set_volume_db(-12.0);
+    p.play();
+    EXPECT_TRUE(p.is_playing());
+    for (int i = 0; i < 3000; ++i) { // more commands than the queue holds at once
+        p.set_clip(eng::AudioClip(sine(440.0, 64), SRC, 1));
+        p.play();
+    }
+    mixer.update(1.0 / 60.0);
+    p.stop();
+    mixer.close();
+    EXPECT_FALSE(mixer.has_device());
+    EXPECT_FALSE(p.is_playing());
+}
+
+} // namespace
