@@ -1,0 +1,86 @@
+// GameAudio: every sound of the game. Builds the effect clips and the music, engine and jet loops
+// once at start-up, plays effects by name on a pool of six players, and drives the three loops.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_mixer.hpp"
+
+namespace zelmor {
+
+class GameAudio {
+public:
+    static constexpr int RATE = 22050;
+    static constexpr int SFX_PLAYERS = 6;
+    static constexpr double MUSIC_GAIN = 0.26;
+    static constexpr double ENGINE_GAIN = 0.22;
+    static constexpr double NITRO_SILENT_DB = -60.0;
+    static constexpr double NITRO_ON_DB = -9.0;
+    static constexpr double NITRO_FADE_IN = 0.25;
+    static constexpr double NITRO_FADE_OUT = 0.35;
+    static constexpr double PITCH_LOW = 0.75;
+    static constexpr double PITCH_RANGE = 0.9;
+    // The clips the "dumpsfx" switch writes, in its order.
+    static constexpr std::array<const char*, 6> DUMPED_CLIPS{"backfire", "graze", "jump",
+                                                             "crash",    "thunder", "boost"};
+
+    // Synthesises everything (a fraction of a second) and starts the music and the engine.
+    explicit GameAudio(eng::AudioMixer& mixer);
+    GameAudio(const GameAudio&) = delete;
+    GameAudio& operator=(const GameAudio&) = delete;
+
+    // Starts the named effect on the next pool player; nothing while muted or for an unknown name.
+    void play(const std::string& name);
+    // The clip of that name, or nullptr.
+    const eng::AudioClip* clip(const std::string& name) const;
+
+    void set_muted(bool on);
+    bool toggle_muted();
+    bool muted() const { return _muted; }
+
+    // Holds or resumes the music, engine and nitro loops where they are; effects play on.
+    void set_paused(bool paused);
+    // t = 0 at base speed, 1 at top speed; the engine revs from 0.75 to 1.65.
+    void set_throttle(double t);
+    void set_nitro(bool on);
+    void stop_nitro_now();
+
+    // Once a frame, in every state (paused too): runs the nitro fade.
+    void process(double delta);
+
+    // Writes the DUMPED_CLIPS that exist as dir/sfx-<name>.wav; returns how many were written.
+    int dump_clips(const std::string& dir) const;
+
+    // Read-only views for tests and developer tools.
+    int sfx_index() const { return _sfx_index; }
+    const eng::AudioPlayer& sfx_player(int i) const { return _sfx.at(static_cast<size_t>(i)); }
+    const eng::AudioPlayer& music_player() const { return _music; }
+    const eng::AudioPlayer& engine_player() const { return _engine; }
+    const eng::AudioPlayer& nitro_player() const { return _nitro; }
+    bool nitro_fading() const { return _nitro_fade.has_value(); }
+
+private:
+    // A volume animation of the nitro player, linear in decibels.
+    struct Fade {
+        double from_db = 0.0, to_db = 0.0, duration = 0.0, elapsed = 0.0;
+        bool stop_at_end = false;
+    };
+
+    void _build_clips();
+    void _load_voice();
+    void _start_loops();
+
+    eng::AudioMixer& _mixer;
+    eng::AudioPlayer _music, _nitro, _engine;
+    std::array<eng::AudioPlayer, SFX_PLAYERS> _sfx;
+    int _sfx_index = 0;
+    bool _muted = false;
+    std::map<std::string, eng::AudioClip> _clips;
+    std::optional<Fade> _nitro_fade;
+};
+
+} // namespace zelmor

@@ -1,0 +1,201 @@
+// GameAudio's behaviour: the effect pool, mute and pause, the engine's throttle, the nitro fades,
+// the voice clip and the clip export.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "engine/audio/audio_codec.hpp"
+#include "engine/audio/audio_mixer.hpp"
+#include "game/game_audio.hpp"
+
+namespace {
+
+using zelmor::GameAudio;
+
+class GameAudioTest : public ::testing::Test {
+protected:
+    GameAudioTest() { mixer.open(true); }
+    // Runs the fades and the players on, as the frame loop does.
+    void frames(int n, double dt = 1.0 / 60.0) {
+        for (int i = 0; i < n; ++i) {
+            audio.process(dt);
+            mixer.update(dt);
+        }
+    }
+    eng::AudioMixer mixer;
+    GameAudio audio{mixer};
+};
+
+TEST_F(GameAudioTest, StartsWithMusicAndEngineRunningAndTheJetParked) {
+    EXPECT_TRUE(audio.music_player().is_playing());
+    EXPECT_TRUE(audio.engine_player().is_playing());
+    EXPECT_FALSE(audio.nitro_player().is_playing());
+    EXPECT_NEAR(audio.music_player().volume_db(), -11.70, 0.01);
+    EXPECT_NEAR(audio.engine_player().volume_db(), -13.15, 0.01);
+    EXPECT_DOUBLE_EQ(audio.nitro_player().volume_db(), -60.0);
+    EXPECT_DOUBLE_EQ(audio.engine_player().pitch_scale(), 0.75);
+    EXPECT_FALSE(audio.muted());
+    EXPECT_EQ(audio.sfx_index(), 0);
+    ASSERT_NE(audio.clip("sbro"), nullptr); // the shipped voice
+}
+
+TEST_F(GameAudioTest, SeventhEffectCutsOffTheFirst) {
+    const char* names[] = {"pickup", "shield", "boost", "swerve", "horn", "siren", "crash"};
+    for (const char* n : names) audio.play(n);
+    EXPECT_EQ(audio.sfx_index(), 1);
+    EXPECT_TRUE(audio.sfx_player(0).clip().same_as(*audio.clip("crash")));
+    for (int i = 1; i < GameAudio::SFX_PLAYERS; ++i) {
+        EXPECT_TRUE(audio.sfx_player(i).clip().same_as(*audio.clip(names[i]))) << i;
+        EXPECT_TRUE(audio.sfx_player(i).is_playing()) << i;
+    }
+    EXPECT_DOUBLE_EQ(audio.sfx_player(0).playback_position(), 0.0);
+    audio.play("nessuno"); // unknown: nothing moves
+    EXPECT_EQ(audio.sfx_index(), 1);
+    frames(20); // a third of a second: the short ones are over, the siren sounds on
+    EXPECT_FALSE(audio.sfx_player(1).is_playing());
+    EXPECT_TRUE(audio.sfx_player(5).is_playing());
+}
+
+TEST_F(GameAudioTest, MutedPlaysStartNothingAndKeepTheirTurn) {
+    audio.play("jump");
+    EXPECT_TRUE(audio.toggle_muted());
+    EXPECT_TRUE(mixer.is_bus_muted("Master"));
+    audio.play("graze");
+    audio.play("graze");
+    EXPECT_EQ(audio.sfx_index(), 1);
+    EXPECT_FALSE(audio.sfx_player(1).is_playing());
+    EXPECT_FALSE(audio.toggle_muted());
+    EXPECT_FALSE(mixer.is_bus_muted("Master"));
+    audio.play("graze");
+    EXPECT_TRUE(audio.sfx_player(1).clip().same_as(*audio.clip("graze")));
+    EXPECT_EQ(audio.sfx_index(), 2);
+}
+
+TEST_F(GameAudioTest, PauseHoldsTheLoopsButNotTheEffects) {
+    audio.set_nitro(true);
+    frames(30);
+    audio.play("siren");
+    audio.set_paused(true);
+    const double music = audio.music_player().playback_position();
+    const double engine = audio.engine_player().playback_position();
+    const double jet = audio.nitro_player().playback_position();
+    const double siren = audio.sfx_player(0).playback_position();
+    frames(30);
+    EXPECT_DOUBLE_EQ(audio.music_player().playback_position(), music);
+    EXPECT_DOUBLE_EQ(audio.engine_player().playback_position(), engine);
+    EXPECT_DOUBLE_EQ(audio.nitro_player().playback_position(), jet);
+    EXPECT_NEAR(audio.sfx_player(0).playback_position(), siren + 0.5, 0.01);
+    EXPECT_FALSE(audio.sfx_player(0).stream_paused());
+    audio.set_paused(false);
+    frames(6);
+    EXPECT_NEAR(audio.music_player().playback_position(), music + 0.1, 0.005);
+    EXPECT_TRUE(audio.nitro_player().is_playing());
+}
+
+TEST_F(GameAudioTest, ThrottleMapsOntoPitchWithinItsRange) {
+    const std::pair<double, double> cases[] = {{-2.0, 0.75}, {0.0, 0.75}, {0.5, 1.2}, {1.0, 1.65}, {4.0, 1.65}};
+    for (const auto& [t, pitch] : cases) {
+        audio.set_throttle(t);
+        EXPECT_NEAR(audio.engine_player().pitch_scale(), pitch, 1e-12) << t;
+    }
+    // The menu: 282.24 px/s against a base of 705.6 and a top of 2100.
+    audio.set_throttle((282.24 - 705.6) / (2100.0 - 705.6));
+    EXPECT_DOUBLE_EQ(audio.engine_player().pitch_scale(), 0.75);
+}
+
+TEST_F(GameAudioTest, NitroFadesInLinearInDecibelsAndOutToAStop) {
+    audio.set_nitro(true);
+    EXPECT_TRUE(audio.nitro_player().is_playing());
+    audio.process(0.125);
+    EXPECT_NEAR(audio.nitro_player().volume_db(), -34.5, 1e-9);
+    audio.process(0.2);
+    EXPECT_DOUBLE_EQ(audio.nitro_player().volume_db(), -9.0);
+    EXPECT_FALSE(audio.nitro_fading());
+
+    audio.set_nitro(false);
+    audio.process(0.175);
+    EXPECT_NEAR(audio.nitro_player().volume_db(), -34.5, 1e-9);
+    EXPECT_TRUE(audio.nitro_player().is_playing());
+    // Relit half way down: the stop is dropped and it climbs from where it is.
+    audio.set_nitro(true);
+    audio.process(0.125);
+    EXPECT_NEAR(audio.nitro_player().volume_db(), -21.75, 1e-9);
+    audio.process(1.0);
+    EXPECT_TRUE(audio.nitro_player().is_playing());
+    EXPECT_DOUBLE_EQ(audio.nitro_player().volume_db(), -9.0);
+
+    audio.set_nitro(false);
+    audio.process(0.36);
+    EXPECT_FALSE(audio.nitro_player().is_playing());
+    EXPECT_DOUBLE_EQ(audio.nitro_player().volume_db(), -60.0);
+    // Out while already out: a flat fade, and it stays stopped.
+    audio.set_nitro(false);
+    EXPECT_TRUE(audio.nitro_fading());
+    audio.process(0.4);
+    EXPECT_FALSE(audio.nitro_player().is_playing());
+    EXPECT_DOUBLE_EQ(audio.nitro_player().volume_db(), -60.0);
+}
+
+TEST_F(GameAudioTest, StopNitroNowDuringAFadeIn) {
+    audio.set_nitro(true);
+    frames(6); // 0.1 s in, some way up and into the loop
+    EXPECT_GT(audio.nitro_player().volume_db(), -60.0);
+    EXPECT_GT(audio.nitro_player().playback_position(), 0.05);
+    audio.stop_nitro_now();
+    EXPECT_FALSE(audio.nitro_player().is_playing());
+    EXPECT_FALSE(audio.nitro_fading());
+    EXPECT_DOUBLE_EQ(audio.nitro_player().volume_db(), -60.0);
+    frames(30); // the dropped fade does not come back
+    EXPECT_DOUBLE_EQ(audio.nitro_player().volume_db(), -60.0);
+    audio.set_nitro(true);
+    EXPECT_TRUE(audio.nitro_player().is_playing());
+    EXPECT_DOUBLE_EQ(audio.nitro_player().playback_position(), 0.0);
+    audio.process(0.0);
+    EXPECT_DOUBLE_EQ(audio.nitro_player().volume_db(), -60.0);
+}
+
+TEST_F(GameAudioTest, DumpWritesTheSixClipsAsMono16BitWav) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zelmor-sfx-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(audio.dump_clips(dir.string()), 6);
+    const std::string log = testing::internal::GetCapturedStdout();
+    size_t at = 0;
+    for (const char* name : GameAudio::DUMPED_CLIPS) {
+        const auto path = dir / ("sfx-" + std::string(name) + ".wav");
+        size_t line = log.find("SFX " + path.string() + "\n");
+        ASSERT_NE(line, std::string::npos) << name;
+        EXPECT_GE(line, at) << "order of " << name;
+        at = line;
+        eng::AudioClip back = eng::load_audio_file(path.string());
+        EXPECT_EQ(back.rate(), 22050);
+        EXPECT_EQ(back.channels(), 1);
+        EXPECT_EQ(back.samples(), audio.clip(name)->samples()) << name;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(GameAudioVoice, MissingVoiceIsLoggedAndLeftOut) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zelmor-noassets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("ZELMOR_ASSETS", dir.c_str(), 1);
+    eng::AudioMixer mixer;
+    mixer.open(true);
+    testing::internal::CaptureStdout();
+    GameAudio audio(mixer);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ::unsetenv("ZELMOR_ASSETS");
+    EXPECT_NE(log.find("sbro"), std::string::npos);
+    EXPECT_EQ(audio.clip("sbro"), nullptr);
+    audio.play("sbro");
+    EXPECT_EQ(audio.sfx_index(), 0);
+    EXPECT_NE(audio.clip("crash"), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
