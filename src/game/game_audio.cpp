@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 #include "engine/audio/audio_codec.hpp"
 #include "engine/log.hpp"
+#include "engine/paths.hpp"
 #include "game/sound_synth.hpp"
 
 namespace zelmor {
@@ -16,11 +16,6 @@ namespace {
 using Tone = SoundSynth::Tone;
 
 double linear_to_db(double gain) { return 20.0 * std::log10(gain); }
-
-std::string assets_dir() {
-    if (const char* env = std::getenv("ZELMOR_ASSETS"); env != nullptr && *env != '\0') return env;
-    return std::string(ZELMOR_SOURCE_DIR) + "/assets";
-}
 
 } // namespace
 
@@ -53,7 +48,7 @@ void GameAudio::_build_clips() {
 }
 
 void GameAudio::_load_voice() {
-    const std::string path = assets_dir() + "/audio/sbro.wav";
+    const std::string path = eng::asset_path("audio/sbro.wav");
     if (!std::filesystem::exists(path)) {
         eng::log_line("Voce \"sbro\" assente: %s", path.c_str());
         return;
