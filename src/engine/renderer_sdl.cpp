@@ -150,6 +150,22 @@ private:
             if (b.index_count == 0) continue;
             SDL_Texture* t = _texture(b.texture);
             if (b.texture && !t) continue;
+            // The software renderer ignores the blend mode for untextured geometry (and for
+            // textured geometry whose coordinates span less than a texel), so additive light
+            // without a texture goes through a white texel, each triangle spanning all of it.
+            if (!t && b.blend == BlendMode::ADD) {
+                t = _texture(white_.get());
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_ADD);
+                expanded_.clear();
+                static const SDL_FPoint corner[3] = {{0, 0}, {1, 0}, {0, 1}};
+                for (uint32_t i = 0; i < b.index_count; ++i) {
+                    SDL_Vertex sv = sdl_verts_[size_t(geo.indices[b.first_index + i])];
+                    sv.tex_coord = corner[i % 3];
+                    expanded_.push_back(sv);
+                }
+                SDL_RenderGeometry(r_, t, expanded_.data(), int(expanded_.size()), nullptr, 0);
+                continue;
+            }
             SDL_BlendMode mode = b.blend == BlendMode::ADD ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
             if (t) SDL_SetTextureBlendMode(t, mode);
             SDL_SetRenderDrawBlendMode(r_, mode);
@@ -236,9 +252,10 @@ private:
     std::string name_ = "sdl";
     RenderQueue queue_;
     FrameGeometry frame_;
-    std::vector<SDL_Vertex> sdl_verts_;
+    std::vector<SDL_Vertex> sdl_verts_, expanded_;
     std::vector<Uint32> upload_;
     std::vector<SubViewport*> targets_;
+    TextureRef white_ = Texture::from_image(Image(1, 1, {1, 1, 1, 1}));
     Color last_clear_{0, 0, 0, 1};
 };
 

@@ -29,6 +29,7 @@ void SceneTree::_set_root(std::unique_ptr<Node> node) {
 
 void SceneTree::step(double delta) {
     double scaled = delta * time_scale;
+    ++frame_; // the number of the frame now running
     time_ += scaled;
     _resume_waiting();
     if (root_) _process_tree(root_.get(), scaled);
@@ -40,7 +41,6 @@ void SceneTree::step(double delta) {
     }
     std::erase_if(tweens_, [](const auto& t) { return !t || !t->is_valid() || !t->is_running(); });
     _flush_deletions();
-    ++frame_;
 }
 
 void SceneTree::_process_tree(Node* n, double delta) {

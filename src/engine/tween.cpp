@@ -140,7 +140,7 @@ void Tween::kill() { dead_ = true; }
 
 bool Tween::advance(double dt) {
     if (dead_ || finished_) return false;
-    if (owner_.id() != 0 && !owner_.get_even_if_marked()) { dead_ = true; return false; }
+    if (owner_.id() != 0 && !owner_.get()) { dead_ = true; return false; }
     // Guard against a zero-length endless loop spinning forever in one frame.
     int guard = 0;
     while (current_ < steps_.size()) {

@@ -13,7 +13,13 @@ Game::Game(eng::App& app) : eng::CanvasItem("Game"), app_(app) {}
 
 Game::~Game() = default;
 
-void Game::ready() { app_.tree().start(_startup()); }
+void Game::ready() {
+    // Losing the window's focus (or going to the background) pauses a run, as the pause button does.
+    app_.focus_changed.connect([this](bool focused) {
+        if (!focused && state == State::PLAYING) _toggle_pause();
+    });
+    app_.tree().start(_startup());
+}
 
 eng::Task Game::_startup() {
     // 1. The boot cover: above everything, lets input pass through.

@@ -1,0 +1,31 @@
+// The engine's command line.
+#include <gtest/gtest.h>
+
+#include "engine/options.hpp"
+
+using eng::parse_options;
+
+TEST(Options, EngineOptionsAndGameSwitches) {
+    auto r = parse_options({"--headless", "--fixed-fps", "60", "--quit-after=600", "--seed", "7", "--window",
+                            "540x960", "--", "auto", "audit", "--seed"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(*r.options.fixed_fps, 60);
+    EXPECT_EQ(*r.options.quit_after, 600);
+    EXPECT_EQ(*r.options.seed, 7u);
+    EXPECT_EQ(r.options.window_w, 540);
+    EXPECT_EQ(r.options.window_h, 960);
+    EXPECT_EQ(r.options.game_args, (std::vector<std::string>{"auto", "audit", "--seed"}));
+}
+
+TEST(Options, BadInputIsOneClearLine) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--frobnicate"}, {"--fixed-fps"}, {"--fixed-fps", "sixty"}, {"--fixed-fps", "0"},
+        {"--quit-after", "-1"}, {"--seed", "12x"}, {"--window", "540"}, {"--window", "0x960"},
+        {"--user-data"}, {"auto"}};
+    for (const auto& args : bad) {
+        auto r = parse_options(args);
+        EXPECT_FALSE(r.error.empty()) << args[0];
+        EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+}
