@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/audio/audio_mixer.hpp"
 #include "engine/log.hpp"
 #include "engine/paths.hpp"
 #include "engine/translate.hpp"
@@ -40,6 +41,9 @@ App::App(Options options, Display display) : options_(std::move(options)) {
     init_translations(ZELMOR_LOCALE_DIR);
     tree_ = std::make_unique<SceneTree>();
     tree_->view_size = VIEW;
+    // Sound: a device where there is one and a window; otherwise the players run silently.
+    audio_ = std::make_shared<AudioMixer>();
+    audio_->open(options_.headless || display == Display::OFFSCREEN);
 
     bool window = display == Display::AUTO && !options_.headless;
     if (window) {
@@ -168,6 +172,7 @@ void App::_poll_events() {
 void App::step_frame(double delta) {
     _poll_events();
     tree_->step(delta);
+    audio_->update(delta);
     renderer_->render(*tree_, clear_);
     ++frames_;
     // Frames per second, measured on the real clock.

@@ -2,6 +2,7 @@
 #include "game/game.hpp"
 
 #include "engine/log.hpp"
+#include "game/game_audio.hpp"
 #include "game/palette.hpp"
 #include "game/rider.hpp"
 

@@ -153,6 +153,7 @@ public:
     void _sound_paused(bool paused);
     bool _sound_toggle_muted();
     void _sound_stop_nitro_now();
+    void _sound_nitro(bool on);
 
     // ---- steps that other subsystems fill in (empty until they land; see game_stubs.cpp)
     void _prune_props();
@@ -229,7 +230,6 @@ private:
     eng::CanvasLayer* boot_cover_ = nullptr;
     bool started_ = false;
     double log_clock_ = 0;
-    bool sound_muted_ = false;
 };
 
 } // namespace zelmor

@@ -38,7 +38,6 @@ void Game::_dev_ride_step() {}
 void Game::_dev_ride_switches() {}
 void Game::_dev_sheet_switches() {}
 void Game::_dev_event_switches() {}
-void Game::_dev_sound_switches() {}
 void Game::_dev_after_cover() {}
 void Game::_dev_audit_escape() {}
 void Game::_record_run(int score, std::vector<std::string>&) { best_score = std::max(best_score, score); }
