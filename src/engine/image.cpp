@@ -48,14 +48,17 @@ static std::optional<Image> from_stb(unsigned char* data, int w, int h) {
 
 std::optional<Image> Image::load(const std::string& path) {
     int w = 0, h = 0, n = 0;
-    auto img = from_stb(stbi_load(path.c_str(), &w, &h, &n, 4), w, h);
+    // Decode first: the size is only known once stbi_load has returned.
+    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
+    auto img = from_stb(pixels, w, h);
     if (!img) log_warning("immagine non leggibile: %s (%s)", path.c_str(), stbi_failure_reason());
     return img;
 }
 
 std::optional<Image> Image::load_from_memory(const uint8_t* bytes, size_t size) {
     int w = 0, h = 0, n = 0;
-    return from_stb(stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4), w, h);
+    unsigned char* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
+    return from_stb(pixels, w, h);
 }
 
 bool Image::save_png(const std::string& path) const {
@@ -145,9 +148,11 @@ Image Image::resized(int nw, int nh) const {
     for (int y = 0; y < nh; ++y)
         for (int x = 0; x < nw; ++x) {
             const double* p = &v[(static_cast<size_t>(y) * nw + x) * 4];
-            double a = std::clamp(p[3], 0.0, 1.0);
+            // Un-premultiply by the filtered alpha before clamping it: Lanczos overshoots past 1
+            // beside hard edges, and dividing by the clamped value would brighten the colour there.
+            double a = p[3];
             if (a <= 1e-6) { out.set_rgba8(x, y, 0, 0, 0, 0); continue; }
-            out.set_pixel(x, y, {p[0] / a, p[1] / a, p[2] / a, a});
+            out.set_pixel(x, y, {p[0] / a, p[1] / a, p[2] / a, std::min(a, 1.0)});
         }
     return out;
 }

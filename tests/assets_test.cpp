@@ -1,0 +1,140 @@
+// The bitmaps the game loads: each is there, decodes, is cut out on a clear background, has the
+// proportions its sprite box expects and lamps where the tail-lamp glows are laid; and the car
+// colours on disk are what the variant tool makes from the two base sprites, every time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/image.hpp"
+#include "game/vehicle_variants.hpp"
+
+namespace {
+
+const std::string ASSETS = std::string(ZELMOR_SOURCE_DIR) + "/assets/";
+
+struct AssetCase {
+    const char* path;
+    int game_width;        // width drawn on the 1080-px screen
+    double min_h, max_h;   // height / width
+};
+
+const AssetCase ASSET_CASES[] = {
+    {"vehicles/car_0.png", 255, 1.6, 2.3},     {"vehicles/car_1.png", 255, 1.6, 2.3},
+    {"vehicles/car_2.png", 255, 1.6, 2.3},     {"vehicles/car_3.png", 255, 1.6, 2.3},
+    {"vehicles/car_4.png", 255, 1.6, 2.3},     {"vehicles/car_5.png", 255, 1.6, 2.3},
+    {"vehicles/sport_0.png", 290, 1.6, 2.2},   {"vehicles/sport_1.png", 290, 1.6, 2.2},
+    {"vehicles/sport_2.png", 290, 1.6, 2.2},   {"vehicles/police.png", 277, 1.6, 2.3},
+    {"vehicles/bus.png", 385, 2.2, 3.6},       {"vehicles/van.png", 330, 1.7, 2.6},
+    {"vehicles/scooter.png", 148, 1.4, 2.6},   {"rider/zelmor.png", 211, 1.3, 2.0},
+    {"sbro/sbro.png", 416, 0.7, 1.6},
+};
+
+class AssetFile : public ::testing::TestWithParam<AssetCase> {};
+
+TEST_P(AssetFile, DecodesClearCornersSensibleSize) {
+    const AssetCase& c = GetParam();
+    auto img = eng::Image::load(ASSETS + c.path);
+    ASSERT_TRUE(img) << c.path;
+    int w = img->width(), h = img->height();
+    // Drawn at about half size, so it stays sharp when scaled down.
+    EXPECT_GE(w, c.game_width * 3 / 2) << c.path;
+    EXPECT_LE(w, c.game_width * 3) << c.path;
+    double ratio = double(h) / w;
+    EXPECT_GE(ratio, c.min_h) << c.path;
+    EXPECT_LE(ratio, c.max_h) << c.path;
+    for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+        EXPECT_EQ(img->get_pixel(x, y).a, 0.0) << c.path << " corner " << x << "," << y;
+    // Cropped to the drawing: something opaque touches the top and the bottom rows' neighbourhood.
+    eng::Rect2 used = img->used_rect(0);
+    EXPECT_EQ(used.size.x, w) << c.path;
+    EXPECT_EQ(used.size.y, h) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Loaded, AssetFile, ::testing::ValuesIn(ASSET_CASES));
+
+// A lit red lamp somewhere within a small window around a point given as box fractions.
+bool red_lamp_near(const eng::Image& img, double fx, double fy) {
+    int r = std::max(4, img.width() / 25);
+    int cx = int(fx * img.width()), cy = int(fy * img.height());
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x) {
+            eng::Color p = img.get_pixel(x, y);
+            if (p.a > 0.9 && p.r > 0.7 && p.r > p.g + 0.3 && p.r > p.b + 0.3) return true;
+        }
+    return false;
+}
+
+struct LampCase {
+    const char* path;
+    double x, y; // offset of the lamp glow from the box centre, in box fractions
+};
+
+// Where the tail-lamp glows are laid over each sprite; the sprite's own lamps must be there.
+// (The sports car's lamps are white-hot LEDs in smoked lenses, so its hue turns leave them lit.)
+const LampCase LAMP_CASES[] = {
+    {"vehicles/car.png", 0.34, 0.28},
+    {"vehicles/police.png", 0.3, 0.3},  {"vehicles/bus.png", 0.36, 0.27},
+    {"vehicles/van.png", 0.36, 0.2},    {"vehicles/scooter.png", 0.0, 0.3},
+};
+
+TEST(AssetsTest, TailLampsSitWhereTheGlowsGo) {
+    for (const LampCase& c : LAMP_CASES) {
+        auto img = eng::Image::load(ASSETS + c.path);
+        ASSERT_TRUE(img) << c.path;
+        EXPECT_TRUE(red_lamp_near(*img, 0.5 - c.x, 0.5 + c.y)) << c.path << " left";
+        EXPECT_TRUE(red_lamp_near(*img, 0.5 + c.x, 0.5 + c.y)) << c.path << " right";
+    }
+}
+
+bool same_bytes(const eng::Image& a, const eng::Image& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::equal(a.data(), a.data() + a.byte_size(), b.data());
+}
+
+TEST(AssetsTest, CommittedColoursAreWhatTheVariantToolMakes) {
+    auto car = eng::Image::load(ASSETS + "vehicles/car.png");
+    auto sport = eng::Image::load(ASSETS + "vehicles/sportscar.png");
+    ASSERT_TRUE(car && sport);
+    for (size_t i = 0; i < zelmor::VehicleVariants::CAR_TINTS.size(); ++i) {
+        auto on_disk = eng::Image::load(ASSETS + "vehicles/car_" + std::to_string(i) + ".png");
+        ASSERT_TRUE(on_disk);
+        EXPECT_TRUE(same_bytes(*on_disk, zelmor::VehicleVariants::tinted(*car, zelmor::VehicleVariants::CAR_TINTS[i])))
+            << "car_" << i << " is stale: run tools/make-assets";
+    }
+    for (size_t i = 0; i < zelmor::VehicleVariants::SPORT_HUE_SHIFTS.size(); ++i) {
+        auto on_disk = eng::Image::load(ASSETS + "vehicles/sport_" + std::to_string(i) + ".png");
+        ASSERT_TRUE(on_disk);
+        EXPECT_TRUE(same_bytes(*on_disk, zelmor::VehicleVariants::hue_shifted(*sport, zelmor::VehicleVariants::SPORT_HUE_SHIFTS[i])))
+            << "sport_" << i << " is stale: run tools/make-assets";
+    }
+}
+
+TEST(VehicleVariantsTest, TintsBrightGreyPaintOnlyAndTheSameEveryTime) {
+    // Bright grey paint, dark glass, a red lamp, a clear pixel.
+    eng::Image img(4, 1);
+    img.set_pixel(0, 0, {0.8, 0.8, 0.8, 1});
+    img.set_pixel(1, 0, {0.1, 0.1, 0.12, 1});
+    img.set_pixel(2, 0, {0.9, 0.1, 0.08, 1});
+    const eng::Color red{0.78, 0.34, 0.32};
+    eng::Image a = zelmor::VehicleVariants::tinted(img, red);
+    EXPECT_TRUE(same_bytes(a, zelmor::VehicleVariants::tinted(img, red)));
+    eng::Color paint = a.get_pixel(0, 0);
+    EXPECT_NEAR(paint.r, 0.8 * 0.78, 0.01);
+    EXPECT_NEAR(paint.g, 0.8 * 0.34, 0.01);
+    for (int x = 1; x < 4; ++x) EXPECT_EQ(a.get_pixel(x, 0), img.get_pixel(x, 0)) << x;
+}
+
+TEST(VehicleVariantsTest, HueTurnMovesSaturatedPaintOnlyAndTheSameEveryTime) {
+    eng::Image img(3, 1);
+    img.set_pixel(0, 0, {0.8, 0.08, 0.08, 1}); // deep red paint
+    img.set_pixel(1, 0, {0.9, 0.88, 0.86, 1}); // a white highlight
+    eng::Image a = zelmor::VehicleVariants::hue_shifted(img, 0.58);
+    EXPECT_TRUE(same_bytes(a, zelmor::VehicleVariants::hue_shifted(img, 0.58)));
+    eng::Color blue = a.get_pixel(0, 0);
+    EXPECT_GT(blue.b, 0.7);
+    EXPECT_LT(blue.r, 0.15);
+    EXPECT_EQ(a.get_pixel(1, 0), img.get_pixel(1, 0));
+    EXPECT_EQ(a.get_pixel(2, 0), img.get_pixel(2, 0));
+}
+
+} // namespace

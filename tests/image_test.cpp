@@ -1,0 +1,62 @@
+// Pictures in memory: what the asset tools and the game rely on when they load, scale and crop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/image.hpp"
+
+namespace {
+
+eng::Image checker_on_clear() {
+    // A 4 x 3 opaque block at (3, 2) in a clear 10 x 8 picture, two colours in a checker.
+    eng::Image img(10, 8);
+    for (int y = 2; y < 5; ++y)
+        for (int x = 3; x < 7; ++x) img.set_rgba8(x, y, (x + y) % 2 ? 200 : 20, 90, 40, 255);
+    return img;
+}
+
+TEST(ImageTest, SavedPngLoadsBackWithItsSizeAndPixels) {
+    auto path = std::filesystem::temp_directory_path() / "zelmor_image_test.png";
+    eng::Image img = checker_on_clear();
+    ASSERT_TRUE(img.save_png(path.string()));
+    auto back = eng::Image::load(path.string());
+    std::filesystem::remove(path);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width(), 10);
+    ASSERT_EQ(back->height(), 8);
+    EXPECT_TRUE(std::equal(img.data(), img.data() + img.byte_size(), back->data()));
+    EXPECT_FALSE(eng::Image::load(path.string()));
+}
+
+TEST(ImageTest, CropKeepsExactlyTheUsedRectangle) {
+    eng::Image img = checker_on_clear();
+    EXPECT_EQ(img.used_rect(), (eng::Rect2{3, 2, 4, 3}));
+    eng::Image cut = img.cropped_to_used();
+    ASSERT_EQ(cut.width(), 4);
+    ASSERT_EQ(cut.height(), 3);
+    EXPECT_EQ(cut.get_pixel(0, 0), img.get_pixel(3, 2));
+    EXPECT_EQ(cut.get_pixel(3, 2), img.get_pixel(6, 4));
+    EXPECT_TRUE(eng::Image(5, 5).cropped_to_used().empty());
+}
+
+TEST(ImageTest, DownscaleKeepsFlatColourAndDoesNotDarkenAgainstClear) {
+    // A flat orange disc on a clear field: after a 4:1 Lanczos reduction every visible pixel
+    // must still be that orange (no black fringe from the clear pixels' colour).
+    eng::Image img(80, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            if ((x - 40) * (x - 40) + (y - 40) * (y - 40) < 30 * 30) img.set_rgba8(x, y, 240, 140, 30, 255);
+    eng::Image small = img.resized(20, 20);
+    ASSERT_EQ(small.width(), 20);
+    EXPECT_NEAR(small.get_pixel(10, 10).a, 1.0, 0.01);
+    EXPECT_EQ(small.get_pixel(0, 0).a, 0.0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            eng::Color c = small.get_pixel(x, y);
+            if (c.a < 0.1) continue;
+            EXPECT_NEAR(c.r, 240 / 255.0, 0.03) << x << "," << y;
+            EXPECT_NEAR(c.g, 140 / 255.0, 0.03) << x << "," << y;
+        }
+}
+
+} // namespace
