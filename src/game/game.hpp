@@ -4,7 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine/label.hpp"
 #include "engine/task.hpp"
 #include "engine/tween.hpp"
+#include "game/route.hpp"
 
 namespace zelmor {
 
@@ -221,6 +224,28 @@ public:
     bool _board_hint_showing();
     void _open_name_entry();
     void _skip_intro();
+
+    // ---- road, roadside and their pictures (game_scenery.cpp)
+    struct StripNode {
+        eng::Sprite* node = nullptr;
+        double factor = 0; // share of the road's scroll
+        bool far = false;
+    };
+    std::vector<eng::Sprite*> road_tiles; // textured rectangles centred on their position
+    std::vector<StripNode> strips;
+    std::map<std::string, eng::TextureRef> _road_cache;  // "lanes-cobbles"
+    std::map<std::string, eng::TextureRef> _strip_cache; // "style-facade-far"
+    std::set<const eng::Texture*> _setts_textures;       // the road pictures that show cobbles
+    eng::TextureRef _pending_road_tex;
+    bool _baking = false;
+    const Route::Leg* _road_leg = nullptr; // the leg the road was last made for
+    double side_strip_width() const { return std::max(150.0, (screen.x - road_width()) / 2); }
+    void _rebake_road(const Route::Leg& leg);
+    eng::CanvasItem* _repaint_offscreen_tile(int count);
+    // A new run shows its first leg's road at once, whatever the last run ended on.
+    void _show_pending_road();
+    eng::Task _rebake(const Route::Leg* leg);
+    eng::Co<eng::TextureRef> _road_texture(int lanes, bool cobbles);
 
 private:
     eng::Task _startup();

@@ -49,6 +49,7 @@ void Game::_start_run() {
         rider->self_modulate = {1, 1, 1, 1};
     }
     _apply_first_leg();
+    _show_pending_road();
     lane = lane_count / 2;
     if (_lane_move) _lane_move->kill();
     _lane_move.reset();

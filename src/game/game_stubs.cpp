@@ -6,7 +6,6 @@
 namespace zelmor {
 
 void Game::_prune_props() {}
-bool Game::_riding_on_setts() { return false; }
 void Game::_serve_pending_lanes() {}
 void Game::_update_mission() {}
 void Game::_update_tutorial() {}
@@ -21,14 +20,8 @@ void Game::_start_sbro() {}
 void Game::_backfire() {}
 void Game::_light_nitro() {}
 void Game::_open_pizzeria() {}
-void Game::_apply_first_leg() {}
+void Game::_apply_first_leg() { _rebake_road(Route::legs().front()); }
 void Game::_clear_props() {}
-void Game::_build_scenery() {}
-void Game::_prebake_roads(std::function<void()> done) { done(); }
-void Game::_place_lamp(double) {}
-void Game::_place_traffic_light(double) {}
-void Game::_place_side_decoration(double) {}
-void Game::_scroll_scenery(double) {}
 void Game::_events_reset() {}
 void Game::_events_update(double, double) {}
 double Game::_events_speed_factor() { return 1.0; }
