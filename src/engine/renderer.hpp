@@ -33,6 +33,9 @@ public:
     virtual const char* name() const = 0;
     // Window renderers: the window's size changed.
     virtual void window_resized() {}
+    // Benchmarks: issues the last frame's draw calls again, straight to the backend, with none of
+    // the engine's own work (collecting, sorting, transforming); shows it when there is a window.
+    virtual void replay_last_frame() {}
     const RenderStats& stats() const { return stats_; }
 
 protected:

@@ -54,17 +54,38 @@ public:
         // Off-screen targets first.
         for (SubViewport* vp : queue_.viewports()) _render_viewport(*vp);
         SDL_SetRenderTarget(r_, nullptr);
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderClear(r_);
-        // The view's own rectangle in the clear colour; the letterbox bars stay black.
+        // The view's own rectangle in the clear colour; letterbox bars, if any, stay black.
         SDL_Rect vr{int(std::lround(lb.offset.x)), int(std::lround(lb.offset.y)), int(std::lround(view_.x * lb.scale)),
                     int(std::lround(view_.y * lb.scale))};
-        _set_color(clear);
-        SDL_RenderFillRect(r_, &vr);
-        SDL_RenderSetClipRect(r_, &vr);
+        bool bars = vr.x > 0 || vr.y > 0;
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        if (bars) {
+            SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+            SDL_RenderClear(r_);
+            _set_color(clear);
+            SDL_RenderFillRect(r_, &vr);
+            SDL_RenderSetClipRect(r_, &vr);
+        } else {
+            _set_color(clear);
+            SDL_RenderClear(r_);
+        }
         _draw(frame_);
-        SDL_RenderSetClipRect(r_, nullptr);
+        if (bars) SDL_RenderSetClipRect(r_, nullptr);
         last_clear_ = clear;
+        if (window_) SDL_RenderPresent(r_);
+    }
+
+    void replay_last_frame() override {
+        SDL_SetRenderTarget(r_, nullptr);
+        _set_color(last_clear_);
+        SDL_RenderClear(r_);
+        for (const FrameBatch& b : frame_.batches) {
+            if (b.index_count == 0) continue;
+            SDL_Texture* t = b.texture ? static_cast<SDL_Texture*>(b.texture->gpu_handle) : nullptr;
+            SDL_SetRenderDrawBlendMode(r_, b.blend == BlendMode::ADD ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(r_, t, sdl_verts_.data(), int(sdl_verts_.size()), frame_.indices.data() + b.first_index,
+                               int(b.index_count));
+        }
         if (window_) SDL_RenderPresent(r_);
     }
 
