@@ -20,7 +20,8 @@ std::vector<Rect2> quads_in(const DrawList& list, Color c) {
     std::vector<Rect2> out;
     for (size_t i = 0; i + 3 < list.vertices.size(); i += 4) {
         const Vertex& a = list.vertices[i];
-        if (std::fabs(a.r - c.r) > 1e-3 || std::fabs(a.g - c.g) > 1e-3 || std::fabs(a.b - c.b) > 1e-3) continue;
+        const bool same = std::fabs(a.r - c.r) < 1e-3 && std::fabs(a.g - c.g) < 1e-3 && std::fabs(a.b - c.b) < 1e-3;
+        if (!same) continue;
         const Vertex& d = list.vertices[i + 2];
         out.push_back(Rect2(a.x, a.y, d.x - a.x, d.y - a.y));
     }
@@ -44,7 +45,8 @@ std::vector<std::vector<Rect2>> lines_of(const std::vector<Rect2>& rs, double li
     std::vector<double> centres;
     for (const Rect2& r : rs) {
         const double cy = r.center().y;
-        auto it = std::find_if(centres.begin(), centres.end(), [&](double c) { return std::fabs(c - cy) < line_step / 2; });
+        auto it = std::find_if(centres.begin(), centres.end(),
+                               [&](double c) { return std::fabs(c - cy) < line_step / 2; });
         if (it == centres.end()) {
             centres.push_back(cy);
             lines.emplace_back();
@@ -149,7 +151,8 @@ TEST(Label, BreaksLinesAtNewlinesAndWrapsAtSpacesInsideTheBox) {
         EXPECT_LE(bounds(line).end().x, 300 + 2);
         glyphs += line.size();
     }
-    EXPECT_EQ(glyphs, std::string("UNADUETREQUATTROCINQUESEISETTE").size()); // no letter lost, spaces draw nothing
+    // No letter lost; spaces draw nothing.
+    EXPECT_EQ(glyphs, std::string("UNADUETREQUATTROCINQUESEISETTE").size());
     const Vec2 extent = label.minimum_size();
     EXPECT_LE(extent.x, 300);
     EXPECT_NEAR(extent.y, double(lines.size()) * f->line_height(size) + double(lines.size() - 1) * -2, 1e-9);
@@ -169,7 +172,11 @@ TEST(Label, AlignsTheTextBlockInsideTheBox) {
     const struct {
         HAlign h;
         VAlign v;
-    } cases[] = {{HAlign::LEFT, VAlign::TOP}, {HAlign::CENTER, VAlign::CENTER}, {HAlign::RIGHT, VAlign::BOTTOM}};
+    } cases[] = {
+        {HAlign::LEFT, VAlign::TOP},
+        {HAlign::CENTER, VAlign::CENTER},
+        {HAlign::RIGHT, VAlign::BOTTOM},
+    };
     for (const auto& c : cases) {
         Label label("MMM\nMMM");
         label.theme = theme_of(f, 50);
@@ -188,7 +195,9 @@ TEST(Label, AlignsTheTextBlockInsideTheBox) {
         }
         // Capitals stand between the baseline and the cap height: compare baselines, not ink.
         const double last_baseline = ink.end().y - 1; // one pixel of atlas padding under the ink
-        double block_top = c.v == VAlign::TOP ? 0 : c.v == VAlign::CENTER ? (300 - block_h) / 2 : 300 - block_h;
+        const double block_top = c.v == VAlign::TOP      ? 0
+                                 : c.v == VAlign::CENTER ? (300 - block_h) / 2
+                                                         : 300 - block_h;
         EXPECT_NEAR(last_baseline, block_top + f->line_height(50) + f->ascent(50), 2) << int(c.v);
     }
 }
@@ -202,7 +211,9 @@ TEST(Label, ShadowAndOutlineDrawUnderTheText) {
     label.outline_size = 3;
     label.outline_color = OUTLINE;
     const DrawList& list = label.draw_list();
-    const auto shadow = quads_in(list, SHADOW), outline = quads_in(list, OUTLINE), text = quads_in(list, TEXT);
+    const auto shadow = quads_in(list, SHADOW);
+    const auto outline = quads_in(list, OUTLINE);
+    const auto text = quads_in(list, TEXT);
     ASSERT_EQ(shadow.size(), 2u);
     ASSERT_EQ(outline.size(), 2u);
     ASSERT_EQ(text.size(), 2u);

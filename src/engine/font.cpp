@@ -49,7 +49,7 @@ struct Library {
     Library() {
         if (FT_Init_FreeType(&ft) != 0) {
             ft = nullptr;
-            log_warning("font: FreeType could not start");
+            log_warning("font: FreeType non si avvia");
         } else if (FT_Stroker_New(ft, &stroker) != 0) {
             stroker = nullptr;
         }
@@ -88,7 +88,7 @@ struct Face {
 std::shared_ptr<Face> adopt_face(std::shared_ptr<Library> lib, FT_Face ft, const std::string& what) {
     if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0) {
         FT_Done_Face(ft);
-        log_warning("font: %s has no scalable outlines", what.c_str());
+        log_warning("font: %s non ha contorni scalabili", what.c_str());
         return nullptr;
     }
     FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
@@ -104,7 +104,7 @@ std::shared_ptr<Face> open_file(const std::string& path, int index) {
     if (!lib->ft) return nullptr;
     FT_Face ft = nullptr;
     if (FT_New_Face(lib->ft, path.c_str(), index, &ft) != 0) {
-        log_warning("font: cannot load '%s'", path.c_str());
+        log_warning("font non caricato: %s", path.c_str());
         return nullptr;
     }
     return adopt_face(std::move(lib), ft, "'" + path + "'");
@@ -254,8 +254,10 @@ private:
         if (FT_Load_Glyph(face.ft, r.index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return out;
         FT_GlyphSlot slot = face.ft->glyph;
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-            if (r.embolden > 0.0)
-                FT_Outline_Embolden(&slot->outline, FT_Pos(std::lround(r.embolden * EMBOLDEN_PER_SIZE * size * 64)));
+            if (r.embolden > 0.0) {
+                const double strength = r.embolden * EMBOLDEN_PER_SIZE * size * 64; // 26.6 pixels
+                FT_Outline_Embolden(&slot->outline, FT_Pos(std::lround(strength)));
+            }
             if (r.shear != 0.0) {
                 // FreeType's y points up, so the screen's x' = x - shear * y_down is x + shear * y_up.
                 FT_Matrix m{0x10000, FT_Fixed(std::lround(r.shear * 65536.0)), 0, 0x10000};
@@ -295,7 +297,8 @@ private:
         for (unsigned y = 0; y < bm.rows; ++y)
             for (unsigned x = 0; x < bm.width; ++x) {
                 const uint8_t* row = top + ptrdiff_t(y) * pitch;
-                bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] != 0;
+                const bool on =
+                    bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] != 0;
                 scratch[size_t(y) * bm.width + x] = on ? 255 : 0;
             }
         return scratch.data();
@@ -314,7 +317,9 @@ private:
 // draws nothing, but nothing that asks for a font has to handle a missing one.
 class EmptyFont final : public Font {
 public:
-    FontRef variation(double, double, std::vector<FontRef>) const override { return std::make_shared<EmptyFont>(); }
+    FontRef variation(double, double, std::vector<FontRef>) const override {
+        return std::make_shared<EmptyFont>();
+    }
     double measure(const std::string&, int) const override { return 0.0; }
     double ascent(int) const override { return 0.0; }
     double descent(int) const override { return 0.0; }
@@ -361,7 +366,7 @@ FontRef Font::system(const std::string& family) {
         }
         FcPatternDestroy(pattern);
     }
-    if (!font) log_warning("font: no system font for '%s'", family.c_str());
+    if (!font) log_warning("nessun font di sistema per '%s'", family.c_str());
     cache.emplace(family, font);
     return font;
 }
@@ -371,10 +376,11 @@ FontRef Font::builtin() {
         auto lib = library();
         FT_Face ft = nullptr;
         std::shared_ptr<Face> face;
-        if (lib->ft && FT_New_Memory_Face(lib->ft, detail::BUILTIN_FONT, FT_Long(detail::BUILTIN_FONT_SIZE), 0, &ft) == 0)
-            face = adopt_face(lib, ft, "the built-in font");
+        if (lib->ft &&
+            FT_New_Memory_Face(lib->ft, detail::BUILTIN_FONT, FT_Long(detail::BUILTIN_FONT_SIZE), 0, &ft) == 0)
+            face = adopt_face(lib, ft, "il font incorporato");
         if (!face) {
-            log_warning("font: the built-in font cannot be opened; text will not show");
+            log_warning("il font incorporato non si apre: i testi non si vedranno");
             return FontRef(std::make_shared<EmptyFont>());
         }
         return FontRef(std::make_shared<FtFont>(std::move(face), 0.0, 0.0, std::vector<FontRef>{}));

@@ -91,7 +91,9 @@ FontRef Label::effective_font() const {
     return Font::builtin();
 }
 
-int Label::effective_font_size() const { return std::max(1, font_size.value_or(effective_theme().font_size)); }
+int Label::effective_font_size() const {
+    return std::max(1, font_size.value_or(effective_theme().font_size));
+}
 
 double Label::text_width(int size) const {
     return effective_font()->measure(text_, size < 0 ? effective_font_size() : size);
@@ -143,8 +145,8 @@ void Label::draw(Canvas& canvas) {
         quads.clear();
     };
     // Under the text: the shadow (with its own outline), then the outline.
-    pass(shadow_offset.value_or(theme.shadow_offset), std::max(0, shadow_outline_size.value_or(theme.shadow_outline_size)),
-         shadow_color.value_or(theme.shadow_color));
+    const int shadow_outline = std::max(0, shadow_outline_size.value_or(theme.shadow_outline_size));
+    pass(shadow_offset.value_or(theme.shadow_offset), shadow_outline, shadow_color.value_or(theme.shadow_color));
     const int outline = outline_size.value_or(theme.outline_size);
     if (outline > 0) pass({0, 0}, outline, outline_color.value_or(theme.outline_color));
     pass({0, 0}, 0, font_color.value_or(theme.font_color));

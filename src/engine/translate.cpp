@@ -23,7 +23,7 @@ void init_translations(const std::string& dir) {
         // No usable locale: LANG names one that is not installed, or none at all. gettext ignores
         // LANGUAGE under plain "C"; C.UTF-8 is the same otherwise and lets LANGUAGE choose, and
         // a language named by LANG alone is passed on through LANGUAGE.
-        if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) log_warning("translations: no UTF-8 locale");
+        if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) log_warning("traduzioni: nessuna localizzazione UTF-8");
         const char* language = std::getenv("LANGUAGE");
         if (!language || !*language) {
             for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -36,7 +36,7 @@ void init_translations(const std::string& dir) {
             }
         }
     }
-    if (!bindtextdomain(DOMAIN, dir.c_str())) log_warning("translations: cannot bind '%s'", dir.c_str());
+    if (!bindtextdomain(DOMAIN, dir.c_str())) log_warning("traduzioni: cataloghi non collegati: %s", dir.c_str());
     bind_textdomain_codeset(DOMAIN, "UTF-8");
 }
 
