@@ -56,10 +56,8 @@ TEST_F(Missions, TheFifthSuppliOnLegZeroPaysOnce) {
     EXPECT_EQ(run.hud_line(0.0), "PRENDI 5 SUPPLÌ · 4/5");
     EXPECT_EQ(take_suppli(1), 200);
     EXPECT_TRUE(run.mission_done);
-    EXPECT_EQ(run.mission_score, 200);
     EXPECT_EQ(progress.quarters_cleared, 1) << "raised at once, in memory";
     EXPECT_EQ(take_suppli(3), 0) << "further SUPPLÌ on the leg pay nothing more";
-    EXPECT_EQ(run.mission_score, 200);
     EXPECT_EQ(progress.quarters_cleared, 1);
     EXPECT_EQ(run.hud_line(0.0), "PRENDI 5 SUPPLÌ · FATTO!");
 }
@@ -75,7 +73,6 @@ TEST_F(Missions, LeavingTheLegDropsAnUnfinishedMission) {
     EXPECT_FALSE(run.mission_done);
     for (int i = 0; i < 4; ++i) run.on_near_miss();
     EXPECT_EQ(run.update(950.0, progress), 0);
-    EXPECT_EQ(run.mission_score, 0);
     EXPECT_EQ(progress.quarters_cleared, 0);
 }
 
@@ -102,7 +99,7 @@ TEST_F(Missions, ACleanLegPaysAfterThreeHundredMetresFromItsStart) {
     EXPECT_EQ(run.hud_line(11120.4), "300 M SENZA BOTTE · 120/300");
     EXPECT_EQ(run.update(11300.0, progress), 300);
     EXPECT_EQ(run.update(11400.0, progress), 0);
-    EXPECT_EQ(run.mission_score, 300);
+    EXPECT_EQ(progress.quarters_cleared, 1);
 }
 
 TEST_F(Missions, NothingRunsOutsidePlay) {
@@ -116,8 +113,8 @@ TEST_F(Missions, NothingRunsOutsidePlay) {
     EXPECT_EQ(run.update(5000.0, progress), 0);
 
     run.start(2, 0.0, true);
-    run.update(400.0, progress);
     run.reset(); // the next run starts from nothing
-    EXPECT_EQ(run.mission_score, 0);
     EXPECT_FALSE(run.mission);
+    EXPECT_TRUE(run.mission_done);
+    EXPECT_EQ(run.update(400.0, progress), 0);
 }

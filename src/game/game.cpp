@@ -1,6 +1,8 @@
 // Start-up, the frame step, the speed model, the timers, the shake and the scrolling.
 #include "game/game.hpp"
 
+#include <climits>
+
 #include "engine/log.hpp"
 #include "game/game_audio.hpp"
 #include "game/palette.hpp"
@@ -10,7 +12,8 @@ namespace zelmor {
 
 using eng::Vec2;
 
-Game::Game(eng::App& app) : eng::CanvasItem("Game"), app_(app) {}
+Game::Game(eng::App& app)
+    : eng::CanvasItem("Game"), progress(std::make_unique<Progress>(app.user_data_dir())), app_(app) {}
 
 Game::~Game() = default;
 
@@ -30,6 +33,8 @@ eng::Task Game::_startup() {
     boot_cover_ = add_child(std::move(cover));
     // 2-4.
     screen = app_.tree().view_size;
+    best_score = static_cast<int>(std::min<std::int64_t>(progress->best, INT_MAX));
+    pothole_taught = progress->load_bool(Progress::POTHOLE_TAUGHT);
     boot_cover_->child(0)->visible = true;
     static_cast<eng::ColorRect*>(boot_cover_->child(0))->set_size(screen);
     app_.set_clear_color(Palette::NIGHT);

@@ -15,6 +15,8 @@
 #include "engine/label.hpp"
 #include "engine/task.hpp"
 #include "engine/tween.hpp"
+#include "game/mission_run.hpp"
+#include "game/progress.hpp"
 #include "game/route.hpp"
 
 namespace zelmor {
@@ -86,6 +88,15 @@ public:
     double lamp_accumulator = 0, decor_accumulator = 0;
     double _shake = 0, _rumble_clock = 0;
     bool _arrested = false, _went_down_on_oil = false;
+
+    // ---- progress and missions (game_progress.cpp)
+    std::unique_ptr<Progress> progress; // created with the game, so the statistics are loaded first
+    MissionRun mission_run;             // the current leg's mission; its points go to mission_score
+    void _start_mission(int leg_index);
+    // Section "progress" of the settings file (flags, leaderboard names): read afresh every time.
+    eng::ConfigValue _load_value(const std::string& key, const eng::ConfigValue& fallback) const;
+    void _save_value(const std::string& key, const eng::ConfigValue& value);
+    void _show_mission_notice(int reward);
 
     // ---- scene
     eng::CanvasItem* decor = nullptr;

@@ -7,7 +7,6 @@ namespace zelmor {
 
 void Game::_prune_props() {}
 void Game::_serve_pending_lanes() {}
-void Game::_update_mission() {}
 void Game::_update_tutorial() {}
 void Game::_update_leg() {}
 void Game::_try_spawn() {}
@@ -33,8 +32,6 @@ void Game::_dev_sheet_switches() {}
 void Game::_dev_event_switches() {}
 void Game::_dev_after_cover() {}
 void Game::_dev_audit_escape() {}
-void Game::_record_run(int score, std::vector<std::string>&) { best_score = std::max(best_score, score); }
-void Game::_apply_unlocks() {}
 void Game::_submit_score(int) {}
 void Game::_burst(eng::Vec2, eng::Color) {}
 void Game::announce(const std::string&, eng::Color) {}
@@ -45,7 +42,6 @@ void Game::_create_event_runner() {}
 void Game::_create_leaderboard() {}
 void Game::_start_intro() {}
 std::string Game::_arrival_text() { return ""; }
-void Game::_reset_mission() {}
 void Game::_reset_lane_state() {}
 bool Game::_guide_open() { return false; }
 void Game::_guide_swipe(double) {}

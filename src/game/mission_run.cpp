@@ -13,7 +13,6 @@ void MissionRun::reset() {
     mission_count = 0;
     mission_clean_from = 0.0;
     mission_done = true;
-    mission_score = 0;
 }
 
 void MissionRun::start(int leg_index, double distance, bool playing) {
@@ -42,7 +41,6 @@ std::int64_t MissionRun::update(double distance, Progress& progress) {
     if (!done) return 0;
     mission_done = true;
     const std::int64_t reward = mission->reward();
-    mission_score += reward;
     if (progress.quarters_cleared < std::numeric_limits<std::int64_t>::max()) ++progress.quarters_cleared;
     return reward;
 }

@@ -1,5 +1,6 @@
-// The mission state of the run being played: which leg's mission is current, how far along it is,
-// and the points it has paid. The game drives it with a few calls from its frame step.
+// The mission state of the run being played: which leg's mission is current and how far along
+// it is. The game drives it with a few calls from its frame step and adds what it pays to the
+// run's mission_score.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,8 @@ struct MissionRun {
     std::int64_t mission_count = 0;            // SUPPLÌ or near misses since the mission began
     double mission_clean_from = 0.0;           // run distance (m) when it began
     bool mission_done = true;                  // the current mission has been paid
-    std::int64_t mission_score = 0;            // mission points of this run, part of its score
 
-    // Run start: no mission, nothing paid.
+    // Run start: no mission, and none to pay.
     void reset();
     // A leg has been applied. Outside play (`playing` false) the mission is cleared; otherwise the
     // leg's mission replaces the current one, whose count is lost.
@@ -27,8 +27,8 @@ struct MissionRun {
     // A near miss that counts toward the run's near-miss total, whatever was grazed.
     void on_near_miss();
     // Once a frame of play, after the distance has advanced. When the mission completes now:
-    // marks it done, adds the reward to mission_score, raises the store's quarters_cleared and
-    // returns the reward; otherwise returns 0.
+    // marks it done, raises the store's quarters_cleared and returns the reward (for the run's
+    // mission_score); otherwise returns 0.
     std::int64_t update(double distance, Progress& progress);
 
     // How far the current mission is: SUPPLÌ or near misses counted, or whole metres ridden,
