@@ -8,19 +8,6 @@
 
 namespace zelmor::testing {
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zelmor-test-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    char* p = mkdtemp(buf.data());
-    path_ = p ? p : tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 GameHarness::GameHarness(HarnessOptions o) : fps_(o.fps) {
     if (o.user_data.empty()) {
         temp_ = std::make_unique<TempDir>();

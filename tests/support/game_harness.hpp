@@ -9,21 +9,11 @@
 #include "engine/app.hpp"
 #include "engine/input.hpp"
 #include "game/game.hpp"
+#include "support/scratch_files.hpp"
 
 namespace zelmor::testing {
 
-// A fresh directory under the system's temporary folder, removed with its contents at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = ::test::TempDir;
 
 struct HarnessOptions {
     std::vector<std::string> switches; // the game's switches (after "--")
