@@ -5,13 +5,43 @@
 #include <cmath>
 #include <set>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
 #include "engine/font.hpp"
+#include "engine/gpos_kerning.hpp"
+#include "engine/rng.hpp"
 
 using namespace eng;
 
 namespace {
 
 const std::string ROBOTO = std::string(ZELMOR_SOURCE_DIR) + "/assets/fonts/RobotoCondensed-Bold.ttf";
+const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// A font file opened straight with FreeType, to compare against.
+struct RawFace {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    explicit RawFace(const char* path) {
+        FT_Init_FreeType(&lib);
+        FT_New_Face(lib, path, 0, &face);
+    }
+    ~RawFace() {
+        if (face) FT_Done_Face(face);
+        FT_Done_FreeType(lib);
+    }
+    std::vector<uint8_t> gpos() const {
+        FT_ULong n = 0;
+        if (FT_Load_Sfnt_Table(face, TTAG_GPOS, 0, nullptr, &n) != 0) return {};
+        std::vector<uint8_t> t(n);
+        FT_Load_Sfnt_Table(face, TTAG_GPOS, 0, t.data(), &n);
+        return t;
+    }
+    uint16_t glyph(char c) const { return uint16_t(FT_Get_Char_Index(face, FT_ULong(c))); }
+};
 
 std::vector<GlyphQuad> lay(const FontRef& f, const std::string& s, int size, int outline = 0) {
     std::vector<GlyphQuad> q;
@@ -199,4 +229,58 @@ TEST(Font, AtlasKeepsEveryGlyphWhereItWasPlaced) {
     EXPECT_EQ(again[0].atlas, first[0].atlas);
     EXPECT_EQ(again[0].source, first[0].source);
     EXPECT_EQ(ink(again[0]).alpha, before.alpha);
+}
+
+TEST(Font, KerningComesFromGposWhereTheFaceKeepsIt) {
+    // Roboto Condensed has no 'kern' table; its pairs are in GPOS only.
+    FontRef roboto = Font::load(ROBOTO);
+    ASSERT_TRUE(roboto);
+    for (const std::string pair : {"AV", "LT", "P.", "To"}) {
+        SCOPED_TRACE(pair);
+        EXPECT_LT(roboto->measure(pair, 100), roboto->measure(pair.substr(0, 1), 100) +
+                                                  roboto->measure(pair.substr(1), 100) - 2.0);
+    }
+    EXPECT_NEAR(roboto->measure("HH", 100), 2 * roboto->measure("H", 100), 1e-9);
+
+    // DejaVu carries the same kerning in both tables: the GPOS reading must agree with
+    // FreeType's reading of the 'kern' table, pair by pair.
+    RawFace dejavu(DEJAVU);
+    ASSERT_TRUE(dejavu.face);
+    ASSERT_TRUE(FT_HAS_KERNING(dejavu.face));
+    GposKerning gpos(dejavu.gpos());
+    ASSERT_FALSE(gpos.empty());
+    const std::string letters = "ATVWYLPFKRaeoyv.,-'";
+    int kerned = 0;
+    for (char a : letters)
+        for (char b : letters) {
+            FT_Vector k{0, 0};
+            FT_Get_Kerning(dejavu.face, dejavu.glyph(a), dejavu.glyph(b), FT_KERNING_UNSCALED, &k);
+            EXPECT_EQ(gpos.pair(dejavu.glyph(a), dejavu.glyph(b)), k.x) << a << b;
+            kerned += k.x != 0;
+        }
+    EXPECT_GT(kerned, 50);
+}
+
+TEST(Font, CutOrCorruptKerningTablesOnlyMeanNoKerning) {
+    RawFace dejavu(DEJAVU);
+    const std::vector<uint8_t> table = dejavu.gpos();
+    ASSERT_GT(table.size(), 1000u);
+    const uint16_t a = dejavu.glyph('A'), v = dejavu.glyph('V');
+    // Cut anywhere (the sanitizer build catches any read past the end).
+    for (size_t n = 0; n < table.size(); n += 1 + n / 16) {
+        GposKerning cut(std::vector<uint8_t>(table.begin(), table.begin() + std::ptrdiff_t(n)));
+        (void)cut.pair(a, v);
+    }
+    // Scrambled offsets and counts.
+    Rng rng(7);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> broken = table;
+        for (int k = 0; k < 8; ++k)
+            broken[rng.next_u32() % std::min<size_t>(broken.size(), 4096)] = uint8_t(rng.next_u32());
+        GposKerning g(std::move(broken));
+        for (uint16_t left = a; left < a + 4; ++left) (void)g.pair(left, v);
+    }
+    const GposKerning none(std::vector<uint8_t>{});
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.pair(a, v), 0);
 }

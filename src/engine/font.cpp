@@ -9,6 +9,8 @@
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 #include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <fontconfig/fontconfig.h>
 
@@ -19,6 +21,7 @@
 #include <unordered_map>
 
 #include "engine/glyph_atlas.hpp"
+#include "engine/gpos_kerning.hpp"
 #include "engine/log.hpp"
 #include "engine/utf8.hpp"
 
@@ -72,6 +75,7 @@ struct Face {
     FT_Face ft = nullptr;
     int pixel_size = 0;
     double units_per_em = 1000.0;
+    GposKerning gpos;
 
     ~Face() {
         if (ft) FT_Done_Face(ft);
@@ -96,6 +100,11 @@ std::shared_ptr<Face> adopt_face(std::shared_ptr<Library> lib, FT_Face ft, const
     face->lib = std::move(lib);
     face->ft = ft;
     face->units_per_em = ft->units_per_EM;
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(ft, TTAG_GPOS, 0, nullptr, &length) == 0 && length > 0) {
+        std::vector<uint8_t> table(length);
+        if (FT_Load_Sfnt_Table(ft, TTAG_GPOS, 0, table.data(), &length) == 0) face->gpos = GposKerning(std::move(table));
+    }
     return face;
 }
 
@@ -232,11 +241,17 @@ private:
         return r.advance_em * size + std::max(0.0, r.embolden) * EMBOLDEN_PER_SIZE * size;
     }
 
+    // Kerning only between glyphs of one face. Modern fonts keep it in GPOS; older ones (and
+    // some that carry both) in the 'kern' table, which is the second choice.
     static double _kerning(const Resolved* prev, const Resolved& r, int size) {
-        if (!prev || prev->face != r.face || !FT_HAS_KERNING(r.face->ft)) return 0.0;
+        if (!prev || prev->face != r.face) return 0.0;
+        const Face& face = *r.face;
+        if (!face.gpos.empty() && prev->index <= 0xFFFF && r.index <= 0xFFFF)
+            return face.gpos.pair(uint16_t(prev->index), uint16_t(r.index)) / face.units_per_em * size;
+        if (!FT_HAS_KERNING(face.ft)) return 0.0;
         FT_Vector k{0, 0};
-        if (FT_Get_Kerning(r.face->ft, prev->index, r.index, FT_KERNING_UNSCALED, &k) != 0) return 0.0;
-        return double(k.x) / r.face->units_per_em * size;
+        if (FT_Get_Kerning(face.ft, prev->index, r.index, FT_KERNING_UNSCALED, &k) != 0) return 0.0;
+        return double(k.x) / face.units_per_em * size;
     }
 
     const GlyphBitmap& _bitmap(char32_t cp, const Resolved& r, int size, int outline) const {

@@ -60,9 +60,9 @@ void Label::set_text(const std::string& t) {
     queue_redraw();
 }
 
-void Label::set_box(Vec2 position_, Vec2 size_) {
-    position = position_;
-    set_size(size_);
+void Label::set_box(Vec2 top_left, Vec2 extent) {
+    position = top_left;
+    set_size(extent);
 }
 
 void Label::set_size(Vec2 s) {

@@ -25,8 +25,9 @@ struct Theme {
 enum class VAlign { TOP, CENTER, BOTTOM };
 
 // A label is drawn inside its box: position is the box's top-left corner, size its extent.
-// Without a box set by its owner, the box takes the width of the text as last laid out and does
-// not shrink back when the text gets shorter.
+// Without a box set by its owner, the box takes the width (and height) of the text as last laid
+// out, that is when the label last recorded its drawing, and does not shrink back when the text
+// gets shorter.
 class Label : public CanvasItem {
 public:
     Label() = default;
@@ -53,7 +54,7 @@ public:
     // Marks a line that spans the whole screen width (text fitting uses the screen width).
     bool full_width = false;
 
-    void set_box(Vec2 position_, Vec2 size_);
+    void set_box(Vec2 top_left, Vec2 extent);
     void set_size(Vec2 s);
     Vec2 size() const;
     bool has_box() const { return has_box_; }
