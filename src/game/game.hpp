@@ -24,6 +24,7 @@ namespace zelmor {
 class Rider;
 class Prop;
 class GameAudio;
+class RoadEvents;
 
 class Game : public eng::CanvasItem {
 public:
@@ -257,6 +258,11 @@ public:
     void _show_pending_road();
     eng::Task _rebake(const Route::Leg* leg);
     eng::Co<eng::TextureRef> _road_texture(int lanes, bool cobbles);
+
+    // ---- road events (road_events.cpp, game_events.cpp, game_event_switches.cpp)
+    RoadEvents* events = nullptr;
+    // The fireball of a pile-up or of a police car burnt by SBRO.
+    void explosion(eng::Vec2 at);
 
 private:
     eng::Task _startup();

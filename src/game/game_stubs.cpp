@@ -21,24 +21,18 @@ void Game::_light_nitro() {}
 void Game::_open_pizzeria() {}
 void Game::_apply_first_leg() { _rebake_road(Route::legs().front()); }
 void Game::_clear_props() {}
-void Game::_events_reset() {}
-void Game::_events_update(double, double) {}
-double Game::_events_speed_factor() { return 1.0; }
-double Game::_events_slip() { return 0.0; }
-bool Game::_police_chasing() { return false; }
 void Game::_dev_ride_step() {}
 void Game::_dev_ride_switches() {}
 void Game::_dev_sheet_switches() {}
-void Game::_dev_event_switches() {}
 void Game::_dev_after_cover() {}
 void Game::_dev_audit_escape() {}
 void Game::_submit_score(int) {}
 void Game::_burst(eng::Vec2, eng::Color) {}
+void Game::explosion(eng::Vec2) {}
 void Game::announce(const std::string&, eng::Color) {}
 void Game::flash_penalty(const std::string&, eng::Color) {}
 void Game::_clear_transient_texts() {}
 int Game::_wave_gap() { return 0; }
-void Game::_create_event_runner() {}
 void Game::_create_leaderboard() {}
 void Game::_start_intro() {}
 std::string Game::_arrival_text() { return ""; }

@@ -1,0 +1,34 @@
+// Developer switches that jump straight into a road event: "rain", "tunnel", "police",
+// "cobbles" (with "arresttest" for an arrest at once).
+#include "game/game.hpp"
+#include "game/road_events.hpp"
+
+namespace zelmor {
+
+namespace {
+
+// What "police" gives the run to drain, so the chase can be watched: a run that has just started
+// has no score yet, and a chase arrests as soon as the score is 0. About 100 s of chase.
+constexpr int POLICE_SHOWCASE_POINTS = 20000;
+
+} // namespace
+
+void Game::_dev_event_switches() {
+    using Kind = RoadEvents::Kind;
+    static const std::pair<const char*, Kind> SWITCHED[] = {
+        {"rain", Kind::RAIN}, {"tunnel", Kind::TUNNEL}, {"police", Kind::POLICE}, {"cobbles", Kind::COBBLES}};
+    const bool arrest_test = has_switch("arresttest");
+    for (const auto& [word, kind] : SWITCHED) {
+        if (!has_switch(word) || !events) continue;
+        _start_run();
+        events->start(kind);
+        events->timer = 999;
+        if (arrest_test) penalty = 100000;
+        else if (kind == Kind::POLICE) graze_score += POLICE_SHOWCASE_POINTS;
+        // The run's first frame applies the first leg again, which would end cobbles switched on
+        // away from the square at once: count that leg as applied, so they last until the next one.
+        if (kind == Kind::COBBLES) leg_index = 0;
+    }
+}
+
+} // namespace zelmor
