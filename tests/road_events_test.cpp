@@ -325,7 +325,7 @@ TEST(RoadEventsTunnel, MaskFollowsTheRiderAndLightsComeEvery620Pixels) {
     EventRun r;
     r.ev.start(Kind::TUNNEL);
     r.h.step();
-    EXPECT_EQ(children_named(r.ev, "EventOverlay"), 3) << "the mask and the first pair of lights";
+    EXPECT_EQ(children_named(r.ev, "EventArt"), 3) << "the mask and the first pair of lights";
     EXPECT_LE(r.ev.tunnel_light_timer, 620.0);
     EXPECT_GT(r.ev.tunnel_light_timer, 0.0);
 }
@@ -355,6 +355,6 @@ TEST(RoadEventsSwitches, SeveralSwitchesLeaveTheLastOneRunning) {
     EXPECT_EQ(h->state, Game::State::PLAYING);
     EXPECT_EQ(h->events->kind, Kind::POLICE);
     EXPECT_GE(h->events->timer, 998.0);
-    EXPECT_EQ(children_named(*h->events, "EventOverlay") + (h->events->rain() ? 1 : 0), 0)
+    EXPECT_EQ(children_named(*h->events, "EventArt") + (h->events->rain() ? 1 : 0), 0)
         << "the earlier events went with the run they started in";
 }
