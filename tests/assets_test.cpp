@@ -109,6 +109,19 @@ TEST(AssetsTest, CommittedColoursAreWhatTheVariantToolMakes) {
     }
 }
 
+TEST(AssetsTest, SplashAndIconHaveTheirPackagingSizes) {
+    auto splash = eng::Image::load(ASSETS + "branding/zelmor-splash.png");
+    auto icon = eng::Image::load(ASSETS + "icon.png");
+    ASSERT_TRUE(splash && icon);
+    EXPECT_EQ(splash->width(), 1080);
+    EXPECT_EQ(splash->height(), 2340);
+    EXPECT_EQ(icon->width(), 1024);
+    EXPECT_EQ(icon->height(), 1024);
+    // Both are shown full-bleed: no see-through corner.
+    EXPECT_EQ(splash->get_pixel(0, 0).a, 1.0);
+    EXPECT_EQ(icon->get_pixel(1023, 1023).a, 1.0);
+}
+
 TEST(VehicleVariantsTest, TintsBrightGreyPaintOnlyAndTheSameEveryTime) {
     // Bright grey paint, dark glass, a red lamp, a clear pixel.
     eng::Image img(4, 1);
