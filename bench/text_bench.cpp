@@ -61,7 +61,8 @@ static void BM_HudLabelsRecordEveryFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HudLabelsRecordEveryFrame);
 
-// Shrinking a full-width line from 150 px down to 14 px, measuring at every step.
+// Shrinking a full-width line from 150 px down to 14 px, measuring at every step (one text at
+// many sizes: the font keeps its width in ems, so after the first step this is arithmetic).
 static void BM_FitMeasuresDownToTheFloor(benchmark::State& state) {
     FontRef font = ui_like_font();
     const std::string line = "T'HANNO PRESO A VIA DEI FORI IMPERIALI: QUESTA VOLTA NIENTE SUPPLÌ";
@@ -72,5 +73,23 @@ static void BM_FitMeasuresDownToTheFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FitMeasuresDownToTheFloor);
+
+// Start-up cost: a fresh atlas filled with a screen's worth of glyphs (capitals, digits and signs at
+// three sizes, plain and with the shadow's outline), each rasterised with emboldening.
+static void BM_ColdGlyphsRasterised(benchmark::State& state) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ÀÈÌÒÙ!?.,:'·×◈♪▶";
+    std::vector<GlyphQuad> quads;
+    size_t glyphs = 0;
+    for (auto _ : state) {
+        FontRef fresh = ui_like_font()->variation(0, 0, {});
+        quads.clear();
+        for (int size : {38, 64, 120})
+            for (int outline : {0, 2}) fresh->layout_line(alphabet, size, {0, 0}, quads, outline);
+        glyphs += quads.size();
+        benchmark::DoNotOptimize(quads.data());
+    }
+    state.SetItemsProcessed(int64_t(glyphs));
+}
+BENCHMARK(BM_ColdGlyphsRasterised)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

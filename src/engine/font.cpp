@@ -146,14 +146,18 @@ public:
 
     double measure(const std::string& utf8, int size) const override {
         if (size <= 0 || utf8.empty()) return 0.0;
-        size = clamp_size(size);
-        double width = 0.0;
-        const Resolved* prev = nullptr;
-        _walk(utf8, [&](char32_t, const Resolved& r) {
-            width += _kerning(prev, r, size) + _advance(r, size);
-            prev = &r;
-        });
-        return width;
+        // Every term of the width is proportional to the size, so the width in ems serves every
+        // size; text fitting measures one text at size after size.
+        if (utf8 != measured_text_) {
+            measured_em_ = 0.0;
+            const Resolved* prev = nullptr;
+            _walk(utf8, [&](char32_t, const Resolved& r) {
+                measured_em_ += _kerning(prev, r, 1) + _advance(r, 1);
+                prev = &r;
+            });
+            measured_text_ = utf8;
+        }
+        return measured_em_ * clamp_size(size);
     }
 
     double ascent(int size) const override {
@@ -237,13 +241,13 @@ private:
         return resolved_.emplace(cp, std::move(r)).first->second;
     }
 
-    static double _advance(const Resolved& r, int size) {
+    static double _advance(const Resolved& r, double size) {
         return r.advance_em * size + std::max(0.0, r.embolden) * EMBOLDEN_PER_SIZE * size;
     }
 
     // Kerning only between glyphs of one face. Modern fonts keep it in GPOS; older ones (and
     // some that carry both) in the 'kern' table, which is the second choice.
-    static double _kerning(const Resolved* prev, const Resolved& r, int size) {
+    static double _kerning(const Resolved* prev, const Resolved& r, double size) {
         if (!prev || prev->face != r.face) return 0.0;
         const Face& face = *r.face;
         if (!face.gpos.empty() && prev->index <= 0xFFFF && r.index <= 0xFFFF)
@@ -326,6 +330,8 @@ private:
     mutable std::unordered_map<char32_t, Resolved> resolved_;
     mutable std::unordered_map<uint64_t, GlyphBitmap> bitmaps_;
     mutable GlyphAtlas atlas_;
+    mutable std::string measured_text_;
+    mutable double measured_em_ = 0.0;
 };
 
 // What builtin() gives if even the compiled-in face cannot be opened: text takes no room and
