@@ -1,5 +1,6 @@
 #include "game/draw_utils.hpp"
 
+#include <clipper.hpp>
 #include <unordered_map>
 
 #include "engine/paths.hpp"
@@ -135,6 +136,42 @@ DrawUtils::Points DrawUtils::quad(Vec2 from, Vec2 control, Vec2 to, int steps) {
 void DrawUtils::append_quad(Points& list, Vec2 from, Vec2 control, Vec2 to, int steps) {
     Points q = quad(from, control, to, steps);
     list.insert(list.end(), q.begin() + 1, q.end());
+}
+
+std::vector<DrawUtils::Points> DrawUtils::intersect(const Points& subject, const Points& clip) {
+    // Clipper works on whole numbers: a thousandth of a pixel is plenty.
+    constexpr double SCALE = 1000.0;
+    auto to_path = [](const Points& pts) {
+        ClipperLib::Path path;
+        path.reserve(pts.size());
+        for (Vec2 p : pts)
+            path.push_back({ClipperLib::cInt(std::llround(p.x * SCALE)), ClipperLib::cInt(std::llround(p.y * SCALE))});
+        return path;
+    };
+    ClipperLib::Clipper c;
+    c.AddPath(to_path(subject), ClipperLib::ptSubject, true);
+    c.AddPath(to_path(clip), ClipperLib::ptClip, true);
+    ClipperLib::Paths solution;
+    c.Execute(ClipperLib::ctIntersection, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    std::vector<Points> out;
+    for (const auto& path : solution) {
+        if (path.size() < 3) continue;
+        Points pts;
+        pts.reserve(path.size());
+        for (const auto& ip : path) pts.push_back({ip.X / SCALE, ip.Y / SCALE});
+        out.push_back(std::move(pts));
+    }
+    return out;
+}
+
+bool DrawUtils::contains(const Points& poly, Vec2 p) {
+    if (poly.size() < 3) return false;
+    bool inside = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Vec2 a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
 }
 
 } // namespace zelmor

@@ -35,6 +35,10 @@ struct DrawUtils {
     static eng::Rng rng(uint64_t seed) { return eng::Rng(seed); }
     static Points quad(Vec2 from, Vec2 control, Vec2 to, int steps = 8);
     static void append_quad(Points& list, Vec2 from, Vec2 control, Vec2 to, int steps = 8);
+    // The parts of `subject` inside `clip` (both simple polygons), for fills clipped to a shape.
+    static std::vector<Points> intersect(const Points& subject, const Points& clip);
+    // Whether p lies inside the polygon (even-odd rule).
+    static bool contains(const Points& polygon, Vec2 p);
 
     // The interface font file (a free condensed bold face).
     static constexpr const char* UI_FONT_FILE = "fonts/RobotoCondensed-Bold.ttf";

@@ -6,7 +6,9 @@
 #include "engine/log.hpp"
 #include "game/game_audio.hpp"
 #include "game/palette.hpp"
+#include "game/beam.hpp"
 #include "game/rider.hpp"
+#include "game/shield_ring.hpp"
 
 namespace zelmor {
 
@@ -52,6 +54,10 @@ eng::Task Game::_startup() {
     rider->position = {lane_x(lane), player_y()};
     rider->scale = {1.3, 1.3};
     rider->z_index = 20;
+    shield_ring = make_child<ShieldRing>(this);
+    shield_ring->z_index = 19;
+    beam = make_child<Beam>(this);
+    beam->z_index = 19;
     // 9.
     _apply_unlocks();
     // 10.

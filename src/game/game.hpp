@@ -22,6 +22,8 @@
 namespace zelmor {
 
 class Rider;
+class Beam;
+class ShieldRing;
 class Prop;
 class GameAudio;
 class RoadEvents;
@@ -258,6 +260,14 @@ public:
     void _show_pending_road();
     eng::Task _rebake(const Route::Leg* leg);
     eng::Co<eng::TextureRef> _road_texture(int lanes, bool cobbles);
+    // The rider's companions (beam.cpp, shield_ring.cpp).
+    ShieldRing* shield_ring = nullptr;
+    Beam* beam = nullptr;
+    // Hit effects (game_effects.cpp; explosion is declared with the road events, its callers).
+    void _oil_splash(eng::Vec2 at);
+    void _pop(Prop* prop, eng::Color colour, const std::string& text);
+    // ---- owned by the announcements (empty until they land; game_stubs.cpp)
+    void _float_text(const std::string& text, eng::Vec2 at, eng::Color colour, int size);
 
     // ---- road events (road_events.cpp, game_events.cpp, game_event_switches.cpp)
     RoadEvents* events = nullptr;

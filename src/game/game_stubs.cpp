@@ -16,19 +16,15 @@ void Game::_sbro_sweep() {}
 void Game::_end_sbro() {}
 void Game::_kill_nitro() {}
 void Game::_start_sbro() {}
-void Game::_backfire() {}
 void Game::_light_nitro() {}
 void Game::_open_pizzeria() {}
 void Game::_apply_first_leg() { _rebake_road(Route::legs().front()); }
 void Game::_clear_props() {}
 void Game::_dev_ride_step() {}
 void Game::_dev_ride_switches() {}
-void Game::_dev_sheet_switches() {}
 void Game::_dev_after_cover() {}
 void Game::_dev_audit_escape() {}
 void Game::_submit_score(int) {}
-void Game::_burst(eng::Vec2, eng::Color) {}
-void Game::explosion(eng::Vec2) {}
 void Game::announce(const std::string&, eng::Color) {}
 void Game::flash_penalty(const std::string&, eng::Color) {}
 void Game::_clear_transient_texts() {}
@@ -48,5 +44,6 @@ void Game::_show_world_board(bool) {}
 bool Game::_board_hint_showing() { return false; }
 void Game::_open_name_entry() {}
 void Game::_skip_intro() {}
+void Game::_float_text(const std::string&, eng::Vec2, eng::Color, int) {}
 
 } // namespace zelmor
