@@ -23,3 +23,21 @@ TEST(Translate, LangAloneChoosesEvenWhenItsLocaleIsNotInstalled) {
     eng::init_translations(ZELMOR_LOCALE_DIR);
     EXPECT_EQ(eng::tr("PAUSA"), "PAUSE");
 }
+
+TEST(Fill, PlaceholdersTakeValuesInOrderAndNeverActAsFormats) {
+    struct Row {
+        const char* pattern;
+        std::initializer_list<std::string> values;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"BEST %d  ·  %d M", {"12", "340"}, "BEST 12  ·  340 M"},
+        {"SBRO · %.1f S", {"4.5"}, "SBRO · 4.5 S"},
+        {"SBLOCCATO: %s", {"TMAX"}, "SBLOCCATO: TMAX"},
+        {"100%% %s", {"OK"}, "100% OK"},
+        {"%s %s %s", {"A"}, "A  "},           // a catalogue with more placeholders than values
+        {"%n%s%x", {"1", "2", "3"}, "123"},  // conversions that printf would act on are only filled
+        {"trailing %", {}, "trailing %"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(eng::fill(r.pattern, r.values), r.out) << r.pattern;
+}

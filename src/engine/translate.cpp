@@ -46,4 +46,32 @@ std::string tr(const std::string& italian) {
     return dgettext(DOMAIN, italian.c_str());
 }
 
+std::string fill(const std::string& pattern, std::initializer_list<std::string> values) {
+    std::string out;
+    out.reserve(pattern.size() + 16);
+    auto next = values.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c != '%' || i + 1 >= pattern.size()) {
+            out += c;
+            continue;
+        }
+        if (pattern[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        // A conversion: flags, width and precision, then one letter.
+        size_t j = i + 1;
+        while (j < pattern.size() && std::strchr("-+ #0123456789.lhz", pattern[j])) ++j;
+        if (j >= pattern.size() || !std::isalpha(static_cast<unsigned char>(pattern[j]))) {
+            out += c;
+            continue;
+        }
+        if (next != values.end()) out += *next++;
+        i = j;
+    }
+    return out;
+}
+
 } // namespace eng

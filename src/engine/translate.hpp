@@ -1,6 +1,7 @@
 // The translation lookup: the Italian text is the key; without a catalogue it comes back as it is.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace eng {
@@ -9,5 +10,14 @@ namespace eng {
 // language from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
 void init_translations(const std::string& dir);
 std::string tr(const std::string& italian);
+
+// Fills the placeholders of a text (%d, %s, %.1f and the like; %% is a percent sign) in order with
+// values already written out. Translated texts are never given to printf as formats: a catalogue
+// with a wrong placeholder must not crash the game. Missing values leave the placeholder empty.
+std::string fill(const std::string& pattern, std::initializer_list<std::string> values);
+// tr(), then fill().
+inline std::string tr_fill(const std::string& italian, std::initializer_list<std::string> values) {
+    return fill(tr(italian), values);
+}
 
 } // namespace eng

@@ -210,7 +210,7 @@ public:
     void _dev_event_switches(); // "rain", "tunnel", "police", "cobbles", "arresttest", "smash", "fx"
     void _dev_sound_switches(); // "dumpsfx"
     void _dev_audit_escape();
-    void _record_run(int score, std::vector<std::string>& new_unlock_titles);
+    void _record_run(int score, std::vector<std::string>& new_unlock_notices);
     void _apply_unlocks();
     void _submit_score(int score);
     void _burst(eng::Vec2 at, eng::Color colour);

@@ -15,9 +15,9 @@ int to_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v,
 
 } // namespace
 
-void Game::_record_run(int score, std::vector<std::string>& new_unlock_titles) {
+void Game::_record_run(int score, std::vector<std::string>& new_unlock_notices) {
     for (const Progress::Unlock unlock : progress->record(distance, score, suppli, near_misses))
-        new_unlock_titles.push_back(eng::tr(Progress::TITLES.at(unlock)));
+        new_unlock_notices.push_back(Progress::unlock_notice(unlock));
     best_score = to_int(progress->best);
     pothole_taught = progress->load_bool(Progress::POTHOLE_TAUGHT);
 }

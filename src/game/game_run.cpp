@@ -82,11 +82,7 @@ void Game::_game_over() {
     bool record = score > best_score;
     std::vector<std::string> unlocks;
     _record_run(score, unlocks);
-    for (const auto& title : unlocks) {
-        char buf[256];
-        std::snprintf(buf, sizeof buf, eng::tr("SBLOCCATO: %s").c_str(), title.c_str());
-        announce(buf, Palette::SODIUM);
-    }
+    for (const auto& notice : unlocks) announce(notice, Palette::SODIUM);
     if (!unlocks.empty()) _apply_unlocks();
 
     static const std::vector<std::string> ARRESTED = {"ARRESTATO", "T'HANNO PRESO", "IN CAMIONETTA"};
@@ -103,10 +99,10 @@ void Game::_game_over() {
     }
     if (over_score) _set_text(over_score, std::to_string(score), 200);
     if (over_detail) {
-        char buf[256];
-        std::snprintf(buf, sizeof buf, eng::tr("%d M · %d SUPPLÌ · %d SFIORATE · BEST %d").c_str(),
-                      int(std::floor(distance)), suppli, near_misses, best_score);
-        _set_text(over_detail, buf, 40);
+        std::string detail = eng::tr_fill("%d M · %d SUPPLÌ · %d SFIORATE · BEST %d",
+                                          {std::to_string(int(std::floor(distance))), std::to_string(suppli),
+                                           std::to_string(near_misses), std::to_string(best_score)});
+        _set_text(over_detail, detail, 40);
     }
     if (over_where) _set_text(over_where, _arrival_text(), 72);
     if (over_root) over_root->visible = true;

@@ -12,16 +12,8 @@ namespace {
 
 std::string tr(std::string_view text) { return eng::tr(std::string(text)); }
 
-// Texts come from translation catalogues, so they are never handed to printf as formats: the
-// first placeholder is replaced by hand.
-std::string substitute(std::string text, std::string_view placeholder, std::string_view with) {
-    const size_t at = text.find(placeholder);
-    if (at != std::string::npos) text.replace(at, placeholder.size(), with);
-    return text;
-}
-
 std::string with_number(std::string_view text, std::int64_t n) {
-    return substitute(tr(text), "%d", std::to_string(n));
+    return eng::tr_fill(std::string(text), {std::to_string(n)});
 }
 
 // Totals come from a file the player can edit: they must not overflow.
@@ -103,7 +95,7 @@ std::string Progress::Mission::done_notice(std::int64_t reward) { return with_nu
 
 std::string Progress::unlock_notice(Unlock unlock) {
     const auto it = TITLES.find(unlock);
-    return substitute(tr("SBLOCCATO: %s"), "%s", it == TITLES.end() ? "" : tr(it->second));
+    return eng::tr_fill("SBLOCCATO: %s", {it == TITLES.end() ? "" : tr(it->second)});
 }
 
 // ---- the store ----
