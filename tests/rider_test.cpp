@@ -1,0 +1,117 @@
+// The rider and its companions: the photo's wheelie lift over a shadow that stays, the SBRO look,
+// the helmet flames, the shield ring's visibility in the picture, and the beam's spread.
+#include <gtest/gtest.h>
+
+#include "game/beam.hpp"
+#include "game/rider.hpp"
+#include "game/shield_ring.hpp"
+#include "support/game_harness.hpp"
+
+using namespace zelmor;
+using zelmor::testing::GameHarness;
+using zelmor::testing::HarnessOptions;
+
+namespace {
+
+// The textured rectangle of a picture in a recorded list: its top edge, or NaN when absent.
+double picture_top(Rider& r, const eng::TextureRef& tex) {
+    const auto& list = r.draw_list();
+    for (const auto& b : list.batches)
+        if (tex && b.texture == tex) return list.vertices[list.indices[b.first_index]].y;
+    return std::nan("");
+}
+
+// The shadow is the first shape: its first vertex's height and its alpha.
+std::pair<double, double> shadow(Rider& r) {
+    const auto& v = r.draw_list().vertices.front();
+    return {v.y, v.a};
+}
+
+} // namespace
+
+TEST(RiderLook, AWheelieLiftsThePhotoAndLightensTheShadowThatStaysPut) {
+    if (!Rider::photo()) GTEST_SKIP() << "no rider photo";
+    Rider r;
+    double ground = picture_top(r, Rider::photo());
+    auto [shadow_y, shadow_a] = shadow(r);
+    r.set_wheelie(true);
+    EXPECT_NEAR(picture_top(r, Rider::photo()), ground - 46, 1e-3);
+    auto [lifted_y, lifted_a] = shadow(r);
+    EXPECT_DOUBLE_EQ(lifted_y, shadow_y);
+    EXPECT_NEAR(shadow_a, 0.46, 1e-6);
+    EXPECT_NEAR(lifted_a, 0.24, 1e-6);
+}
+
+TEST(RiderLook, HelmetFlamesNeedBothTheNitroAndTheUnlock) {
+    Rider r;
+    size_t plain = r.draw_list().vertices.size();
+    r.set_boosting(true);
+    EXPECT_EQ(r.draw_list().vertices.size(), plain) << "nitro alone draws the plain photo";
+    r.flames_unlocked = true;
+    r.queue_redraw();
+    EXPECT_GT(r.draw_list().vertices.size(), plain + 5 * 16) << "five flames over the helmet";
+}
+
+TEST(RiderLook, SbroReplacesThePhotoAndItsSparksChangeEveryFrame) {
+    Rider r;
+    r.set_sbro(true);
+    EXPECT_TRUE(std::isnan(picture_top(r, Rider::photo()))) << "no photo";
+    auto first = r.draw_list().vertices;
+    r.process(1.0 / 60);
+    auto second = r.draw_list().vertices;
+    ASSERT_EQ(first.size(), second.size());
+    bool changed = false;
+    for (size_t i = 0; i < first.size() && !changed; ++i) changed = first[i].x != second[i].x;
+    EXPECT_TRUE(changed);
+    if (Rider::sbro_picture()) {
+        EXPECT_NEAR(picture_top(r, Rider::sbro_picture()), 170 - 320 * Rider::sbro_aspect(), 1e-3);
+    }
+}
+
+TEST(ShieldRing, ShowsOnlyWithShieldsAndNeverDuringSbro) {
+    GameHarness h(HarnessOptions{.switches = {"menu"}, .draw = true});
+    h.finish_startup();
+    ASSERT_TRUE(h->shield_ring);
+    h.step(15); // the start-up cover has faded
+    h->rider->position = {540, 1536};
+    // A point on the rings, 155 px right of the rider, read from the picture.
+    auto cyan = [&] {
+        h.step();
+        eng::Image img = *h.app().renderer().capture_view(h.app().tree());
+        eng::Color c = img.get_pixel(540 + 155, 1536);
+        return c.b - c.r;
+    };
+    h->shields = 0;
+    double none = cyan();
+    h->shields = 3;
+    double three = cyan();
+    h->sbro_timer = 5;
+    double sbro = cyan();
+    EXPECT_GT(three, none + 0.1);
+    EXPECT_NEAR(sbro, none, 0.02);
+    EXPECT_EQ(h->shield_ring->modulate.a, 0.0);
+}
+
+TEST(Beam, KeepsTheSpreadItWasDrawnWithAndLightsAlongItsMiddle) {
+    GameHarness h;
+    h.start_run();
+    ASSERT_TRUE(h->beam);
+    h->beam->draw_list(); // headless, nothing draws: record it as the renderer would
+    EXPECT_DOUBLE_EQ(h->beam->spread(), 540);
+    h->lane_count = 3;
+    h->beam->queue_redraw();
+    h->beam->draw_list();
+    EXPECT_DOUBLE_EQ(h->beam->spread(), 540);
+    h.step();
+    // The summed light: strongest near the lamp and along the middle, nothing at the far corners.
+    auto tex = Beam::light_texture(540);
+    const eng::Image& img = tex->image();
+    double near_middle = img.get_pixel(img.width() / 2, img.height() - 3).a;
+    double far_middle = img.get_pixel(img.width() / 2, img.height() / 8).a;
+    double side = img.get_pixel(img.width() / 8, img.height() / 2).a;
+    EXPECT_GT(near_middle, 0.5);
+    EXPECT_LE(near_middle, 18 * 0.03 + 0.12 + 0.01);
+    EXPECT_GT(far_middle, side);
+    EXPECT_EQ(img.get_pixel(0, img.height() - 1).a, 0.0);
+    EXPECT_DOUBLE_EQ(h->beam->position.y, h->rider->position.y - 70);
+}

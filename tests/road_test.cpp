@@ -1,0 +1,157 @@
+// The road: its four baked pictures and their markings, the seam between two tiles, the tiles'
+// wrap and the textures they take, the repaint ahead of a lane change and the cobbles under the rider.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/road.hpp"
+#include "game/rider.hpp"
+#include "support/game_harness.hpp"
+
+using namespace zelmor;
+using zelmor::testing::GameHarness;
+using zelmor::testing::HarnessOptions;
+
+namespace {
+
+double lum(const eng::Image& img, int x, int y) {
+    eng::Color c = img.get_pixel(x, y);
+    return (c.r + c.g + c.b) / 3;
+}
+
+// The rows where bright runs start down one column (brighter than `threshold`).
+std::vector<int> run_starts(const eng::Image& img, int x, double threshold) {
+    std::vector<int> starts;
+    bool was = lum(img, x, img.height() - 1) > threshold;
+    for (int y = 0; y < img.height(); ++y) {
+        bool is = lum(img, x, y) > threshold;
+        if (is && !was) starts.push_back(y);
+        was = is;
+    }
+    return starts;
+}
+
+// The pattern runs on across the seam when the gap from the last run to the next tile's first one
+// equals the gap between runs within the tile.
+void expect_seamless(const std::vector<int>& starts, int height, double step, const char* what) {
+    ASSERT_GE(starts.size(), 2u) << what;
+    for (size_t i = 1; i < starts.size(); ++i) EXPECT_NEAR(starts[i] - starts[i - 1], step, 1.5) << what;
+    EXPECT_NEAR(height - starts.back() + starts.front(), step, 1.5) << what << " across the seam";
+}
+
+const Route::Leg& leg_named(const std::string& road) {
+    for (const auto& leg : Route::legs())
+        if (leg.road == road) return leg;
+    return Route::legs().front();
+}
+
+} // namespace
+
+TEST(RoadPictures, FourPrebakedTexturesWithTheirMarkingsAndASeamlessSeam) {
+    GameHarness h(HarnessOptions{.draw = true});
+    h.finish_startup();
+    std::vector<std::string> keys;
+    for (const auto& [k, _] : h->_road_cache) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"2-0", "2-1", "3-0", "3-1"}));
+    EXPECT_EQ(h->_setts_textures,
+              (std::set<const eng::Texture*>{h->_road_cache["2-1"].get(), h->_road_cache["3-1"].get()}));
+
+    const eng::Image& two = h->_road_cache["2-0"]->image();
+    const eng::Image& three = h->_road_cache["3-0"]->image();
+    ASSERT_EQ(two.width(), 900);
+    ASSERT_EQ(two.height(), 2520);
+    const double dash = RoadTile::fitted(2520, 330);
+    EXPECT_DOUBLE_EQ(dash, 315);
+    // Lane dashes down the middle of two lanes, at the thirds of three, never elsewhere.
+    expect_seamless(run_starts(two, 450, 0.4), 2520, dash, "2-lane dashes");
+    expect_seamless(run_starts(three, 300, 0.4), 2520, dash, "3-lane dashes");
+    expect_seamless(run_starts(three, 600, 0.4), 2520, dash, "3-lane dashes");
+    EXPECT_TRUE(run_starts(three, 450, 0.4).empty());
+    EXPECT_GT(lum(two, 450, 75), 0.45);
+    EXPECT_LT(lum(two, 450, 230), 0.2);
+    // Kerbs: the kerb colour, the pale edge line on the road side of each, and the black joints
+    // across them every 148 px, continuing across the seam.
+    for (int x : {10, 889}) EXPECT_NEAR(two.get_pixel(x, 40).r, 0.20, 0.02) << x;
+    for (int x : {30, 869}) EXPECT_GT(lum(two, x, 40), 0.3) << x;
+    std::vector<int> joints;
+    for (int y = 0; y < 2520; ++y)
+        if (two.get_pixel(10, y).r < 0.16 && (joints.empty() || y > joints.back() + 2)) joints.push_back(y);
+    expect_seamless(joints, 2520, RoadTile::fitted(2520, 150), "kerb joints");
+    // Cat's eyes: amber on the edge lines from 60 px down, every 315 px.
+    for (int x : {30, 869}) {
+        eng::Color line = two.get_pixel(x, 40);
+        std::vector<int> eyes;
+        for (int y = 0; y < 2520; ++y) {
+            eng::Color c = two.get_pixel(x, y);
+            if (c.r - c.b > line.r - line.b + 0.15 && (eyes.empty() || y > eyes.back() + 10)) eyes.push_back(y);
+        }
+        ASSERT_FALSE(eyes.empty());
+        EXPECT_NEAR(eyes.front(), 60, 1.5);
+        expect_seamless(eyes, 2520, RoadTile::fitted(2520, 300), "cat's eyes");
+    }
+    // The setts are laid from the top on a 46 px grid that is not fitted to the tile.
+    EXPECT_NE(std::fmod(2520.0, 46.0), 0.0);
+}
+
+TEST(RoadTiles, WrapAboveTheOtherTileAndTakeThePendingPicture) {
+    GameHarness h;
+    h.finish_startup();
+    auto& tiles = h->road_tiles;
+    ASSERT_EQ(tiles.size(), 2u);
+    tiles[0]->position.y = 3779;
+    tiles[1]->position.y = 3779 - 2520;
+    h->_pending_road_tex = h->_road_cache["3-0"];
+    h->_scroll_scenery(2);
+    EXPECT_DOUBLE_EQ(tiles[0]->position.y, 3781 - 5040);
+    EXPECT_EQ(tiles[0]->texture(), h->_road_cache["3-0"]) << "took the pending picture as it wrapped";
+    EXPECT_NE(tiles[1]->texture(), h->_road_cache["3-0"]) << "the tile on screen kept its own";
+    EXPECT_DOUBLE_EQ(tiles[1]->position.y - tiles[0]->position.y, 2520) << "right above the other";
+}
+
+TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {
+    GameHarness h;
+    h.start_run();
+    for (auto* t : h->road_tiles) t->set_texture(h->_road_cache["3-1"]);
+    h->_start_run();
+    for (auto* t : h->road_tiles) EXPECT_EQ(t->texture(), h->_road_cache["2-0"]);
+}
+
+TEST(RoadTiles, RepaintChoosesTheHighestTileWellAheadOfTheRider) {
+    GameHarness h;
+    h.start_run();
+    auto& tiles = h->road_tiles;
+    // Qualifies only while its bottom is at least 200 px above the rider: centre <= 76.
+    tiles[0]->position.y = 77 + 2520;
+    tiles[1]->position.y = 77;
+    EXPECT_EQ(h->_repaint_offscreen_tile(3), nullptr);
+    tiles[0]->position.y = 76 + 2520;
+    tiles[1]->position.y = 76;
+    eng::CanvasItem* tile = h->_repaint_offscreen_tile(3);
+    EXPECT_EQ(tile, tiles[1]);
+    EXPECT_EQ(tiles[1]->texture(), h->_road_cache["3-0"]);
+    EXPECT_EQ(tiles[0]->texture(), h->_road_cache["2-0"]) << "the tile under the rider is left alone";
+    EXPECT_EQ(h->_pending_road_tex, h->_road_cache["3-0"]);
+}
+
+TEST(RoadTiles, CobblesRumbleOnlyOnceTheCobbledTileReachesTheRider) {
+    GameHarness h;
+    h.start_run();
+    EXPECT_FALSE(h->_riding_on_setts());
+    // Both tiles visible: the leg's cobbles wait for the next wrap.
+    h->road_tiles[0]->position.y = 1400;
+    h->road_tiles[1]->position.y = 1400 - 2520;
+    h->_rebake_road(leg_named("PIAZZA SEMPIONE"));
+    EXPECT_EQ(h->_pending_road_tex, h->_road_cache["2-1"]) << "the lane count is still 2";
+    EXPECT_FALSE(h->_riding_on_setts());
+    double scrolled = 0;
+    while (!h->_riding_on_setts() && scrolled < 6000) {
+        h->_scroll_scenery(20);
+        scrolled += 20;
+    }
+    EXPECT_TRUE(h->_riding_on_setts());
+    // Both tiles were on screen and kept tarmac: the lower one (centre 1400) must wrap, after
+    // 2380 px, and come back down to the rider at 1536, another 1536 px.
+    EXPECT_NEAR(scrolled, 2380 + 1536, 20);
+    for (auto* t : h->road_tiles) t->set_texture(nullptr);
+    EXPECT_FALSE(h->_riding_on_setts()) << "no tile with a picture: no cobbles";
+}
