@@ -37,7 +37,7 @@ struct Ride {
     std::unique_ptr<eng::App> app;
     zelmor::Game* game = nullptr;
 
-    Ride(bool drawn, bool rain) {
+    Ride(bool drawn, bool rain, bool sheen = true) {
         eng::Options o;
         o.headless = !drawn;
         o.fixed_fps = 60;
@@ -54,13 +54,16 @@ struct Ride {
         game->events->clock = 1e9; // nothing else starts meanwhile
         hold_lightning();
         for (int i = 0; i < 120; ++i) step(); // the pool of drops fills up
+        if (!sheen)
+            for (auto& c : game->events->children())
+                if (c->name == "EventArt") c->visible = false;
     }
     void hold_lightning() { game->events->_storm_clock = 1e9; }
     void step() { app->step_frame(1.0 / 60); }
 };
 
-void frames(benchmark::State& state, bool drawn, bool rain) {
-    Ride ride(drawn, rain);
+void frames(benchmark::State& state, bool drawn, bool rain, bool sheen = true) {
+    Ride ride(drawn, rain, sheen);
     double worst = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -78,11 +81,14 @@ void frames(benchmark::State& state, bool drawn, bool rain) {
 
 void BM_DryFrameDrawn(benchmark::State& s) { frames(s, true, false); }
 void BM_RainFrameDrawn(benchmark::State& s) { frames(s, true, true); }
+// The drops and splashes alone, the wet sheen hidden: what the falling rain itself costs.
+void BM_RainDropsOnlyDrawn(benchmark::State& s) { frames(s, true, true, false); }
 void BM_DryFrameLogic(benchmark::State& s) { frames(s, false, false); }
 void BM_RainFrameLogic(benchmark::State& s) { frames(s, false, true); }
 
 BENCHMARK(BM_DryFrameDrawn)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_RainFrameDrawn)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RainDropsOnlyDrawn)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_DryFrameLogic)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_RainFrameLogic)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
