@@ -358,3 +358,23 @@ TEST(RoadEventsSwitches, SeveralSwitchesLeaveTheLastOneRunning) {
     EXPECT_EQ(children_named(*h->events, "EventArt") + (h->events->rain() ? 1 : 0), 0)
         << "the earlier events went with the run they started in";
 }
+
+TEST(RoadEventsPause, EverythingFreezesButWhatIsAlreadyFalling) {
+    EventRun r;
+    r.ev.start(Kind::RAIN);
+    r.h.step(60);
+    RainLayer* rain = r.ev.rain();
+    ASSERT_NE(rain, nullptr);
+    const double timer = r.ev.timer;
+    r.h->_toggle_pause();
+    r.h.step(40); // longer than the slowest drop's fall
+    EXPECT_DOUBLE_EQ(r.ev.timer, timer);
+    EXPECT_EQ(rain->drops_alive(), 0u) << "the drops in flight land, no new ones come";
+
+    EventRun p;
+    ASSERT_NE(p.chase(), nullptr);
+    const int penalty = p.h->penalty;
+    p.h->_toggle_pause();
+    p.h.step(60);
+    EXPECT_EQ(p.h->penalty, penalty);
+}
