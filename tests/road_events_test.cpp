@@ -284,8 +284,16 @@ TEST(RoadEventsPolice, VehiclesAndRoadworksWreckTheCarOtherPropsDoNothing) {
         EXPECT_EQ(r.h->graze_score, bonus + 250);
         EXPECT_TRUE(r.h->props.empty()) << "the wreck no longer drives or collides";
         EXPECT_LE(r.ev.timer, 0.8);
+        // Two explosions 0.24 s apart: the second lifts the decayed shake back to its full strength.
+        EXPECT_DOUBLE_EQ(r.h->_shake, 46);
+        int second = 0;
+        for (int f = 1; f <= 20 && !second; ++f) {
+            r.h.step();
+            if (r.h->_shake >= 46) second = f;
+        }
+        EXPECT_NEAR(second, 15, 1);
         eng::Handle<Prop> car_h(car), other_h(p);
-        r.h.step(50); // thrown, tinted and faded in 0.7 s; the event ends 0.8 s after the crash
+        r.h.step(35); // thrown, tinted and faded in 0.7 s; the event ends 0.8 s after the crash
         EXPECT_EQ(car_h.get_even_if_marked(), nullptr);
         EXPECT_EQ(other_h.get_even_if_marked(), nullptr);
         EXPECT_EQ(r.ev.kind, Kind::NONE);
