@@ -18,6 +18,7 @@
 #include "game/mission_run.hpp"
 #include "game/progress.hpp"
 #include "game/route.hpp"
+#include "game/palette.hpp"
 
 namespace zelmor {
 
@@ -150,19 +151,54 @@ public:
     // ---- HUD and screens (game_hud.cpp, game_screens.cpp)
     void _build_hud();
     void _update_hud();
+    // The score's colour: BRAKE while the police chase the rider, PAPER otherwise.
+    void _paint_score(bool police_chase);
+    // Places the two rules either side of a place text `words` px wide (hidden when too wide).
+    void _place_banner_rules(double words);
+    eng::CanvasItem* _make_notices();
+    eng::CanvasItem* _build_menu();
+    eng::CanvasItem* _build_game_over();
     void _show_menu(bool visible);
     eng::Label* _menu_line(eng::CanvasItem* card, const std::string& text, int size, eng::Color colour, double y);
     eng::CanvasItem* hud_root = nullptr;
+    eng::CanvasItem* notices = nullptr;
     eng::Label* score_label = nullptr;
+    eng::Label* best_label = nullptr;
+    eng::Label* suppli_label = nullptr;
     eng::Label* pause_button = nullptr;
     eng::Label* mute_button = nullptr;
+    eng::Label* multiplier_label = nullptr; // popped by the combo when the multiplier rises
+    eng::ColorRect* boost_track = nullptr;
+    eng::ColorRect* boost_bar = nullptr;
+    eng::CanvasItem* suppli_mark = nullptr;
     eng::CanvasItem* sbro_button = nullptr;
+    eng::Label* charge_label = nullptr;
+    eng::ColorRect* banner_rules[2] = {nullptr, nullptr};
+    eng::Label* banner_label = nullptr;
+    eng::Label* mission_label = nullptr; // the current mission and how far along it is
     eng::CanvasItem* menu_root = nullptr;
+    eng::Label* menu_board = nullptr;
+    eng::Label* menu_top[3] = {nullptr, nullptr, nullptr};
+    eng::Label* menu_first = nullptr;
+    eng::Label* menu_more = nullptr;
     eng::CanvasItem* over_root = nullptr;
     eng::Label* over_title = nullptr;
     eng::Label* over_score = nullptr;
     eng::Label* over_detail = nullptr;
     eng::Label* over_where = nullptr;
+
+    // ---- transient texts and the pothole prompt (game_texts.cpp, game_tutorial.cpp)
+    void announce(const std::string& text, eng::Color colour, int size = 52);
+    void flash_penalty(const std::string& text, eng::Color colour = Palette::BRAKE);
+    void _float_text(const std::string& text, eng::Vec2 at, eng::Color colour, int size);
+    void zelmor_says(const std::string& raw, eng::Color colour = Palette::NEON_CYAN);
+    void zelmor_maybe_says(const std::vector<std::string>& lines, double chance,
+                           eng::Color colour = Palette::NEON_CYAN);
+    void _clear_transient_texts();
+    void _consider_tutorial();
+    void _end_tutorial(bool taught);
+    bool _saying = false;
+    eng::Handle<Prop> tutorial_target;
 
     // ---- sound: thin forwards to GameAudio (game_sound.cpp)
     void play(const std::string& clip);
@@ -214,9 +250,6 @@ public:
     void _apply_unlocks();
     void _submit_score(int score);
     void _burst(eng::Vec2 at, eng::Color colour);
-    void announce(const std::string& text, eng::Color colour);
-    void flash_penalty(const std::string& text, eng::Color colour);
-    void _clear_transient_texts();
     int _wave_gap();
     void _create_audio();
     void _create_event_runner();
@@ -238,6 +271,7 @@ public:
     bool _board_hint_showing();
     void _open_name_entry();
     void _skip_intro();
+    void _refresh_menu_board();       // the leaderboard's name line on the menu
 
     // ---- road, roadside and their pictures (game_scenery.cpp)
     struct StripNode {
@@ -266,8 +300,6 @@ public:
     // Hit effects (game_effects.cpp; explosion is declared with the road events, its callers).
     void _oil_splash(eng::Vec2 at);
     void _pop(Prop* prop, eng::Color colour, const std::string& text);
-    // ---- owned by the announcements (empty until they land; game_stubs.cpp)
-    void _float_text(const std::string& text, eng::Vec2 at, eng::Color colour, int size);
 
     // ---- road events (road_events.cpp, game_events.cpp, game_event_switches.cpp)
     RoadEvents* events = nullptr;

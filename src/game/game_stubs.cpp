@@ -7,7 +7,6 @@ namespace zelmor {
 
 void Game::_prune_props() {}
 void Game::_serve_pending_lanes() {}
-void Game::_update_tutorial() {}
 void Game::_update_leg() {}
 void Game::_try_spawn() {}
 void Game::_drive_props(double) {}
@@ -25,9 +24,6 @@ void Game::_dev_ride_switches() {}
 void Game::_dev_after_cover() {}
 void Game::_dev_audit_escape() {}
 void Game::_submit_score(int) {}
-void Game::announce(const std::string&, eng::Color) {}
-void Game::flash_penalty(const std::string&, eng::Color) {}
-void Game::_clear_transient_texts() {}
 int Game::_wave_gap() { return 0; }
 void Game::_create_leaderboard() {}
 void Game::_start_intro() {}
@@ -44,6 +40,6 @@ void Game::_show_world_board(bool) {}
 bool Game::_board_hint_showing() { return false; }
 void Game::_open_name_entry() {}
 void Game::_skip_intro() {}
-void Game::_float_text(const std::string&, eng::Vec2, eng::Color, int) {}
+void Game::_refresh_menu_board() { _set_text(menu_board, "TOCCA QUI PER SCEGLIERE IL NOME E SALVARE I RECORD", 40); }
 
 } // namespace zelmor
