@@ -1,6 +1,7 @@
 // The game-wide label style and the small label operations every screen uses.
 #include "engine/log.hpp"
 #include "engine/translate.hpp"
+#include "engine/utf8.hpp"
 #include "game/draw_utils.hpp"
 #include "game/game.hpp"
 
@@ -35,9 +36,14 @@ void Game::_fit(eng::Label* label, int base_size, double margin) {
     while (size > 14 && label_style->font->measure(label->text(), size) > limit) size -= 2;
     label->font_size = size;
     label->queue_redraw();
-    if (has_switch("fitdebug"))
-        eng::log_line("FIT '%s' width=%.0f limit=%.0f base=%d -> %d", label->text().substr(0, 18).c_str(), width,
-                      limit, base_size, size);
+    if (has_switch("fitdebug")) {
+        // The first 18 characters, not bytes: a cut inside an accented letter would print garbage.
+        const std::string& text = label->text();
+        size_t end = 0;
+        for (int n = 0; n < 18 && end < text.size(); ++n) eng::decode_utf8(text, end);
+        eng::log_line("FIT '%s' width=%.0f limit=%.0f base=%d -> %d", text.substr(0, end).c_str(), width, limit,
+                      base_size, size);
+    }
 }
 
 void Game::_set_text(eng::Label* label, const std::string& raw, int base_size) {

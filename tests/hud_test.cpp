@@ -1,0 +1,192 @@
+// The HUD through the real game: what shows in which state, its texts, the banner's rules, the
+// score's colour, and the HUD standing still while paused.
+#include <gtest/gtest.h>
+
+#include "game/palette.hpp"
+#include "support/game_harness.hpp"
+
+using zelmor::Game;
+using zelmor::Palette;
+using zelmor::testing::GameHarness;
+using State = Game::State;
+
+namespace {
+
+struct Shown {
+    bool score, best, suppli, mark, multiplier, charge, banner, pause, mute, boost, sbro;
+};
+
+Shown shown(Game& g) {
+    return {g.score_label->visible,  g.best_label->visible,   g.suppli_label->visible, g.suppli_mark->visible,
+            g.multiplier_label->visible, g.charge_label->visible, g.banner_label->visible, g.pause_button->visible,
+            g.mute_button->visible,  g.boost_bar->visible && g.boost_track->visible, g.sbro_button->visible};
+}
+
+} // namespace
+
+TEST(Hud, WhatShowsInEachState) {
+    struct Row {
+        State state;
+        Shown expected;
+    };
+    // With a boost running and a full SBRO charge, so that those elements may show at all.
+    //                       score  best   suppli mark   mult   charge banner pause  mute  boost  sbro
+    const Row rows[] = {
+        {State::INTRO, {false, false, false, false, false, false, false, false, true, true, false}},
+        {State::MENU, {false, false, false, false, false, false, false, false, true, true, false}},
+        {State::PLAYING, {true, true, true, true, true, true, true, true, true, true, true}},
+        {State::PAUSED, {true, true, true, true, true, true, false, true, true, true, false}},
+        {State::OVER, {false, false, false, false, false, false, false, false, true, true, false}},
+    };
+    GameHarness h;
+    h.start_run();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.state));
+        h->state = row.state;
+        h->boost_timer = 2;
+        h->sbro_charge = 20;
+        h->sbro_timer = 0;
+        h->_update_hud();
+        const Shown s = shown(h.game());
+        const Shown& e = row.expected;
+        EXPECT_EQ(s.score, e.score);
+        EXPECT_EQ(s.best, e.best);
+        EXPECT_EQ(s.suppli, e.suppli);
+        EXPECT_EQ(s.mark, e.mark);
+        EXPECT_EQ(s.multiplier, e.multiplier);
+        EXPECT_EQ(s.charge, e.charge);
+        EXPECT_EQ(s.banner, e.banner);
+        EXPECT_EQ(s.pause, e.pause);
+        EXPECT_EQ(s.mute, e.mute);
+        EXPECT_EQ(s.boost, e.boost);
+        EXPECT_EQ(s.sbro, e.sbro);
+    }
+    h->state = State::PLAYING;
+    h->boost_timer = 0;
+    h->_update_hud();
+    EXPECT_FALSE(h->boost_bar->visible) << "no boost, no bar";
+}
+
+TEST(Hud, BestLineWithAndWithoutShields) {
+    GameHarness h;
+    h.start_run();
+    h->best_score = 4200;
+    h->distance = 1234.9;
+    h->shields = 0;
+    h->_update_hud();
+    EXPECT_EQ(h->best_label->text(), "BEST 4200  ·  1234 M");
+    EXPECT_LE(*h->best_label->font_size, 38) << "the later fit from 38 decides";
+    h->shields = 2;
+    h->_update_hud();
+    EXPECT_EQ(h->best_label->text(), "◈ 2  ·  BEST 4200  ·  1234 M");
+    EXPECT_LE(h->label_style->font->measure(h->best_label->text(), *h->best_label->font_size), 200.0);
+}
+
+TEST(Hud, ChargeCapsAtTwentyAndSbroTakesTheBanner) {
+    GameHarness h;
+    h.start_run();
+    h->sbro_charge = 27;
+    h->sbro_timer = 0;
+    h->_update_hud();
+    EXPECT_EQ(h->charge_label->text(), "SBRO 20/20");
+    EXPECT_TRUE(h->sbro_button->visible);
+    h->sbro_charge = 19;
+    h->_update_hud();
+    EXPECT_EQ(h->charge_label->text(), "SBRO 19/20");
+    EXPECT_FALSE(h->sbro_button->visible);
+
+    h->sbro_charge = 27;
+    h->sbro_timer = 6.46;
+    h->_update_hud();
+    EXPECT_FALSE(h->charge_label->visible);
+    EXPECT_FALSE(h->sbro_button->visible);
+    EXPECT_EQ(h->banner_label->text(), "SBRO · 6.5 S");
+    EXPECT_FALSE(h->banner_rules[0]->visible) << "no rules beside the countdown";
+    EXPECT_FALSE(h->banner_rules[1]->visible);
+}
+
+TEST(Hud, BannerRulesByTextWidth) {
+    struct Row {
+        double words;
+        double reach; // 0: no rules
+    };
+    const Row rows[] = {{300, 150}, {660, 150}, {700, 130}, {880, 40}, {899, 30.5}, {900, 0}, {1000, 0}};
+    GameHarness h;
+    h.start_run();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words);
+        h->_place_banner_rules(row.words);
+        auto* left = h->banner_rules[0];
+        auto* right = h->banner_rules[1];
+        ASSERT_EQ(left->visible, row.reach > 0);
+        ASSERT_EQ(right->visible, row.reach > 0);
+        if (row.reach == 0) continue;
+        EXPECT_DOUBLE_EQ(left->size().x, row.reach);
+        EXPECT_DOUBLE_EQ(right->size().x, row.reach);
+        EXPECT_DOUBLE_EQ(left->size().y, 3);
+        EXPECT_DOUBLE_EQ(left->position.y, 322);
+        // 26 px of air between each rule and the text.
+        EXPECT_DOUBLE_EQ(left->position.x + row.reach, 540 - row.words / 2 - 26);
+        EXPECT_DOUBLE_EQ(right->position.x, 540 + row.words / 2 + 26);
+    }
+    // In a run the rules measure the place actually shown.
+    h->sbro_timer = 0;
+    h->_update_hud();
+    ASSERT_FALSE(h->banner_label->text().empty());
+    ASSERT_TRUE(h->banner_rules[1]->visible);
+    EXPECT_NEAR(h->banner_rules[1]->position.x, 540 + h->banner_label->text_width() / 2 + 26, 1e-6);
+}
+
+TEST(Hud, ScoreTurnsRedDuringAPoliceChaseAndBack) {
+    GameHarness h;
+    h.start_run();
+    h->_paint_score(true);
+    EXPECT_EQ(*h->score_label->font_color, Palette::BRAKE);
+    h->_update_hud(); // no chase on the road
+    EXPECT_EQ(*h->score_label->font_color, Palette::PAPER);
+}
+
+TEST(Hud, MultiplierSitsRightOfTheScoreAndDimsAtOne) {
+    GameHarness h;
+    h.start_run();
+    h->multiplier = 3;
+    h->_update_hud();
+    EXPECT_EQ(h->multiplier_label->text(), "×3");
+    EXPECT_EQ(*h->multiplier_label->font_color, Palette::NEON_VIOLET);
+    EXPECT_DOUBLE_EQ(h->multiplier_label->position.x, 76 + h->score_label->text_width() + 24);
+    EXPECT_DOUBLE_EQ(h->multiplier_label->position.y, 120 + 34);
+    h->multiplier = 1;
+    h->_update_hud();
+    EXPECT_DOUBLE_EQ(h->multiplier_label->font_color->a, 0.42);
+}
+
+TEST(Hud, StandsStillWhilePaused) {
+    GameHarness h;
+    h.start_run();
+    h->boost_timer = 3;
+    h.step(10);
+    h.tap({860, 1840}); // the pause button
+    ASSERT_EQ(h->state, State::PAUSED);
+    EXPECT_EQ(h->pause_button->text(), "▶ RIPRENDI");
+    const std::string score = h->score_label->text();
+    const std::string best = h->best_label->text();
+    const double bar = h->boost_bar->size().x;
+    h->graze_score += 500;
+    h->shields = 1;
+    h.step(30);
+    EXPECT_EQ(h->score_label->text(), score);
+    EXPECT_EQ(h->best_label->text(), best);
+    EXPECT_DOUBLE_EQ(h->boost_bar->size().x, bar);
+    EXPECT_TRUE(h->banner_label->visible) << "the banner is left as it was";
+    h.tap({860, 1840});
+    h.step();
+    EXPECT_NE(h->score_label->text(), score);
+}
+
+TEST(Hud, RootShowsAtSeventyEightPercent) {
+    GameHarness h;
+    h.finish_startup();
+    EXPECT_DOUBLE_EQ(h->hud_root->modulate.a, 0.78);
+    EXPECT_EQ(h->menu_root->parent(), h->hud_root);
+    EXPECT_EQ(h->over_root->parent(), h->hud_root);
+}

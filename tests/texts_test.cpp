@@ -1,0 +1,148 @@
+// Transient texts through the real game: announcements stacking, the rider's remarks and where
+// their bubbles go, and every kind of text leaving on its own.
+#include <gtest/gtest.h>
+
+#include "engine/label.hpp"
+#include "game/palette.hpp"
+#include "game/rider.hpp"
+#include "support/game_harness.hpp"
+
+using zelmor::Game;
+using zelmor::Palette;
+using zelmor::testing::GameHarness;
+
+namespace {
+
+std::vector<eng::CanvasItem*> named(eng::Node* parent, const std::string& name) {
+    std::vector<eng::CanvasItem*> out;
+    for (auto& c : parent->children())
+        if (c->name == name && !c->is_queued_for_deletion()) out.push_back(static_cast<eng::CanvasItem*>(c.get()));
+    return out;
+}
+
+std::vector<eng::Label*> notices(Game& g) {
+    std::vector<eng::Label*> out;
+    for (auto& c : g.notices->children())
+        if (!c->is_queued_for_deletion()) out.push_back(static_cast<eng::Label*>(c.get()));
+    return out;
+}
+
+} // namespace
+
+TEST(Announce, ThreeInQuickSuccessionStackAndCloseUp) {
+    GameHarness h;
+    h.start_run();
+    h->announce("PRIMO", Palette::SODIUM);
+    h.step(30); // half a second later
+    h->announce("SECONDO", Palette::NEON_CYAN);
+    h->announce("SPACCA TUTTO!!", Palette::SODIUM, 96);
+    h.step();
+    auto list = notices(h.game());
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_DOUBLE_EQ(h->notices->global_position().y, 0.3 * 1920);
+    EXPECT_DOUBLE_EQ(list[0]->position.y, 0);
+    EXPECT_DOUBLE_EQ(list[1]->position.y, list[0]->size().y + 6);
+    EXPECT_DOUBLE_EQ(list[2]->position.y, list[1]->position.y + list[1]->size().y + 6);
+    EXPECT_GE(list[0]->size().y, 66);
+    EXPECT_GT(list[2]->size().y, list[1]->size().y) << "the big one is taller";
+    EXPECT_DOUBLE_EQ(list[0]->size().x, 1080);
+    // The first goes after 1.7 s; the others move up into its place.
+    h.step(int(1.25 * 60));
+    list = notices(h.game());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->text(), "SECONDO");
+    EXPECT_DOUBLE_EQ(list[0]->position.y, 0);
+    EXPECT_DOUBLE_EQ(list[1]->position.y, list[0]->size().y + 6);
+}
+
+TEST(Remarks, ASecondWithinTheBubblesLifeIsDropped) {
+    GameHarness h;
+    h.start_run();
+    h->zelmor_says("AHÒ!");
+    EXPECT_TRUE(h->_saying);
+    ASSERT_EQ(named(h->effects, "speech_bubble").size(), 1u);
+    h.step(int(1.2 * 60));
+    h->zelmor_says("DE POCO!");
+    h.step();
+    auto bubbles = named(h->effects, "speech_bubble");
+    ASSERT_EQ(bubbles.size(), 1u) << "dropped, not queued";
+    h.step(6); // past 1.24 s the bubble is gone and the rider may speak again
+    EXPECT_TRUE(named(h->effects, "speech_bubble").empty());
+    EXPECT_FALSE(h->_saying);
+    h->zelmor_says("DE POCO!");
+    EXPECT_EQ(named(h->effects, "speech_bubble").size(), 1u);
+}
+
+TEST(Remarks, OutsideARunNothingIsSaid) {
+    GameHarness h;
+    h.finish_startup();
+    h->zelmor_says("ANVEDI");
+    EXPECT_FALSE(h->_saying);
+    EXPECT_TRUE(named(h->effects, "speech_bubble").empty());
+}
+
+TEST(Remarks, BubbleIsPushedInsideTheScreenEdgeAndStaysPut) {
+    GameHarness h;
+    h.start_run();
+    for (double rider_x : {5.0, 1075.0}) {
+        SCOPED_TRACE(rider_x);
+        h->_saying = false;
+        h->effects->queue_free_children();
+        h.step();
+        h->rider->position.x = rider_x;
+        h->zelmor_says("STAMME A SENTÌ");
+        auto bubbles = named(h->effects, "speech_bubble");
+        ASSERT_EQ(bubbles.size(), 1u);
+        auto* b = bubbles[0];
+        auto* text = static_cast<eng::Label*>(b->child(0));
+        const double w = text->size().x;
+        EXPECT_NEAR(w, h->label_style->font->measure("STAMME A SENTÌ", 38) + 56, 1e-9);
+        const double left = b->position.x - w / 2, right = b->position.x + w / 2;
+        if (rider_x < 540) EXPECT_DOUBLE_EQ(left, 20);
+        else EXPECT_DOUBLE_EQ(right, 1080 - 20);
+        EXPECT_DOUBLE_EQ(b->position.y, h->rider->position.y - 250);
+        EXPECT_EQ(b->z_index, 33);
+        const double y = b->position.y;
+        h.step(20); // the road scrolls, the bubble does not
+        EXPECT_DOUBLE_EQ(b->position.y, y);
+    }
+}
+
+TEST(Remarks, MaybeSaysFollowsItsChance) {
+    GameHarness h;
+    h.start_run();
+    h->zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 0.0);
+    EXPECT_FALSE(h->_saying);
+    h->zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 1.0, Palette::SODIUM);
+    auto bubbles = named(h->effects, "speech_bubble");
+    ASSERT_EQ(bubbles.size(), 1u);
+    const std::string said = static_cast<eng::Label*>(bubbles[0]->child(0))->text();
+    EXPECT_TRUE(said == "AHAHA!" || said == "VISTO?" || said == "DAJE!") << said;
+}
+
+TEST(TransientTexts, EachLeavesOnItsOwn) {
+    GameHarness h;
+    h.start_run();
+    h->flash_penalty("ARRESTATO");
+    EXPECT_GE(h->_shake, 30.0) << "a penalty shakes hard";
+    h->_float_text("+25", {540, 800}, Palette::SODIUM, 44);
+    h->announce("PAUSA", Palette::NEON_CYAN);
+    h->zelmor_says("DAJE!");
+    auto flashes = named(h->hud_root, "penalty_flash");
+    ASSERT_EQ(flashes.size(), 1u);
+    EXPECT_NEAR(flashes[0]->position.y, 0.62 * 1920, 1e-9);
+    auto floats = named(h->effects, "float_text");
+    ASSERT_EQ(floats.size(), 1u);
+    EXPECT_EQ(floats[0]->z_index, 40);
+    EXPECT_DOUBLE_EQ(floats[0]->scale.x, 0.45);
+    EXPECT_LE(std::abs(floats[0]->rotation), 8 * eng::PI / 180);
+
+    h.step(int(0.72 * 60));
+    EXPECT_TRUE(named(h->hud_root, "penalty_flash").empty()) << "flash: 0.7 s";
+    h.step(int(0.3 * 60));
+    EXPECT_TRUE(named(h->effects, "float_text").empty()) << "floating text: 1.0 s";
+    h.step(int(0.25 * 60));
+    EXPECT_TRUE(named(h->effects, "speech_bubble").empty()) << "bubble: 1.24 s";
+    h.step(int(0.45 * 60));
+    EXPECT_TRUE(notices(h.game()).empty()) << "announcement: 1.7 s";
+}
