@@ -190,3 +190,19 @@ TEST(Hud, RootShowsAtSeventyEightPercent) {
     EXPECT_EQ(h->menu_root->parent(), h->hud_root);
     EXPECT_EQ(h->over_root->parent(), h->hud_root);
 }
+
+TEST(Hud, MissionLineDuringARunOnly) {
+    GameHarness h;
+    h.start_run();
+    h->_start_mission(0);
+    h->_update_hud();
+    ASSERT_TRUE(h->mission_label->visible);
+    EXPECT_EQ(h->mission_label->text(), h->mission_run.hud_line(h->distance));
+    EXPECT_FALSE(h->mission_label->text().empty());
+    // Between the banner (300 to 370) and the announcements (from 576).
+    EXPECT_GE(h->mission_label->position.y, 370);
+    EXPECT_LE(h->mission_label->position.y + h->mission_label->size().y, 576);
+    h->state = Game::State::OVER;
+    h->_update_hud();
+    EXPECT_FALSE(h->mission_label->visible);
+}

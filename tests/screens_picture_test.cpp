@@ -60,6 +60,7 @@ protected:
         h->distance = 1530;
         h->distance_score = 2950;
         h->graze_score = 350;
+        h->_start_mission(0);
         h.step(2);
     }
 };
