@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/palette.hpp"
+#include "game/road_events.hpp"
 #include "support/game_harness.hpp"
 
 using zelmor::Game;
@@ -140,9 +141,15 @@ TEST(Hud, BannerRulesByTextWidth) {
 TEST(Hud, ScoreTurnsRedDuringAPoliceChaseAndBack) {
     GameHarness h;
     h.start_run();
-    h->_paint_score(true);
+    h->graze_score = 5000; // so the chase's drain cannot end the run here
+    ASSERT_NE(h->events, nullptr);
+    h->events->start(zelmor::RoadEvents::Kind::POLICE);
+    h.step();
+    ASSERT_TRUE(h->_police_chasing());
     EXPECT_EQ(*h->score_label->font_color, Palette::BRAKE);
-    h->_update_hud(); // no chase on the road
+    h->events->finish();
+    h.step();
+    ASSERT_FALSE(h->_police_chasing());
     EXPECT_EQ(*h->score_label->font_color, Palette::PAPER);
 }
 

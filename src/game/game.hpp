@@ -151,8 +151,6 @@ public:
     // ---- HUD and screens (game_hud.cpp, game_screens.cpp)
     void _build_hud();
     void _update_hud();
-    // The score's colour: BRAKE while the police chase the rider, PAPER otherwise.
-    void _paint_score(bool police_chase);
     // Places the two rules either side of a place text `words` px wide (hidden when too wide).
     void _place_banner_rules(double words);
     eng::CanvasItem* _make_notices();

@@ -202,7 +202,7 @@ void Game::_update_hud() {
     boost_track->visible = boost_bar->visible = boosting;
     if (boosting) boost_bar->set_size({380 * std::clamp(boost_timer / BOOST_TIME, 0.0, 1.0), 14});
     // 10-11.
-    _paint_score(_police_chasing());
+    recolour(score_label, _police_chasing() ? Palette::BRAKE : Palette::PAPER);
     pause_button->visible = racing;
     // The mission the player is riding for.
     const std::string mission = racing ? mission_run.hud_line(distance) : std::string();
@@ -211,8 +211,6 @@ void Game::_update_hud() {
     // 13. (12, the world-board hint, is the leaderboard's and optional.)
     if (state == State::MENU) _refresh_menu_board();
 }
-
-void Game::_paint_score(bool police_chase) { recolour(score_label, police_chase ? Palette::BRAKE : Palette::PAPER); }
 
 void Game::_place_banner_rules(double words) {
     const double reach = std::min(150.0, (screen.x - words) / 2 - 60);
