@@ -50,7 +50,7 @@ public:
 class SuppliMark : public eng::CanvasItem {
 public:
     SuppliMark() : look_(Prop::Kind::SUPPLI) { look_.box = {84, 84}; }
-    void draw(eng::Canvas& c) override { draw_prop(look_, c); }
+    void draw(eng::Canvas& c) override { draw_prop(look_, c, false); }
 
 private:
     Prop look_;

@@ -222,10 +222,10 @@ void draw_oil(eng::Canvas& canvas, const Prop& p) {
 
 // ---- pickups
 
-void draw_suppli(eng::Canvas& canvas, const Prop& p) {
+void draw_suppli(eng::Canvas& canvas, const Prop& p, bool glow) {
     const Grid g{100, 100, p.box.x, p.box.y};
     eng::Rng rng = DrawUtils::rng(23);
-    DrawUtils::draw_glow(canvas, {0, 0}, g.thick(42), Palette::SODIUM.with_alpha(0.7));
+    if (glow) DrawUtils::draw_glow(canvas, {0, 0}, g.thick(42), Palette::SODIUM.with_alpha(0.7));
     canvas.draw_set_transform({0, 0}, -0.42);
     const Rect2 body = g.rect(31, 10, 38, 80);
     const double radius = g.thick(17);
@@ -279,7 +279,7 @@ void draw_coffee(eng::Canvas& canvas, const Prop& p) {
 
 } // namespace
 
-void draw_prop(const Prop& prop, eng::Canvas& canvas) {
+void draw_prop(const Prop& prop, eng::Canvas& canvas, bool glow) {
     switch (prop.kind) {
     case Kind::CAR:
     case Kind::SCOOTER:
@@ -289,7 +289,7 @@ void draw_prop(const Prop& prop, eng::Canvas& canvas) {
     case Kind::ROADWORKS: draw_roadworks(canvas, prop); break;
     case Kind::POTHOLE: draw_pothole(canvas, prop); break;
     case Kind::OIL: draw_oil(canvas, prop); break;
-    case Kind::SUPPLI: draw_suppli(canvas, prop); break;
+    case Kind::SUPPLI: draw_suppli(canvas, prop, glow); break;
     case Kind::HELMET: draw_helmet(canvas, prop); break;
     case Kind::COFFEE: draw_coffee(canvas, prop); break;
     }

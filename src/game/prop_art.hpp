@@ -8,6 +8,7 @@ namespace zelmor {
 
 class Prop;
 
-void draw_prop(const Prop& prop, eng::Canvas& canvas);
+// `glow` false leaves out a pickup's own halo (the HUD's SUPPLÌ mark sits on a plain backdrop).
+void draw_prop(const Prop& prop, eng::Canvas& canvas, bool glow = true);
 
 } // namespace zelmor
