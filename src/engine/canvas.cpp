@@ -80,7 +80,8 @@ uint32_t Canvas::_begin(const TextureRef& tex, size_t vertex_count) {
         nb.first_index = static_cast<uint32_t>(out_.indices.size());
         b.push_back(nb);
     }
-    out_.vertices.reserve(out_.vertices.size() + vertex_count);
+    if (out_.vertices.capacity() < out_.vertices.size() + vertex_count)
+        out_.vertices.reserve(std::max(out_.vertices.size() + vertex_count, 2 * out_.vertices.capacity()));
     return static_cast<uint32_t>(out_.vertices.size());
 }
 

@@ -79,10 +79,10 @@ void Beam::process(double) {
 void Beam::draw(eng::Canvas& canvas) {
     // Drawn once, with the lane width of its first frame (the game starts with two lanes).
     if (spread_ <= 0) spread_ = 1.2 * (game_ ? game_->lane_width() : 450);
-    auto tex = light_texture(spread_);
-    // Only the triangle that holds every fan is filled.
-    const double s = spread_, L = LENGTH;
-    canvas.draw_polygon({{0, 0}, {-s, -L}, {s, -L}}, {1, 1, 1, 1}, tex, {{0.5, 1}, {0, 0}, {1, 0}});
+    // Stamped as its whole rectangle: the software renderer copies a rectangle about three times
+    // faster per pixel than it fills a textured triangle, so the square beats the triangle that
+    // holds the fans despite twice the pixels (see bench/scene_bench).
+    canvas.draw_texture_rect(light_texture(spread_), {-spread_, -LENGTH, 2 * spread_, LENGTH});
 }
 
 } // namespace zelmor

@@ -1,0 +1,242 @@
+// The night city's drawing costs: the start-up prebake of the four road pictures, and one whole
+// frame of a busy run (some 30 props with their glows, lamps, sparks, the beam and the shield
+// ring) drawn by the software renderer at 1080 x 1920 and by the window's renderer at its default
+// size, as a share of the 16.7 ms frame budget, with the overdraw (pixels drawn / view pixels).
+// Also the glow stamp and the headlight drawn as squares or as polygons that skip their empty
+// corners: in the software renderer the squares win (its rectangle copy is about three times
+// faster per pixel than its textured triangles), so the game stamps squares.
+//   build/scene_bench                    software off screen
+//   xvfb-run -a -s "-screen 0 1280x2000x24" build/scene_bench    also the window
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/app.hpp"
+#include "engine/renderer.hpp"
+#include "engine/scene_tree.hpp"
+#include "game/beam.hpp"
+#include "game/draw_utils.hpp"
+#include "game/game.hpp"
+#include "game/palette.hpp"
+#include "game/prop.hpp"
+#include "game/road.hpp"
+
+namespace {
+
+using zelmor::Prop;
+using Kind = Prop::Kind;
+constexpr double BUDGET_MS = 1000.0 / 60;
+
+std::string temp_dir() {
+    auto p = std::filesystem::temp_directory_path() / "zelmor-bench";
+    std::filesystem::create_directories(p);
+    return p.string();
+}
+
+std::unique_ptr<eng::App> make_app(eng::App::Display display, bool window) {
+    eng::Options o;
+    o.headless = !window;
+    o.fixed_fps = 60;
+    o.seed = 7;
+    o.user_data = temp_dir();
+    o.game_args = {"menu"}; // no intro film
+    return std::make_unique<eng::App>(o, display);
+}
+
+zelmor::Game* start(eng::App& app) {
+    auto* game = app.tree().set_root(std::make_unique<zelmor::Game>(app));
+    for (int i = 0; i < 200 && !game->started(); ++i) app.step_frame(1.0 / 60);
+    for (int i = 0; i < 15; ++i) app.step_frame(1.0 / 60);
+    return game;
+}
+
+// A busy stretch of a run: traffic in every lane, hazards, pickups breathing their glows.
+void fill_the_road(zelmor::Game& g) {
+    g._start_run();
+    g.shields = 2;
+    struct Spec {
+        Kind kind;
+        int count;
+    };
+    const Spec specs[] = {{Kind::CAR, 9},     {Kind::BUS, 2},    {Kind::VAN, 2},    {Kind::SCOOTER, 2},
+                          {Kind::POLICE, 1},  {Kind::ROADWORKS, 3}, {Kind::POTHOLE, 3}, {Kind::OIL, 2},
+                          {Kind::SUPPLI, 4},  {Kind::HELMET, 1}, {Kind::COFFEE, 1}};
+    int n = 0;
+    for (const Spec& s : specs)
+        for (int i = 0; i < s.count; ++i, ++n) {
+            auto* p = g.world->make_child<Prop>(s.kind);
+            p->variant = n;
+            p->lane = n % 2;
+            double w = g.lane_width();
+            switch (s.kind) {
+            case Kind::ROADWORKS: p->box = {std::min(255.0, 0.85 * w), 145}; break;
+            case Kind::POTHOLE: p->box = {0.82 * w, 0.47 * w}; break;
+            case Kind::OIL: p->box = {0.95 * w, 0.56 * w}; break;
+            case Kind::SUPPLI: p->box = {110, 110}; p->breathe(zelmor::Palette::SODIUM, 90); break;
+            case Kind::HELMET: p->box = {120, 120}; p->breathe(zelmor::Palette::NEON_CYAN, 90); break;
+            case Kind::COFFEE: p->box = {120, 120}; p->breathe(zelmor::Palette::NEON_VIOLET, 90); break;
+            default: p->box = Prop::sprite_box(s.kind, n); break;
+            }
+            p->z_index = Prop::is_ground_hazard(s.kind) ? 5 : 15;
+            p->position = {g.lane_x(p->lane) + (n % 3 - 1) * 20, -300.0 + (n * 397) % 2100};
+            g.props.push_back(p);
+        }
+}
+
+void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g) {
+    fill_the_road(g);
+    int frame = 0;
+    double ms = 0;
+    for (auto _ : state) {
+        if (frame % 8 == 0) g._burst({g.lane_x(frame % 2), 900.0 + frame % 5 * 100}, zelmor::Palette::SODIUM);
+        if (frame % 90 == 0) g.explosion({540, 600});
+        auto t0 = std::chrono::steady_clock::now();
+        app.step_frame(1.0 / 60);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ++frame;
+    }
+    const auto& st = app.renderer().stats();
+    state.counters["overdraw"] = st.overdraw();
+    state.counters["batches"] = double(st.batches);
+    state.counters["items"] = double(st.items);
+    state.counters["budget_share"] = ms / std::max(1, frame) / BUDGET_MS;
+    state.SetLabel(app.renderer().name());
+}
+
+void BM_BusyFrameSoftware1080x1920(benchmark::State& state) {
+    auto app = make_app(eng::App::Display::OFFSCREEN, false);
+    auto* g = start(*app);
+    busy_frames(state, *app, *g);
+}
+BENCHMARK(BM_BusyFrameSoftware1080x1920)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+bool have_display() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
+void BM_BusyFrameWindow(benchmark::State& state) {
+    if (!have_display()) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    auto app = make_app(eng::App::Display::AUTO, true);
+    if (!app->error().empty()) {
+        state.SkipWithError(app->error().c_str());
+        return;
+    }
+    auto* g = start(*app);
+    busy_frames(state, *app, *g);
+}
+BENCHMARK(BM_BusyFrameWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The four road pictures baked at start-up, from the first request to the last read-back.
+void BM_PrebakeRoads(benchmark::State& state) {
+    auto app = make_app(eng::App::Display::OFFSCREEN, false);
+    auto* g = start(*app);
+    int frames = 0;
+    for (auto _ : state) {
+        g->_road_cache.clear();
+        g->_setts_textures.clear();
+        bool done = false;
+        frames = 0;
+        g->_prebake_roads([&done] { done = true; });
+        while (!done && frames < 100) {
+            app->step_frame(1.0 / 60);
+            ++frames;
+        }
+    }
+    state.counters["frames"] = frames;
+    state.counters["textures"] = double(g->_road_cache.size());
+}
+BENCHMARK(BM_PrebakeRoads)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Recording one cobbled road tile (about 1 100 stones with their highlights) into its list.
+void BM_RecordCobbledTile(benchmark::State& state) {
+    zelmor::RoadTile tile;
+    tile.configure(900, 2520, 3);
+    tile.set_cobbles(true);
+    size_t verts = 0;
+    for (auto _ : state) {
+        tile.queue_redraw();
+        verts = tile.draw_list().vertices.size();
+    }
+    state.counters["vertices"] = double(verts);
+}
+BENCHMARK(BM_RecordCobbledTile)->Unit(benchmark::kMillisecond);
+
+// 120 glows of radius 150 over a dark view, stamped as squares or as octagons round their disc.
+class Stamps : public eng::CanvasItem {
+public:
+    explicit Stamps(bool polygon) : polygon_(polygon) {}
+    void draw(eng::Canvas& c) override {
+        auto tex = zelmor::DrawUtils::glow_texture(zelmor::Palette::SODIUM.with_alpha(0.8));
+        for (int i = 0; i < 120; ++i) {
+            eng::Vec2 at{90.0 + (i * 137) % 900, 100.0 + (i * 211) % 1700};
+            if (!polygon_) {
+                c.draw_texture_rect(tex, {at - eng::Vec2{150, 150}, {300, 300}});
+                continue;
+            }
+            std::vector<eng::Vec2> pts, uvs;
+            const double k = 1 / std::cos(eng::PI / 8);
+            for (int j = 0; j < 8; ++j) {
+                eng::Vec2 d = eng::Vec2::from_angle(eng::PI / 8 + eng::TAU * j / 8) * k;
+                d = {std::clamp(d.x, -1.0, 1.0), std::clamp(d.y, -1.0, 1.0)};
+                pts.push_back(at + d * 150);
+                uvs.push_back(eng::Vec2{0.5, 0.5} + d * 0.5);
+            }
+            c.draw_polygon(pts, {1, 1, 1, 1}, tex, uvs);
+        }
+    }
+
+private:
+    bool polygon_;
+};
+
+void glow_stamps(benchmark::State& state, bool polygon) {
+    eng::SceneTree tree;
+    auto r = eng::make_offscreen_renderer({1080, 1920});
+    auto* root = tree.set_root(std::make_unique<eng::Node>());
+    root->make_child<Stamps>(polygon);
+    tree.step(1.0 / 60);
+    for (auto _ : state) r->render(tree, {0.05, 0.04, 0.09, 1});
+    state.counters["overdraw"] = r->stats().overdraw();
+}
+void BM_GlowStampsAsSquares(benchmark::State& state) { glow_stamps(state, false); }
+void BM_GlowStampsAsPolygons(benchmark::State& state) { glow_stamps(state, true); }
+BENCHMARK(BM_GlowStampsAsSquares)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlowStampsAsPolygons)->Unit(benchmark::kMillisecond);
+
+// The headlight's summed light stamped additively as the triangle that holds it or as its square.
+class BeamStamp : public eng::CanvasItem {
+public:
+    explicit BeamStamp(bool triangle) : triangle_(triangle) { blend = eng::BlendMode::ADD; }
+    void draw(eng::Canvas& c) override {
+        auto tex = zelmor::Beam::light_texture(540);
+        const double s = 540, L = zelmor::Beam::LENGTH;
+        if (triangle_) c.draw_polygon({{0, 0}, {-s, -L}, {s, -L}}, {1, 1, 1, 1}, tex, {{0.5, 1}, {0, 0}, {1, 0}});
+        else c.draw_texture_rect(tex, {-s, -L, 2 * s, L});
+    }
+
+private:
+    bool triangle_;
+};
+
+void beam_stamp(benchmark::State& state, bool triangle) {
+    eng::SceneTree tree;
+    auto r = eng::make_offscreen_renderer({1080, 1920});
+    auto* root = tree.set_root(std::make_unique<eng::Node>());
+    auto* b = root->make_child<BeamStamp>(triangle);
+    b->position = {765, 1466};
+    b->modulate.a = 0.85;
+    tree.step(1.0 / 60);
+    for (auto _ : state) r->render(tree, {0.05, 0.04, 0.09, 1});
+    state.counters["overdraw"] = r->stats().overdraw();
+}
+void BM_BeamAsTriangle(benchmark::State& state) { beam_stamp(state, true); }
+void BM_BeamAsSquare(benchmark::State& state) { beam_stamp(state, false); }
+BENCHMARK(BM_BeamAsTriangle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeamAsSquare)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
