@@ -34,8 +34,11 @@ void Game::_fit(eng::Label* label, int base_size, double margin) {
     double limit = std::max(200.0, width - margin);
     int size = base_size;
     while (size > 14 && label_style->font->measure(label->text(), size) > limit) size -= 2;
-    label->font_size = size;
-    label->queue_redraw();
+    // The HUD refits every frame: re-record the label only when its size really changes.
+    if (label->font_size != size) {
+        label->font_size = size;
+        label->queue_redraw();
+    }
     if (has_switch("fitdebug")) {
         // The first 18 characters, not bytes: a cut inside an accented letter would print garbage.
         const std::string& text = label->text();
