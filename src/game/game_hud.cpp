@@ -62,13 +62,10 @@ void recolour(eng::Label* label, Color colour) {
     label->queue_redraw();
 }
 
-// Fills the one "%.1f" of a translated pattern; the pattern itself never reaches printf.
-std::string fill_tenths(const std::string& pattern, double v) {
+std::string tenths(double v) {
     char number[32];
     std::snprintf(number, sizeof number, "%.1f", v);
-    const size_t at = pattern.find("%.1f");
-    if (at == std::string::npos) return pattern;
-    return pattern.substr(0, at) + number + pattern.substr(at + 4);
+    return number;
 }
 
 } // namespace
@@ -157,13 +154,13 @@ void Game::_update_hud() {
     _set_text(score_label, std::to_string(current_score()), 96);
     _fit(score_label, 96, 160);
     // 2. Best line, with the shields in front while there are any.
-    std::string best = fill_pattern(eng::tr("BEST %d  ·  %d M"),
+    std::string best = eng::tr_fill("BEST %d  ·  %d M",
                                     {std::to_string(best_score), std::to_string(int(std::floor(distance)))});
-    if (shields > 0) best = fill_pattern(eng::tr("◈ %d  ·  "), {std::to_string(shields)}) + best;
+    if (shields > 0) best = eng::tr_fill("◈ %d  ·  ", {std::to_string(shields)}) + best;
     _set_text(best_label, best, 64);
     _fit(best_label, 38, 160);
     // 3.
-    _set_text(suppli_label, fill_pattern(eng::tr("%d SUPPLÌ"), {std::to_string(suppli)}), 74);
+    _set_text(suppli_label, eng::tr_fill("%d SUPPLÌ", {std::to_string(suppli)}), 74);
     // 4. Visibility.
     score_label->visible = best_label->visible = suppli_label->visible = suppli_mark->visible = racing;
     banner_label->visible = state == State::PLAYING;
@@ -171,7 +168,7 @@ void Game::_update_hud() {
     // 5-6. The banner: the SBRO countdown, or the place with its rules.
     bool place_shown = false;
     if (sbro_on) {
-        _set_text(banner_label, fill_tenths(eng::tr("SBRO · %.1f S"), sbro_timer), 38);
+        _set_text(banner_label, eng::tr_fill("SBRO · %.1f S", {tenths(sbro_timer)}), 38);
     } else if (state == State::PLAYING) {
         std::string place = Route::position_at(distance).leg->banner();
         const std::string trip = Route::trip_name(distance);
@@ -186,7 +183,7 @@ void Game::_update_hud() {
         banner_rules[0]->visible = banner_rules[1]->visible = false;
     }
     // 7. Multiplier beside the score.
-    _set_text(multiplier_label, fill_pattern(eng::tr("×%d"), {std::to_string(multiplier)}), 68);
+    _set_text(multiplier_label, eng::tr_fill("×%d", {std::to_string(multiplier)}), 68);
     recolour(multiplier_label, multiplier > 1 ? Palette::NEON_VIOLET : Palette::NEON_VIOLET.with_alpha(0.42));
     multiplier_label->visible = racing;
     multiplier_label->position = score_label->position + Vec2{score_label->text_width() + 24, 34};
@@ -194,7 +191,7 @@ void Game::_update_hud() {
     charge_label->visible = racing && !sbro_on;
     if (charge_label->visible)
         _set_text(charge_label,
-                  fill_pattern(eng::tr("SBRO %d/%d"),
+                  eng::tr_fill("SBRO %d/%d",
                                {std::to_string(std::min(sbro_charge, SBRO_COST)), std::to_string(SBRO_COST)}),
                   38);
     // 9. Boost.
