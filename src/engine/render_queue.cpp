@@ -4,6 +4,46 @@
 
 namespace eng {
 
+namespace {
+
+// The area of a triangle inside the rectangle: the part the renderer really fills. Triangles
+// wholly inside are the rule and cost one test; the others are clipped edge by edge.
+double visible_area(Vec2 a, Vec2 b, Vec2 c, const Rect2& r) {
+    const Vec2 lo = r.position, hi = r.end();
+    auto inside = [&](Vec2 p) { return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y; };
+    auto area_of = [](const Vec2* p, int n) {
+        double s = 0;
+        for (int i = 0; i < n; ++i) s += p[i].cross(p[(i + 1) % n]);
+        return std::fabs(s) * 0.5;
+    };
+    Vec2 poly[12] = {a, b, c}, next[12];
+    int n = 3;
+    if (inside(a) && inside(b) && inside(c)) return area_of(poly, 3);
+    // Clip against x >= lo.x, x <= hi.x, y >= lo.y, y <= hi.y in turn.
+    for (int edge = 0; edge < 4 && n > 0; ++edge) {
+        auto d = [&](Vec2 p) {
+            switch (edge) {
+            case 0: return p.x - lo.x;
+            case 1: return hi.x - p.x;
+            case 2: return p.y - lo.y;
+            default: return hi.y - p.y;
+            }
+        };
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            Vec2 p = poly[i], q = poly[(i + 1) % n];
+            double dp = d(p), dq = d(q);
+            if (dp >= 0) next[m++] = p;
+            if ((dp >= 0) != (dq >= 0)) next[m++] = p + (q - p) * (dp / (dp - dq));
+        }
+        n = m;
+        std::copy(next, next + n, poly);
+    }
+    return n >= 3 ? area_of(poly, n) : 0.0;
+}
+
+} // namespace
+
 void RenderQueue::_collect(Node* n, int layer, const Transform2D& xf, const Color& mod, bool top) {
     if (!n->visible || n->is_queued_for_deletion()) return;
     if (!top) {
@@ -71,7 +111,7 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
                     i2 = int(vstart + list.indices[b.first_index + i + 2]);
                 out.indices.insert(out.indices.end(), {i0, i1, i2});
                 const Vertex &a = out.vertices[i0], &bb = out.vertices[i1], &c = out.vertices[i2];
-                double area = std::fabs((bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y)) * 0.5;
+                double area = visible_area({a.x, a.y}, {bb.x, bb.y}, {c.x, c.y}, cull);
                 stats.pixels_drawn += area / (view_scale * view_scale);
                 ++stats.triangles;
             }

@@ -15,7 +15,7 @@ namespace eng {
 class SceneTree;
 
 struct RenderStats {
-    double pixels_drawn = 0; // area of all triangles drawn, in view pixels
+    double pixels_drawn = 0; // area of all triangles drawn, clipped to the view, in view pixels
     size_t triangles = 0, batches = 0, items = 0;
     double view_pixels = 1080.0 * 1920.0;
     double overdraw() const { return view_pixels > 0 ? pixels_drawn / view_pixels : 0; }
