@@ -46,6 +46,9 @@ struct EventRun {
         h->distance = 600;
         h->graze_score = 100000;
         h->phase_clock = 1;
+        // An empty road with no waves: only the event under test acts on the ride.
+        h->_clear_props();
+        h->spawn_accumulator = -1e12;
     }
     Prop* chase() {
         ev.start(Kind::POLICE);
@@ -277,7 +280,8 @@ TEST(RoadEventsPolice, VehiclesAndRoadworksWreckTheCarOtherPropsDoNothing) {
         r.h.step();
         if (!c.wrecks) {
             EXPECT_EQ(r.ev.police(), car);
-            EXPECT_EQ(r.h->graze_score, bonus);
+            // No wreck bonus; a SUPPLÌ laid over the rider is simply collected.
+            EXPECT_EQ(r.h->graze_score, bonus + (c.kind == Prop::Kind::SUPPLI ? 25 * r.h->multiplier : 0));
             continue;
         }
         EXPECT_EQ(r.ev.police(), nullptr);

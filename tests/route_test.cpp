@@ -94,9 +94,3 @@ TEST(Route, NegativeDistanceIsThePizzeria) {
     EXPECT_EQ(pos.index, 0);
     EXPECT_EQ(pos.trip, 0);
 }
-
-TEST(Route, PatternsAreFilledWithoutPrintf) {
-    EXPECT_EQ(zelmor::fill_pattern("%s · %s", {"A", "B"}), "A · B");
-    EXPECT_EQ(zelmor::fill_pattern("+%d", {"125"}), "+125");
-    EXPECT_EQ(zelmor::fill_pattern("100%% %s %n %s", {"x"}), "100% x %n ");
-}

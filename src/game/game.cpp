@@ -100,6 +100,7 @@ void Game::process(double delta) {
     // 1-2.
     elapsed += delta;
     log_clock_ += delta;
+    _frame_delta = delta;
     _prune_props();
     // 3.
     _dev_before_step();
@@ -152,7 +153,7 @@ void Game::process(double delta) {
         distance_score += metres * multiplier;
         _events_update(delta, travelled);
         _serve_pending_lanes();
-        if (has_switch("audit")) _dev_audit_escape();
+        if (has_switch("audit")) _audit_escape();
         _update_mission();
         _update_tutorial();
         _update_leg();
@@ -255,7 +256,7 @@ void Game::_scroll(double travelled) {
 void Game::_print_log_line() {
     eng::log_line("FPS %d stato=%d props=%d acc=%.0f gap=%.0f v=%.0f m=%d | nodi=%d obj=%d mem=%.1fMB tw=%d",
                   int(std::lround(app_.device().fps())), int(state), int(props.size()), spawn_accumulator,
-                  double(_wave_gap()), speed, int(distance), int(eng::Device::node_count()),
+                  wave_gap(), speed, int(distance), int(eng::Device::node_count()),
                   int(eng::Device::object_count()), eng::Device::static_memory_mb(), int(app_.tree().tween_count()));
 }
 

@@ -16,20 +16,21 @@
 #include "engine/task.hpp"
 #include "engine/tween.hpp"
 #include "game/mission_run.hpp"
-#include "game/progress.hpp"
-#include "game/route.hpp"
 #include "game/palette.hpp"
+#include "game/prop.hpp"
+#include "game/progress.hpp"
+#include "game/ride_state.hpp"
+#include "game/route.hpp"
 
 namespace zelmor {
 
 class Rider;
 class Beam;
 class ShieldRing;
-class Prop;
 class GameAudio;
 class RoadEvents;
 
-class Game : public eng::CanvasItem {
+class Game : public eng::CanvasItem, public RideState {
 public:
     enum class State { INTRO = 0, MENU = 1, PLAYING = 2, PAUSED = 3, OVER = 4 };
 
@@ -37,6 +38,7 @@ public:
     static constexpr double TOP_SPEED = 875 * 2.4;       // 2100
     static constexpr double PIXELS_PER_METRE = 26 * 2.4; // 62.4
     static constexpr double REACTION_TIME = 0.42;
+    static constexpr double LANE_TIME = 0.62;
     static constexpr double WHEELIE_BASE = 0.55;
     static constexpr double BOOST_TIME = 4.0;
     static constexpr double COMBO_TIME = 6.0;
@@ -243,12 +245,10 @@ public:
     void _dev_sheet_switches(); // "sheet", "props", "fleet", "bike"
     void _dev_event_switches(); // "rain", "tunnel", "police", "cobbles", "arresttest", "smash", "fx"
     void _dev_sound_switches(); // "dumpsfx"
-    void _dev_audit_escape();
     void _record_run(int score, std::vector<std::string>& new_unlock_notices);
     void _apply_unlocks();
     void _submit_score(int score);
     void _burst(eng::Vec2 at, eng::Color colour);
-    int _wave_gap();
     void _create_audio();
     void _create_event_runner();
     void _create_leaderboard();
@@ -303,6 +303,51 @@ public:
     RoadEvents* events = nullptr;
     // The fireball of a pile-up or of a police car burnt by SBRO.
     void explosion(eng::Vec2 at);
+
+    // ---- the ride: lanes, waves, traffic, contact, power-ups, route, autopilot and audits
+    // (game_lanes.cpp, game_spawn.cpp, game_traffic.cpp, game_collisions.cpp, game_powerups.cpp,
+    // game_route.cpp, game_autopilot.cpp, game_audit.cpp)
+    void _apply_lanes(int count, bool may_defer = true);
+    bool _road_is_clear() const;
+    void _force_lane_change();
+    void _free_a_lane();
+    std::vector<int> _all_lanes() const;
+    // Takes a prop out of `props` (it stays in the scene, e.g. to play a last animation).
+    void _unlist_prop(Prop* prop);
+    // Takes a prop out of `props` and frees it at the end of the frame.
+    void _drop_prop(Prop* prop);
+    // Prints an audit line (only with the switch "audit").
+    void _audit_line(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    double wave_gap() const;
+    int _lanes_reachable(double from_y, double closing) const;
+    bool _corridor_clear(int l, double from_y) const;
+    void _spawn_obstacles(int count);
+    void _spawn_pickup_line();
+    void _spawn_bonus();
+    Prop* _spawn(Prop::Kind kind, int l, double y);
+    double _traffic_step(Prop* prop, double step);
+    // The same against a snapshot of the live props (raw pointers valid for this frame only).
+    double _traffic_step(Prop* prop, double step, const std::vector<Prop*>& road);
+    std::vector<Prop*> _live_props() const;
+    void _resolve_prop_contacts();
+    void _smash_barrier(Prop* barrier, Prop* by);
+    eng::Rect2 player_box() const;
+    void _reward_jump(Prop* prop);
+    void _hit(Prop* prop);
+    void _bump_combo(int n = 1);
+    void _register_near_miss(Prop* prop);
+    void _heckle(Prop* car);
+    void _apply_leg(const Route::Leg& leg, int index);
+    struct Threat {
+        double gap = 9999;
+        bool jump = false;
+    };
+    Threat _pilot_threat(int l) const;
+    void _pilot(double delta);
+    void _audit_escape();
+    void _stress_lanes(double delta);
+    void _stress_jumps(double delta);
+    void _count_lazy_traffic(double delta);
 
 private:
     eng::Task _startup();

@@ -5,30 +5,10 @@
 
 namespace zelmor {
 
-void Game::_prune_props() {}
-void Game::_serve_pending_lanes() {}
-void Game::_update_leg() {}
-void Game::_try_spawn() {}
-void Game::_drive_props(double) {}
-void Game::_check_collisions() {}
-void Game::_sbro_sweep() {}
-void Game::_end_sbro() {}
-void Game::_kill_nitro() {}
-void Game::_start_sbro() {}
-void Game::_light_nitro() {}
-void Game::_open_pizzeria() {}
-void Game::_apply_first_leg() { _rebake_road(Route::legs().front()); }
-void Game::_clear_props() {}
-void Game::_dev_ride_step() {}
-void Game::_dev_ride_switches() {}
 void Game::_dev_after_cover() {}
-void Game::_dev_audit_escape() {}
 void Game::_submit_score(int) {}
-int Game::_wave_gap() { return 0; }
 void Game::_create_leaderboard() {}
 void Game::_start_intro() {}
-std::string Game::_arrival_text() { return ""; }
-void Game::_reset_lane_state() {}
 bool Game::_guide_open() { return false; }
 void Game::_guide_swipe(double) {}
 void Game::_guide_tap() {}

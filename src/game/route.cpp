@@ -49,33 +49,8 @@ std::string lap_ordinal(int lap) {
 
 } // namespace
 
-std::string fill_pattern(const std::string& pattern, const std::vector<std::string>& values) {
-    std::string out;
-    out.reserve(pattern.size() + 16);
-    size_t next = 0;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        char c = pattern[i];
-        if (c == '%' && i + 1 < pattern.size()) {
-            char f = pattern[i + 1];
-            if (f == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (f == 's' || f == 'd') {
-                if (next < values.size()) out += values[next];
-                ++next;
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
-
 std::string Route::Leg::banner() const {
-    if (shows_area()) return fill_pattern("%s · %s", {road, area});
+    if (shows_area()) return eng::fill("%s · %s", {road, area});
     return road;
 }
 
@@ -108,19 +83,19 @@ std::string Route::trip_name(double distance) {
     if (trip == 0) return "";
     if (trip == 1) return eng::tr("RITORNO");
     std::string ordinal = lap_ordinal(trip / 2 + 1);
-    return fill_pattern(eng::tr(trip % 2 == 0 ? "%s ANDATA" : "%s RITORNO"), {ordinal});
+    return eng::tr_fill(trip % 2 == 0 ? "%s ANDATA" : "%s RITORNO", {ordinal});
 }
 
 std::string Route::_place(const Leg& leg) {
-    if (leg.shows_area()) return fill_pattern("LO STRADONE, ALTEZZA %s", {leg.area});
+    if (leg.shows_area()) return eng::fill("LO STRADONE, ALTEZZA %s", {leg.area});
     return leg.road;
 }
 
 std::string Route::arrival_text(double distance) {
     std::string place = _place(*position_at(distance).leg);
     std::string trip = trip_name(distance);
-    if (!trip.empty()) return fill_pattern(eng::tr("SEI ARRIVATO A %s, %s"), {place, trip});
-    return fill_pattern(eng::tr("SEI ARRIVATO A %s"), {place});
+    if (!trip.empty()) return eng::tr_fill("SEI ARRIVATO A %s, %s", {place, trip});
+    return eng::tr_fill("SEI ARRIVATO A %s", {place});
 }
 
 } // namespace zelmor

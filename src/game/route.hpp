@@ -57,8 +57,5 @@ public:
     static std::string _place(const Leg& leg);
 };
 
-// Fills each "%s" or "%d" of a pattern in turn with the given texts ("%%" is a percent sign).
-// Patterns come from translation catalogues, so they are never handed to printf.
-std::string fill_pattern(const std::string& pattern, const std::vector<std::string>& values);
 
 } // namespace zelmor

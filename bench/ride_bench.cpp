@@ -1,0 +1,74 @@
+// One frame step of a run with 40 props on the road: spawning, driving, queueing, contacts and
+// collisions, headless. Props taken off the road (collected, smashed) are put back untimed.
+#include <benchmark/benchmark.h>
+
+#include "engine/app.hpp"
+#include "game/game.hpp"
+
+namespace {
+
+using zelmor::Game;
+using zelmor::Prop;
+using K = Prop::Kind;
+
+void BM_FrameWithFortyProps(benchmark::State& state) {
+    eng::Options opts;
+    opts.headless = true;
+    opts.fixed_fps = 60;
+    opts.seed = 3;
+    opts.user_data = "/tmp/zelmor-ride-bench";
+    eng::App app(opts);
+    Game* g = app.tree().set_root(std::make_unique<Game>(app));
+    for (int i = 0; i < 600 && !g->started(); ++i) app.step_frame(1.0 / 60);
+    g->_start_run();
+    g->_apply_lanes(3, false);
+    g->_clear_props();
+    // Traffic, ground hazards and pickups spread over the lanes and from above the screen down to
+    // the rider; the pickups stay out of the rider's lane so the road keeps its 40.
+    const K kinds[] = {K::CAR, K::BUS, K::POTHOLE, K::OIL, K::VAN, K::SCOOTER, K::CAR, K::SUPPLI};
+    struct Placed {
+        eng::Handle<Prop> prop;
+        double y;
+    };
+    std::vector<Placed> placed(40);
+    auto place = [&](int i) {
+        auto p = std::make_unique<Prop>(kinds[i % 8]);
+        p->lane = i % 3;
+        if (p->is_pickup() && p->lane == g->lane) p->lane = (p->lane + 1) % 3;
+        p->box = p->is_vehicle() ? Prop::sprite_box(p->kind, i) : eng::Vec2{250, 150};
+        double y = -1400 + (i / 3) * 260.0;
+        p->position = {g->lane_x(p->lane), y};
+        Prop* raw = g->world->add_child(std::move(p));
+        g->props.emplace_back(raw);
+        placed[i] = {raw, y};
+    };
+    for (int i = 0; i < 40; ++i) place(i);
+    for (auto _ : state) {
+        g->spawn_accumulator = -1e12; // the road holds just these
+        g->invulnerable = 1e9;        // obstacles pass through: the run goes on
+        app.step_frame(1.0 / 60);
+        // Put every prop back where it started, so each frame sees the same road.
+        bool missing = false;
+        for (auto& pl : placed) {
+            if (Prop* p = pl.prop.get()) {
+                p->position.y = pl.y;
+                p->has_grazed = p->has_shouted = false;
+            } else {
+                missing = true;
+            }
+        }
+        if (missing) {
+            state.PauseTiming();
+            for (int i = 0; i < 40; ++i)
+                if (!placed[i].prop.get()) place(i);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(g->props.size());
+    }
+    state.counters["props"] = double(g->props.size());
+}
+BENCHMARK(BM_FrameWithFortyProps)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
