@@ -78,6 +78,7 @@ TEST(Effects, AnOilSplashThrowsNineDropsToEachSideAndTwoSmearsUnderTheProps) {
 TEST(Effects, APopTakesThePickupOffTheRoadWithABurst) {
     GameHarness h;
     h.start_run();
+    h->_clear_props(); // the run's opening SUPPLÌ
     auto* p = h->world->make_child<Prop>(Prop::Kind::SUPPLI);
     p->position = {315, 1200};
     h->props.push_back(p);

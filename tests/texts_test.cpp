@@ -123,6 +123,10 @@ TEST(Remarks, MaybeSaysFollowsItsChance) {
 TEST(TransientTexts, EachLeavesOnItsOwn) {
     GameHarness h;
     h.start_run();
+    // An empty road: no pizzeria name, no SUPPLÌ to collect, no waves.
+    h->effects->queue_free_children();
+    h->_clear_props();
+    h->spawn_accumulator = -1e12;
     h->flash_penalty("ARRESTATO");
     EXPECT_GE(h->_shake, 30.0) << "a penalty shakes hard";
     h->_float_text("+25", {540, 800}, Palette::SODIUM, 44);
