@@ -124,13 +124,14 @@ void Game::_prebake_roads(std::function<void()> done) {
 }
 
 void Game::_rebake_road(const Route::Leg& leg) {
+    // A lane change's repaint asks for this leg's paving even when its rebake is dropped.
+    _road_leg = &leg;
     if (_baking) return; // dropped, not queued: the next leg or lane change catches up
     app_.tree().start(_rebake(&leg));
 }
 
 eng::Task Game::_rebake(const Route::Leg* leg) {
     _baking = true;
-    _road_leg = leg;
     _pending_road_tex = co_await _road_texture(lane_count, is_cobbled(*leg));
     for (eng::Sprite* tile : road_tiles) {
         double half = tile->texture() ? tile->texture()->height() / 2.0 : tile_height() / 2;
