@@ -304,15 +304,41 @@ TEST(RoadEventsPolice, VehiclesAndRoadworksWreckTheCarOtherPropsDoNothing) {
     }
 }
 
-TEST(RoadEventsPolice, RealignSnapsTheCarToTheRidersNewLane) {
+TEST(RoadEventsPolice, ALaneCountChangeSnapsTheCarToTheRidersNewLane) {
     EventRun r;
     Prop* car = r.chase();
     ASSERT_NE(car, nullptr);
-    r.h->lane_count = 3;
-    r.h->lane = 2;
-    r.ev.realign_police();
-    EXPECT_DOUBLE_EQ(car->position.x, r.h->lane_x(2));
-    EXPECT_EQ(car->lane, 2);
+    for (int count : {3, 2, 3}) {
+        r.h->_apply_lanes(count, false);
+        ASSERT_EQ(r.h->lane_count, count);
+        EXPECT_DOUBLE_EQ(car->position.x, r.h->lane_x(r.h->lane)) << count << " lanes";
+        EXPECT_EQ(car->lane, r.h->lane);
+        r.h.step(30);
+    }
+}
+
+TEST(RoadEventsCobbles, LastExactlyAsLongAsTheSquareBothWays) {
+    EventRun r;
+    r.ev.clock = 1e9; // no random event meanwhile
+    struct Step {
+        double distance; // set before a frame; the frame itself adds a fraction of a metre
+        Kind expected;
+    };
+    const Step route[] = {
+        {3049.0, Kind::NONE},     {3050.0, Kind::COBBLES},  {3300.0, Kind::COBBLES},
+        {3449.0, Kind::COBBLES},  {3450.0, Kind::NONE},     // out, into VIALE TIRRENO
+        {20549.0, Kind::NONE},    {20550.5, Kind::COBBLES}, // back the other way
+        {20949.0, Kind::COBBLES}, {20951.0, Kind::NONE},    // into VIA NOMENTANA
+    };
+    for (const Step& s : route) {
+        r.h->distance = s.distance;
+        r.h.step();
+        EXPECT_EQ(r.ev.kind, s.expected) << "at " << s.distance << " m";
+        if (s.expected == Kind::COBBLES) {
+            EXPECT_GT(r.ev.timer, 990) << "cannot run out on the square";
+            EXPECT_DOUBLE_EQ(r.h->_events_speed_factor(), 0.86);
+        }
+    }
 }
 
 TEST(RoadEventsCobbles, TakingOverEndsARainOrAChaseProperly) {
@@ -358,6 +384,48 @@ TEST(RoadEventsSwitches, PoliceAloneGivesAChaseToWatch) {
     EXPECT_EQ(h->events->kind, Kind::POLICE);
     EXPECT_NE(h->events->police(), nullptr);
     EXPECT_GT(h->penalty, 900);
+}
+
+TEST(RoadEventsSwitches, CobblesLastUntilTheFirstLegEnds) {
+    GameHarness h(with_switches({"cobbles"}));
+    h.finish_startup();
+    h.step(30);
+    EXPECT_EQ(h->events->kind, Kind::COBBLES);
+    h->distance = 400;
+    h.step();
+    EXPECT_EQ(h->events->kind, Kind::NONE);
+}
+
+TEST(RoadEventsSwitches, SmashSendsAFastCarIntoRoadworks) {
+    GameHarness h(with_switches({"smash"}));
+    h.finish_startup();
+    ASSERT_EQ(h->state, Game::State::PLAYING);
+    eng::Handle<Prop> barrier, car;
+    for (auto& p : h->props) {
+        if (!p) continue;
+        if (p->kind == Prop::Kind::ROADWORKS && p->lane == 0) barrier = p;
+        if (p->kind == Prop::Kind::CAR && p->lane == 0 && p->speed_scale == 3.0) car = p;
+    }
+    ASSERT_TRUE(barrier && car);
+    EXPECT_EQ(car->variant, 3);
+    auto listed = [&h](const eng::Handle<Prop>& x) {
+        return std::any_of(h->props.begin(), h->props.end(), [&x](auto& p) { return p == x; });
+    };
+    for (int frames = 0; listed(barrier) && frames < 300; ++frames) h.step();
+    EXPECT_FALSE(listed(barrier));
+    ASSERT_TRUE(car);
+    EXPECT_LT(car->speed_scale, 3.0) << "smashed by the car, not just left behind";
+}
+
+TEST(RoadEventsSwitches, FxTurnsEverythingOn) {
+    GameHarness h(with_switches({"fx"}));
+    h.finish_startup();
+    h.step();
+    EXPECT_EQ(h->state, Game::State::PLAYING);
+    EXPECT_EQ(h->shields, 2);
+    EXPECT_EQ(h->multiplier, 5);
+    EXPECT_GT(h->boost_timer, 990);
+    EXPECT_TRUE(h->nitro);
 }
 
 TEST(RoadEventsSwitches, SeveralSwitchesLeaveTheLastOneRunning) {

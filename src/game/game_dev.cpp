@@ -9,8 +9,10 @@ void Game::_dev_before_step() { _dev_ride_step(); }
 void Game::_dev_after_startup() {
     _dev_sound_switches();
     _dev_sheet_switches();
-    _dev_event_switches();
+    // After "auto" and "sempione", as the switches are listed: each event switch starts its own
+    // run, so "auto rain" rides the autopilot in the rain.
     _dev_ride_switches();
+    _dev_event_switches();
 }
 
 } // namespace zelmor

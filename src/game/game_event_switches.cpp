@@ -1,6 +1,9 @@
 // Developer switches that jump straight into a road event: "rain", "tunnel", "police",
-// "cobbles" (with "arresttest" for an arrest at once).
+// "cobbles" (with "arresttest" for an arrest at once); and the test scenes "smash" (traffic into
+// roadworks) and "fx" (shields, the top multiplier and an endless nitro at once).
 #include "game/game.hpp"
+#include "game/prop.hpp"
+#include "game/rider.hpp"
 #include "game/road_events.hpp"
 
 namespace zelmor {
@@ -28,6 +31,30 @@ void Game::_dev_event_switches() {
         // The run's first frame applies the first leg again, which would end cobbles switched on
         // away from the square at once: count that leg as applied, so they last until the next one.
         if (kind == Kind::COBBLES) leg_index = 0;
+    }
+    // Roadworks in the first lane with a fast car behind it, so traffic smashes the barrier.
+    if (has_switch("smash")) {
+        _start_run();
+        _spawn(Prop::Kind::ROADWORKS, 0, -300);
+        if (world) {
+            auto car = std::make_unique<Prop>(Prop::Kind::CAR);
+            car->variant = 3;
+            car->box = Prop::sprite_box(Prop::Kind::CAR, 3);
+            car->speed_scale = 3.0;
+            car->lane = 0;
+            car->z_index = 15;
+            car->position = {lane_x(0), -1100};
+            props.emplace_back(world->add_child(std::move(car)));
+        }
+    }
+    // Every effect at once: shields, the top multiplier and an endless nitro.
+    if (has_switch("fx")) {
+        _start_run();
+        shields = 2;
+        _bump_combo(19);
+        boost_timer = 999;
+        if (rider) rider->set_boosting(true);
+        _light_nitro();
     }
 }
 

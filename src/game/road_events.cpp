@@ -322,7 +322,7 @@ void RoadEvents::_pile_up(Prop* other) {
     Prop* car = _police.get();
     _police.reset();
     car->add_to_group(FADING);
-    std::erase_if(g.props, [other](const eng::Handle<Prop>& h) { return h.refers_to(other); });
+    g._unlist_prop(other); // it no longer drives or collides
     const Vec2 mid = (car->position + other->position) * 0.5;
     g.explosion(mid);
     g._burst(mid, Palette::SODIUM);
