@@ -20,6 +20,14 @@ std::vector<eng::CanvasItem*> named(eng::Node* parent, const std::string& name) 
     return out;
 }
 
+// Floating texts showing `text` (the road makes its own too: the pizzeria's name, pickups).
+std::vector<eng::CanvasItem*> floating(Game& g, const std::string& text) {
+    std::vector<eng::CanvasItem*> out;
+    for (auto* item : named(g.effects, "float_text"))
+        if (static_cast<eng::Label*>(item->child(0))->text() == text) out.push_back(item);
+    return out;
+}
+
 std::vector<eng::Label*> notices(Game& g) {
     std::vector<eng::Label*> out;
     for (auto& c : g.notices->children())
@@ -129,13 +137,13 @@ TEST(TransientTexts, EachLeavesOnItsOwn) {
     h->spawn_accumulator = -1e12;
     h->flash_penalty("ARRESTATO");
     EXPECT_GE(h->_shake, 30.0) << "a penalty shakes hard";
-    h->_float_text("+25", {540, 800}, Palette::SODIUM, 44);
+    h->_float_text("PROVA", {540, 800}, Palette::SODIUM, 44);
     h->announce("PAUSA", Palette::NEON_CYAN);
     h->zelmor_says("DAJE!");
     auto flashes = named(h->hud_root, "penalty_flash");
     ASSERT_EQ(flashes.size(), 1u);
     EXPECT_NEAR(flashes[0]->position.y, 0.62 * 1920, 1e-9);
-    auto floats = named(h->effects, "float_text");
+    auto floats = floating(h.game(), "PROVA");
     ASSERT_EQ(floats.size(), 1u);
     EXPECT_EQ(floats[0]->z_index, 40);
     EXPECT_DOUBLE_EQ(floats[0]->scale.x, 0.45);
@@ -144,7 +152,7 @@ TEST(TransientTexts, EachLeavesOnItsOwn) {
     h.step(int(0.72 * 60));
     EXPECT_TRUE(named(h->hud_root, "penalty_flash").empty()) << "flash: 0.7 s";
     h.step(int(0.3 * 60));
-    EXPECT_TRUE(named(h->effects, "float_text").empty()) << "floating text: 1.0 s";
+    EXPECT_TRUE(floating(h.game(), "PROVA").empty()) << "floating text: 1.0 s";
     h.step(int(0.25 * 60));
     EXPECT_TRUE(named(h->effects, "speech_bubble").empty()) << "bubble: 1.24 s";
     h.step(int(0.45 * 60));
