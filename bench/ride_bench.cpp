@@ -11,7 +11,10 @@ using zelmor::Game;
 using zelmor::Prop;
 using K = Prop::Kind;
 
-void BM_FrameWithFortyProps(benchmark::State& state) {
+// A run on three lanes with 40 props placed from above the screen down to the rider. `ride_only`
+// calls the ride's own steps of a frame (prune, spawn, drive, contacts, collisions)
+// instead of the whole frame (which also scrolls the road, mixes the sound and updates the HUD).
+void run_frames(benchmark::State& state, bool ride_only) {
     eng::Options opts;
     opts.headless = true;
     opts.fixed_fps = 60;
@@ -46,13 +49,21 @@ void BM_FrameWithFortyProps(benchmark::State& state) {
     for (auto _ : state) {
         g->spawn_accumulator = -1e12; // the road holds just these
         g->invulnerable = 1e9;        // obstacles pass through: the run goes on
-        app.step_frame(1.0 / 60);
+        if (ride_only) {
+            const double travelled = g->effective_speed() / 60;
+            g->_prune_props();
+            g->spawn_accumulator += travelled;
+            g->_try_spawn();
+            g->_drive_props(travelled);
+            g->_check_collisions();
+        } else {
+            app.step_frame(1.0 / 60);
+        }
         // Put every prop back where it started, so each frame sees the same road.
         bool missing = false;
         for (auto& pl : placed) {
             if (Prop* p = pl.prop.get()) {
-                p->position.y = pl.y;
-                p->has_grazed = p->has_shouted = false;
+                p->position.y = pl.y; // its one-way flags stay set: no heckle or near miss every frame
             } else {
                 missing = true;
             }
@@ -67,7 +78,10 @@ void BM_FrameWithFortyProps(benchmark::State& state) {
     }
     state.counters["props"] = double(g->props.size());
 }
+void BM_FrameWithFortyProps(benchmark::State& state) { run_frames(state, false); }
+void BM_RideStepsWithFortyProps(benchmark::State& state) { run_frames(state, true); }
 BENCHMARK(BM_FrameWithFortyProps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RideStepsWithFortyProps)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
