@@ -150,6 +150,39 @@ void BM_PrebakeRoads(benchmark::State& state) {
 }
 BENCHMARK(BM_PrebakeRoads)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same four bakes alone (record, draw off screen, read back), without a game drawn around them.
+void BM_BakeFourRoadTilesAlone(benchmark::State& state) {
+    auto r = eng::make_offscreen_renderer({1080, 1920});
+    int frames = 0;
+    for (auto _ : state) {
+        eng::SceneTree tree;
+        auto* root = tree.set_root(std::make_unique<eng::Node>());
+        std::vector<eng::SubViewport*> targets;
+        for (int lanes : {2, 3})
+            for (bool cobbles : {false, true}) {
+                auto* vp = root->make_child<eng::SubViewport>(900, 2520);
+                auto* tile = vp->make_child<zelmor::RoadTile>();
+                tile->configure(900, 2520, lanes);
+                tile->set_cobbles(cobbles);
+                tile->position = {450, 1260};
+                targets.push_back(vp);
+            }
+        frames = 0;
+        auto done = [&] {
+            for (auto* vp : targets)
+                if (!vp->has_capture()) return false;
+            return true;
+        };
+        while (!done() && frames < 20) {
+            tree.step(1.0 / 60);
+            r->render(tree, {0, 0, 0, 1});
+            ++frames;
+        }
+    }
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_BakeFourRoadTilesAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Recording one cobbled road tile (about 1 100 stones with their highlights) into its list.
 void BM_RecordCobbledTile(benchmark::State& state) {
     zelmor::RoadTile tile;
