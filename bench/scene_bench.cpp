@@ -183,6 +183,23 @@ void BM_BakeFourRoadTilesAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_BakeFourRoadTilesAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The road as the game draws it: two baked 900 x 2520 pictures, the seam mid-view.
+void BM_TwoRoadTiles(benchmark::State& state) {
+    eng::SceneTree tree;
+    auto r = eng::make_offscreen_renderer({1080, 1920});
+    auto* root = tree.set_root(std::make_unique<eng::Node>());
+    auto tex = eng::Texture::from_image(eng::Image(900, 2520, zelmor::Palette::ASPHALT));
+    for (int i = 0; i < 2; ++i) {
+        auto* tile = root->make_child<eng::Sprite>();
+        tile->set_texture(tex);
+        tile->position = {540, 960 + 1260 - i * 2520.0};
+    }
+    tree.step(1.0 / 60);
+    for (auto _ : state) r->render(tree, {0.05, 0.04, 0.09, 1});
+    state.counters["overdraw"] = r->stats().overdraw();
+}
+BENCHMARK(BM_TwoRoadTiles)->Unit(benchmark::kMillisecond);
+
 // Recording one cobbled road tile (about 1 100 stones with their highlights) into its list.
 void BM_RecordCobbledTile(benchmark::State& state) {
     zelmor::RoadTile tile;

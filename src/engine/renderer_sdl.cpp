@@ -152,8 +152,12 @@ private:
             // RGBA bytes -> ARGB8888 words (the software renderer's fastest format).
             upload_.resize(static_cast<size_t>(img.width()) * img.height());
             const uint8_t* p = img.data();
-            for (size_t i = 0; i < upload_.size(); ++i, p += 4)
+            uint8_t alpha = 255;
+            for (size_t i = 0; i < upload_.size(); ++i, p += 4) {
                 upload_[i] = (Uint32(p[3]) << 24) | (Uint32(p[0]) << 16) | (Uint32(p[1]) << 8) | Uint32(p[2]);
+                alpha &= p[3];
+            }
+            tex->gpu_opaque = alpha == 255;
             SDL_UpdateTexture(sdl, nullptr, upload_.data(), img.width() * 4);
             tex->gpu_version = img.version();
         }
@@ -188,11 +192,21 @@ private:
                 continue;
             }
             SDL_BlendMode mode = b.blend == BlendMode::ADD ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+            // An opaque picture drawn at full alpha (a baked road tile) is copied, not blended:
+            // the software renderer copies several times faster than it blends.
+            if (t && mode == SDL_BLENDMODE_BLEND && b.texture->gpu_opaque && _batch_opaque(geo, b))
+                mode = SDL_BLENDMODE_NONE;
             if (t) SDL_SetTextureBlendMode(t, mode);
             SDL_SetRenderDrawBlendMode(r_, mode);
             SDL_RenderGeometry(r_, t, sdl_verts_.data(), int(sdl_verts_.size()), geo.indices.data() + b.first_index,
                                int(b.index_count));
         }
+    }
+
+    bool _batch_opaque(const FrameGeometry& geo, const FrameBatch& b) const {
+        for (uint32_t i = 0; i < b.index_count; ++i)
+            if (sdl_verts_[size_t(geo.indices[b.first_index + i])].color.a != 255) return false;
+        return true;
     }
 
     bool _read_pixels(Image& img, int w, int h, bool unpremultiply) {

@@ -34,6 +34,7 @@ public:
     void* gpu_handle = nullptr;
     uint64_t gpu_version = 0;
     uint64_t gpu_owner = 0;
+    bool gpu_opaque = false; // every pixel of the uploaded picture has full alpha
     std::function<void(void*)> gpu_release;
 
     static size_t live_count();
