@@ -1,6 +1,7 @@
 // What rain costs: one whole frame of a run in the rain against one in the dry, drawn by the
 // software renderer off screen at 1080 x 1920 and, apart, the game logic alone (nothing drawn).
-// Lightning is held back during the measurement: a strike is a short full-screen flash.
+// Lightning is held back during the measurement: a strike is a short full-screen flash. The road
+// is kept empty, so the two frames differ only by the rain.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -49,6 +50,9 @@ struct Ride {
         for (int i = 0; i < 600 && !game->started(); ++i) step();
         game->_start_run();
         game->graze_score = 1000000;
+        // The same empty road in both: no traffic, whose draws would differ once the rain draws too.
+        game->_clear_props();
+        game->spawn_accumulator = -1e12;
         if (rain) game->events->start(zelmor::RoadEvents::Kind::RAIN);
         game->events->timer = 1e9;
         game->events->clock = 1e9; // nothing else starts meanwhile
@@ -59,7 +63,12 @@ struct Ride {
                 if (c->name == "EventArt") c->visible = false;
     }
     void hold_lightning() { game->events->_storm_clock = 1e9; }
-    void step() { app->step_frame(1.0 / 60); }
+    // Held on the first leg, so a long measurement never rides on into another leg (the cobbled
+    // square would end the rain).
+    void step() {
+        game->distance = 100;
+        app->step_frame(1.0 / 60);
+    }
 };
 
 void frames(benchmark::State& state, bool drawn, bool rain, bool sheen = true) {
