@@ -12,10 +12,7 @@ using zelmor::testing::GameHarness;
 
 namespace {
 std::vector<eng::CanvasItem*> named(eng::Node* parent, const std::string& name) {
-    std::vector<eng::CanvasItem*> out;
-    for (auto& c : parent->children())
-        if (c->name == name && !c->is_queued_for_deletion()) out.push_back(static_cast<eng::CanvasItem*>(c.get()));
-    return out;
+    return zelmor::testing::named_children(parent, name);
 }
 } // namespace
 

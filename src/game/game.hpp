@@ -160,6 +160,8 @@ public:
     eng::CanvasItem* _build_game_over();
     void _show_menu(bool visible);
     eng::Label* _menu_line(eng::CanvasItem* card, const std::string& text, int size, eng::Color colour, double y);
+    // A centred full-width line of a card at y (a fraction of the screen height), empty.
+    eng::Label* _card_line(eng::CanvasItem* card, int size, eng::Color colour, double y, double height);
     eng::CanvasItem* hud_root = nullptr;
     eng::CanvasItem* notices = nullptr;
     eng::Label* score_label = nullptr;

@@ -25,10 +25,15 @@ void pulse(eng::CanvasItem* item) {
 
 } // namespace
 
-eng::Label* Game::_menu_line(eng::CanvasItem* card, const std::string& text, int size, Color colour, double y) {
+eng::Label* Game::_card_line(eng::CanvasItem* card, int size, Color colour, double y, double height) {
     eng::Label* l = card->add_child(_make_label(size, colour));
-    _stretch(l, y * screen.y, size + 24);
+    _stretch(l, y * screen.y, height);
     l->h_align = eng::HAlign::CENTER;
+    return l;
+}
+
+eng::Label* Game::_menu_line(eng::CanvasItem* card, const std::string& text, int size, Color colour, double y) {
+    eng::Label* l = _card_line(card, size, colour, y, size + 24);
     l->set_text(text);
     _fit(l, size, 90);
     return l;
@@ -37,12 +42,9 @@ eng::Label* Game::_menu_line(eng::CanvasItem* card, const std::string& text, int
 eng::CanvasItem* Game::_build_menu() {
     auto* card = hud_root->make_child<eng::CanvasItem>("menu_root");
     card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.5});
-    // A line whose text comes later (the leaderboard's), fitted when it is set.
+    // Lines whose text comes later (the leaderboard's) are fitted when it is set.
     auto board_line = [this, card](int size, Color colour, double y, double height) {
-        eng::Label* l = card->add_child(_make_label(size, colour));
-        _stretch(l, y * screen.y, height);
-        l->h_align = eng::HAlign::CENTER;
-        return l;
+        return _card_line(card, size, colour, y, height);
     };
 
     eng::Label* title = board_line(230, Palette::PAPER, 0.045, 260);
@@ -80,12 +82,7 @@ eng::CanvasItem* Game::_build_menu() {
 eng::CanvasItem* Game::_build_game_over() {
     auto* card = hud_root->make_child<eng::CanvasItem>("over_root");
     card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.66});
-    auto field = [this, card](int size, Color colour, double y, double h) {
-        eng::Label* l = card->add_child(_make_label(size, colour));
-        _stretch(l, y * screen.y, h);
-        l->h_align = eng::HAlign::CENTER;
-        return l;
-    };
+    auto field = [this, card](int size, Color colour, double y, double h) { return _card_line(card, size, colour, y, h); };
     over_title = field(150, Palette::SODIUM, 0.24, 160);
     over_title->shadow_offset = Vec2{10, 12};
     over_title->shadow_color = Color{0.24, 0.04, 0.03, 0.9};

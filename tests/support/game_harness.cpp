@@ -8,6 +8,13 @@
 
 namespace zelmor::testing {
 
+std::vector<eng::CanvasItem*> named_children(eng::Node* parent, const std::string& name) {
+    std::vector<eng::CanvasItem*> out;
+    for (auto& c : parent->children())
+        if (c->name == name && !c->is_queued_for_deletion()) out.push_back(static_cast<eng::CanvasItem*>(c.get()));
+    return out;
+}
+
 GameHarness::GameHarness(HarnessOptions o) : fps_(o.fps) {
     if (o.user_data.empty()) {
         temp_ = std::make_unique<TempDir>();

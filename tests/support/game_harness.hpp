@@ -15,6 +15,9 @@ namespace zelmor::testing {
 
 using TempDir = ::test::TempDir;
 
+// The live children of parent with the given name.
+std::vector<eng::CanvasItem*> named_children(eng::Node* parent, const std::string& name);
+
 struct HarnessOptions {
     std::vector<std::string> switches; // the game's switches (after "--")
     uint64_t seed = 1;
