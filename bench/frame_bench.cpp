@@ -29,8 +29,7 @@ struct Scene {
         o.fixed_fps = 60;
         o.seed = 1;
         o.user_data = temp_dir();
-        o.window_w = 608;
-        o.window_h = 1080;
+        // The window takes its default size (85 % of the display's height at 9:16).
         app = std::make_unique<eng::App>(o, display);
         game = app->tree().set_root(std::make_unique<zelmor::Game>(*app));
         for (int i = 0; i < 120 && !game->started(); ++i) app->step_frame(1.0 / 60);
