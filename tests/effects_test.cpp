@@ -11,9 +11,7 @@ using namespace zelmor;
 using zelmor::testing::GameHarness;
 
 namespace {
-std::vector<eng::CanvasItem*> named(eng::Node* parent, const std::string& name) {
-    return zelmor::testing::named_children(parent, name);
-}
+using zelmor::testing::named_children;
 } // namespace
 
 TEST(Effects, ABurstIsFourteenAdditiveSparksThatFlyOutAndGo) {
@@ -21,20 +19,20 @@ TEST(Effects, ABurstIsFourteenAdditiveSparksThatFlyOutAndGo) {
     h.start_run();
     h->speed = 0;
     h->_burst({500, 800}, Palette::SODIUM);
-    auto sparks = named(h->effects, "spark");
+    auto sparks = named_children(h->effects, "spark");
     ASSERT_EQ(sparks.size(), 14u);
     for (auto* s : sparks) {
         EXPECT_EQ(s->blend, eng::BlendMode::ADD);
         EXPECT_EQ(s->z_index, 34);
     }
     h.step(20);
-    for (auto* s : named(h->effects, "spark")) {
+    for (auto* s : named_children(h->effects, "spark")) {
         double d = (s->position - eng::Vec2{500, 800}).length();
         EXPECT_GT(d, 20);
         EXPECT_LT(d, 290 + 1);
     }
     h.step(12);
-    EXPECT_TRUE(named(h->effects, "spark").empty()) << "gone after 0.45 s";
+    EXPECT_TRUE(named_children(h->effects, "spark").empty()) << "gone after 0.45 s";
 }
 
 TEST(Effects, AnExplosionIsTwoBurstsDebrisSmokeFireballAndFlash) {
@@ -42,14 +40,14 @@ TEST(Effects, AnExplosionIsTwoBurstsDebrisSmokeFireballAndFlash) {
     h.start_run();
     h->_shake = 0;
     h->explosion({540, 700});
-    EXPECT_EQ(named(h->effects, "spark").size(), 28u);
-    auto debris = named(h->effects, "debris");
+    EXPECT_EQ(named_children(h->effects, "spark").size(), 28u);
+    auto debris = named_children(h->effects, "debris");
     ASSERT_EQ(debris.size(), 12u);
     int light = 0;
     for (auto* d : debris) light += static_cast<eng::ColorRect*>(d)->color().r > 0.5;
     EXPECT_EQ(light, 4);
-    EXPECT_EQ(named(h->effects, "smoke").size(), 7u);
-    EXPECT_EQ(named(h->effects, "glow").size(), 2u) << "a fireball and a core flash";
+    EXPECT_EQ(named_children(h->effects, "smoke").size(), 7u);
+    EXPECT_EQ(named_children(h->effects, "glow").size(), 2u) << "a fireball and a core flash";
     EXPECT_DOUBLE_EQ(h->_shake, 46);
 }
 
@@ -58,18 +56,18 @@ TEST(Effects, AnOilSplashThrowsNineDropsToEachSideAndTwoSmearsUnderTheProps) {
     h.start_run();
     h->speed = 0;
     h->_oil_splash({540, 900});
-    ASSERT_EQ(named(h->effects, "oil_drop").size(), 18u);
-    auto smears = named(h->effects, "oil_smear");
+    ASSERT_EQ(named_children(h->effects, "oil_drop").size(), 18u);
+    auto smears = named_children(h->effects, "oil_smear");
     ASSERT_EQ(smears.size(), 2u);
     EXPECT_EQ(smears[0]->z_index, 4);
     h.step(9); // the fast outward throw is over
     int left = 0, right = 0;
-    for (auto* d : named(h->effects, "oil_drop")) (d->position.x < 540 ? left : right)++;
+    for (auto* d : named_children(h->effects, "oil_drop")) (d->position.x < 540 ? left : right)++;
     EXPECT_EQ(left, 9);
     EXPECT_EQ(right, 9);
     h.step(40);
-    EXPECT_TRUE(named(h->effects, "oil_drop").empty());
-    EXPECT_TRUE(named(h->effects, "oil_smear").empty());
+    EXPECT_TRUE(named_children(h->effects, "oil_drop").empty());
+    EXPECT_TRUE(named_children(h->effects, "oil_smear").empty());
 }
 
 TEST(Effects, APopTakesThePickupOffTheRoadWithABurst) {
@@ -82,29 +80,29 @@ TEST(Effects, APopTakesThePickupOffTheRoadWithABurst) {
     h->_pop(p, Palette::SODIUM, "+10");
     EXPECT_TRUE(h->props.empty());
     EXPECT_TRUE(p->is_queued_for_deletion());
-    EXPECT_EQ(named(h->effects, "spark").size(), 14u);
+    EXPECT_EQ(named_children(h->effects, "spark").size(), 14u);
 }
 
 TEST(Effects, ABackfireFlaresAnOrangeFlameUnlessTheNitroBurns) {
     GameHarness h;
     h.start_run();
     h->_backfire();
-    auto flames = named(h->rider, "backfire");
+    auto flames = named_children(h->rider, "backfire");
     ASSERT_EQ(flames.size(), 1u);
     EXPECT_EQ(flames[0]->z_index, -3);
     EXPECT_DOUBLE_EQ(flames[0]->position.x, 46);
     h.step(12);
-    EXPECT_TRUE(named(h->rider, "backfire").empty()) << "gone within 0.15 s";
+    EXPECT_TRUE(named_children(h->rider, "backfire").empty()) << "gone within 0.15 s";
 
     // With the nitro on, the blue flame is punched instead and a blue burst shows behind.
     auto* nitro = h->rider->make_child<eng::CanvasItem>("nitro");
     nitro->scale = {0.72, 0.86};
     h->boost_timer = 2;
-    for (auto* s : named(h->effects, "spark")) s->queue_free();
+    for (auto* s : named_children(h->effects, "spark")) s->queue_free();
     h.step();
     h->_backfire();
-    EXPECT_TRUE(named(h->rider, "backfire").empty());
-    auto sparks = named(h->effects, "spark");
+    EXPECT_TRUE(named_children(h->rider, "backfire").empty());
+    auto sparks = named_children(h->effects, "spark");
     ASSERT_EQ(sparks.size(), 14u);
     EXPECT_EQ(static_cast<eng::ColorRect*>(sparks[0])->color(), (eng::Color{0.35, 0.65, 1.0, 1}));
     h.step(3);

@@ -13,14 +13,12 @@ using zelmor::testing::GameHarness;
 
 namespace {
 
-std::vector<eng::CanvasItem*> named(eng::Node* parent, const std::string& name) {
-    return zelmor::testing::named_children(parent, name);
-}
+using zelmor::testing::named_children;
 
 // Floating texts showing `text` (the road makes its own too: the pizzeria's name, pickups).
 std::vector<eng::CanvasItem*> floating(Game& g, const std::string& text) {
     std::vector<eng::CanvasItem*> out;
-    for (auto* item : named(g.effects, "float_text"))
+    for (auto* item : named_children(g.effects, "float_text"))
         if (static_cast<eng::Label*>(item->child(0))->text() == text) out.push_back(item);
     return out;
 }
@@ -65,17 +63,17 @@ TEST(Remarks, ASecondWithinTheBubblesLifeIsDropped) {
     h.start_run();
     h->zelmor_says("AHÒ!");
     EXPECT_TRUE(h->_saying);
-    ASSERT_EQ(named(h->effects, "speech_bubble").size(), 1u);
+    ASSERT_EQ(named_children(h->effects, "speech_bubble").size(), 1u);
     h.step(int(1.2 * 60));
     h->zelmor_says("DE POCO!");
     h.step();
-    auto bubbles = named(h->effects, "speech_bubble");
+    auto bubbles = named_children(h->effects, "speech_bubble");
     ASSERT_EQ(bubbles.size(), 1u) << "dropped, not queued";
     h.step(6); // past 1.24 s the bubble is gone and the rider may speak again
-    EXPECT_TRUE(named(h->effects, "speech_bubble").empty());
+    EXPECT_TRUE(named_children(h->effects, "speech_bubble").empty());
     EXPECT_FALSE(h->_saying);
     h->zelmor_says("DE POCO!");
-    EXPECT_EQ(named(h->effects, "speech_bubble").size(), 1u);
+    EXPECT_EQ(named_children(h->effects, "speech_bubble").size(), 1u);
 }
 
 TEST(Remarks, OutsideARunNothingIsSaid) {
@@ -83,7 +81,7 @@ TEST(Remarks, OutsideARunNothingIsSaid) {
     h.finish_startup();
     h->zelmor_says("ANVEDI");
     EXPECT_FALSE(h->_saying);
-    EXPECT_TRUE(named(h->effects, "speech_bubble").empty());
+    EXPECT_TRUE(named_children(h->effects, "speech_bubble").empty());
 }
 
 TEST(Remarks, BubbleIsPushedInsideTheScreenEdgeAndStaysPut) {
@@ -96,7 +94,7 @@ TEST(Remarks, BubbleIsPushedInsideTheScreenEdgeAndStaysPut) {
         h.step();
         h->rider->position.x = rider_x;
         h->zelmor_says("STAMME A SENTÌ");
-        auto bubbles = named(h->effects, "speech_bubble");
+        auto bubbles = named_children(h->effects, "speech_bubble");
         ASSERT_EQ(bubbles.size(), 1u);
         auto* b = bubbles[0];
         auto* text = static_cast<eng::Label*>(b->child(0));
@@ -119,7 +117,7 @@ TEST(Remarks, MaybeSaysFollowsItsChance) {
     h->zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 0.0);
     EXPECT_FALSE(h->_saying);
     h->zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 1.0, Palette::SODIUM);
-    auto bubbles = named(h->effects, "speech_bubble");
+    auto bubbles = named_children(h->effects, "speech_bubble");
     ASSERT_EQ(bubbles.size(), 1u);
     const std::string said = static_cast<eng::Label*>(bubbles[0]->child(0))->text();
     EXPECT_TRUE(said == "AHAHA!" || said == "VISTO?" || said == "DAJE!") << said;
@@ -137,7 +135,7 @@ TEST(TransientTexts, EachLeavesOnItsOwn) {
     h->_float_text("PROVA", {540, 800}, Palette::SODIUM, 44);
     h->announce("PAUSA", Palette::NEON_CYAN);
     h->zelmor_says("DAJE!");
-    auto flashes = named(h->hud_root, "penalty_flash");
+    auto flashes = named_children(h->hud_root, "penalty_flash");
     ASSERT_EQ(flashes.size(), 1u);
     EXPECT_NEAR(flashes[0]->position.y, 0.62 * 1920, 1e-9);
     auto floats = floating(h.game(), "PROVA");
@@ -147,11 +145,11 @@ TEST(TransientTexts, EachLeavesOnItsOwn) {
     EXPECT_LE(std::abs(floats[0]->rotation), 8 * eng::PI / 180);
 
     h.step(int(0.72 * 60));
-    EXPECT_TRUE(named(h->hud_root, "penalty_flash").empty()) << "flash: 0.7 s";
+    EXPECT_TRUE(named_children(h->hud_root, "penalty_flash").empty()) << "flash: 0.7 s";
     h.step(int(0.3 * 60));
     EXPECT_TRUE(floating(h.game(), "PROVA").empty()) << "floating text: 1.0 s";
     h.step(int(0.25 * 60));
-    EXPECT_TRUE(named(h->effects, "speech_bubble").empty()) << "bubble: 1.24 s";
+    EXPECT_TRUE(named_children(h->effects, "speech_bubble").empty()) << "bubble: 1.24 s";
     h.step(int(0.45 * 60));
     EXPECT_TRUE(notices(h.game()).empty()) << "announcement: 1.7 s";
 }

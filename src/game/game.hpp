@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -137,6 +138,9 @@ public:
     void _change_lane(int step);
     double _wheelie_duration() const;
     void _start_wheelie();
+    // Moves the rider sideways through (x, seconds) steps in the one lane-move slot, replacing the
+    // movement under way.
+    void _slide_rider(std::initializer_list<std::pair<double, double>> steps);
     eng::Vec2 _touch_start;
     bool _touch_active = false;
     eng::Vec2 _last_tap;

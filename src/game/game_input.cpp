@@ -113,22 +113,29 @@ void Game::_change_lane(int step) {
     last_lane_change = elapsed;
     double slip = _events_slip();
     if (slip != 0 && random().randf() < 0.5) slip = -slip;
-    if (_lane_move) _lane_move->kill();
-    _lane_move = rider->create_tween();
     double x = lane_x(lane);
-    if (std::fabs(slip) > 0.5) {
-        _lane_move->tween_method([r = eng::Handle<Rider>(rider)](double v) { if (r) r->position.x = v; },
-                                 rider->position.x, x + slip, 0.16);
-        _lane_move->tween_method([r = eng::Handle<Rider>(rider)](double v) { if (r) r->position.x = v; }, x + slip,
-                                 x, 0.3);
-    } else {
-        _lane_move->tween_method([r = eng::Handle<Rider>(rider)](double v) { if (r) r->position.x = v; },
-                                 rider->position.x, x, 0.14);
-    }
+    // On a slippery road the rider slides past or stops short of the lane, then settles.
+    if (std::fabs(slip) > 0.5) _slide_rider({{x + slip, 0.16}, {x, 0.3}});
+    else _slide_rider({{x, 0.14}});
     auto lean = rider->create_tween();
     lean->tween_property(rider, &eng::CanvasItem::rotation, -0.26 * step, 0.08);
     lean->tween_property(rider, &eng::CanvasItem::rotation, 0.0, 0.16);
     play("swerve");
+}
+
+void Game::_slide_rider(std::initializer_list<std::pair<double, double>> steps) {
+    if (_lane_move) _lane_move->kill();
+    _lane_move.reset();
+    if (!rider) return;
+    _lane_move = rider->create_tween();
+    auto set_x = [r = eng::Handle<Rider>(rider)](double v) {
+        if (r) r->position.x = v;
+    };
+    double from = rider->position.x;
+    for (auto [to, seconds] : steps) {
+        _lane_move->tween_method(set_x, from, to, seconds);
+        from = to;
+    }
 }
 
 double Game::_wheelie_duration() const {

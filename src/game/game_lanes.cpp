@@ -104,13 +104,7 @@ void Game::_apply_lanes(int count, bool may_defer) {
     double x = lane_x(lane);
     lane_count = count;
     lane = _lane_at(x);
-    if (_lane_move) _lane_move->kill();
-    _lane_move.reset();
-    if (rider) {
-        _lane_move = rider->create_tween();
-        _lane_move->tween_method([r = eng::Handle<Rider>(rider)](double v) { if (r) r->position.x = v; },
-                                 rider->position.x, lane_x(lane), 0.35);
-    }
+    _slide_rider({{lane_x(lane), 0.35}});
     std::vector<eng::Handle<Prop>> kept;
     kept.reserve(props.size());
     for (auto& h : props) {
