@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/audio/audio_mixer.hpp"
-#include "game/game_audio.hpp"
+#include "game/sound/audio.hpp"
 
 namespace {
 

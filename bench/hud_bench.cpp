@@ -4,7 +4,7 @@
 
 #include "engine/app.hpp"
 #include "game/game.hpp"
-#include "game/palette.hpp"
+#include "game/art/palette.hpp"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "engine/app.hpp"
 #include "game/game.hpp"
-#include "game/rain_layer.hpp"
-#include "game/road_events.hpp"
+#include "game/art/rain_layer.hpp"
+#include "game/ride/road_events.hpp"
 
 namespace {
 

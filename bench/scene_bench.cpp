@@ -16,12 +16,12 @@
 #include "engine/app.hpp"
 #include "engine/renderer.hpp"
 #include "engine/scene_tree.hpp"
-#include "game/beam.hpp"
-#include "game/draw_utils.hpp"
+#include "game/art/beam.hpp"
+#include "game/art/draw_utils.hpp"
 #include "game/game.hpp"
-#include "game/palette.hpp"
-#include "game/prop.hpp"
-#include "game/road.hpp"
+#include "game/art/palette.hpp"
+#include "game/ride/prop.hpp"
+#include "game/art/road.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/image.hpp"
-#include "game/vehicle_variants.hpp"
+#include "game/art/vehicle_variants.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Off-screen baking: two frames and a read-back when drawing, a flat picture at once headless.
 #include <gtest/gtest.h>
 
-#include "game/baker.hpp"
+#include "game/art/baker.hpp"
 #include "support/game_harness.hpp"
 
 using namespace zelmor;

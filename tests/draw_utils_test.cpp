@@ -1,7 +1,7 @@
 // The drawing kit: shapes as point lists, the generated textures' pixels, seeded generators.
 #include <gtest/gtest.h>
 
-#include "game/draw_utils.hpp"
+#include "game/art/draw_utils.hpp"
 
 using eng::Color;
 using eng::Vec2;

@@ -2,9 +2,9 @@
 // they leave when their animation ends.
 #include <gtest/gtest.h>
 
-#include "game/palette.hpp"
-#include "game/prop.hpp"
-#include "game/rider.hpp"
+#include "game/art/palette.hpp"
+#include "game/ride/prop.hpp"
+#include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
 
 using namespace zelmor;

@@ -11,7 +11,7 @@
 
 #include "engine/audio/audio_codec.hpp"
 #include "engine/audio/audio_mixer.hpp"
-#include "game/game_audio.hpp"
+#include "game/sound/audio.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // pause and the game over.
 #include <gtest/gtest.h>
 
-#include "game/palette.hpp"
-#include "game/rider.hpp"
+#include "game/art/palette.hpp"
+#include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
 
 using zelmor::Game;

@@ -2,8 +2,8 @@
 // score's colour, and the HUD standing still while paused.
 #include <gtest/gtest.h>
 
-#include "game/palette.hpp"
-#include "game/road_events.hpp"
+#include "game/art/palette.hpp"
+#include "game/ride/road_events.hpp"
 #include "support/game_harness.hpp"
 
 using zelmor::Game;

@@ -1,7 +1,7 @@
 // Gestures, buttons, lane changes and the wheelie, through injected input.
 #include <gtest/gtest.h>
 
-#include "game/rider.hpp"
+#include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
 
 using eng::Vec2;

@@ -1,7 +1,7 @@
 // Per-leg missions: the table by leg index, the counting rules, payment and the leg's end.
 #include <gtest/gtest.h>
 
-#include "game/mission_run.hpp"
+#include "game/ride/mission_run.hpp"
 #include "support/scratch_files.hpp"
 
 using zelmor::MissionRun;

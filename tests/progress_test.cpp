@@ -3,7 +3,7 @@
 
 #include "engine/config_file.hpp"
 #include "engine/paths.hpp"
-#include "game/progress.hpp"
+#include "game/save/progress.hpp"
 #include "support/scratch_files.hpp"
 
 using eng::ConfigFile;

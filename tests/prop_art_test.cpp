@@ -4,7 +4,7 @@
 
 #include "engine/renderer.hpp"
 #include "engine/scene_tree.hpp"
-#include "game/prop.hpp"
+#include "game/ride/prop.hpp"
 
 using namespace zelmor;
 using Kind = Prop::Kind;

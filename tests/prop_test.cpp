@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene_tree.hpp"
-#include "game/prop.hpp"
+#include "game/ride/prop.hpp"
 
 using zelmor::Prop;
 using K = Prop::Kind;

@@ -2,9 +2,9 @@
 // the helmet flames, the shield ring's visibility in the picture, and the beam's spread.
 #include <gtest/gtest.h>
 
-#include "game/beam.hpp"
-#include "game/rider.hpp"
-#include "game/shield_ring.hpp"
+#include "game/art/beam.hpp"
+#include "game/art/rider.hpp"
+#include "game/art/shield_ring.hpp"
 #include "support/game_harness.hpp"
 
 using namespace zelmor;

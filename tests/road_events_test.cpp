@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <set>
 
-#include "game/prop.hpp"
-#include "game/rain_layer.hpp"
-#include "game/road_events.hpp"
+#include "game/ride/prop.hpp"
+#include "game/art/rain_layer.hpp"
+#include "game/ride/road_events.hpp"
 #include "support/game_harness.hpp"
 
 using zelmor::Game;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "game/road.hpp"
-#include "game/rider.hpp"
+#include "game/art/road.hpp"
+#include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
 
 using namespace zelmor;

@@ -1,7 +1,7 @@
 // Where a distance falls on the route, and the texts that name it.
 #include <gtest/gtest.h>
 
-#include "game/route.hpp"
+#include "game/ride/route.hpp"
 
 using zelmor::Route;
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "engine/image.hpp"
-#include "game/palette.hpp"
-#include "game/rider.hpp"
+#include "game/art/palette.hpp"
+#include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
 
 using zelmor::Game;

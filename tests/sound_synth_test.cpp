@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/audio/audio_mixer.hpp"
-#include "game/game_audio.hpp"
-#include "game/sound_synth.hpp"
+#include "game/sound/audio.hpp"
+#include "game/sound/sound_synth.hpp"
 #include "support/audio_signal.hpp"
 
 namespace {

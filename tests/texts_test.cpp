@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/label.hpp"
-#include "game/palette.hpp"
-#include "game/rider.hpp"
+#include "game/art/palette.hpp"
+#include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
 
 using zelmor::Game;

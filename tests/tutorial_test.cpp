@@ -2,9 +2,9 @@
 // the device remembers it.
 #include <gtest/gtest.h>
 
-#include "game/progress.hpp"
-#include "game/prop.hpp"
-#include "game/rider.hpp"
+#include "game/save/progress.hpp"
+#include "game/ride/prop.hpp"
+#include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
 
 using zelmor::Game;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/image.hpp"
-#include "game/palette.hpp"
+#include "game/art/palette.hpp"
 
 namespace {
 

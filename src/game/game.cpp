@@ -4,11 +4,11 @@
 #include <climits>
 
 #include "engine/log.hpp"
-#include "game/game_audio.hpp"
-#include "game/palette.hpp"
-#include "game/beam.hpp"
-#include "game/rider.hpp"
-#include "game/shield_ring.hpp"
+#include "game/sound/audio.hpp"
+#include "game/art/palette.hpp"
+#include "game/art/beam.hpp"
+#include "game/art/rider.hpp"
+#include "game/art/shield_ring.hpp"
 
 namespace zelmor {
 

@@ -16,12 +16,12 @@
 #include "engine/label.hpp"
 #include "engine/task.hpp"
 #include "engine/tween.hpp"
-#include "game/mission_run.hpp"
-#include "game/palette.hpp"
-#include "game/prop.hpp"
-#include "game/progress.hpp"
-#include "game/ride_state.hpp"
-#include "game/route.hpp"
+#include "game/ride/mission_run.hpp"
+#include "game/art/palette.hpp"
+#include "game/ride/prop.hpp"
+#include "game/save/progress.hpp"
+#include "game/ride/ride_state.hpp"
+#include "game/ride/route.hpp"
 
 namespace zelmor {
 

@@ -2,8 +2,8 @@
 #include "engine/input.hpp"
 #include "engine/translate.hpp"
 #include "game/game.hpp"
-#include "game/palette.hpp"
-#include "game/rider.hpp"
+#include "game/art/palette.hpp"
+#include "game/art/rider.hpp"
 
 namespace zelmor {
 

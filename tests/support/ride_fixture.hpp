@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/rider.hpp"
+#include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
 
 namespace zelmor::testing {

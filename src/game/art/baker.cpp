@@ -1,0 +1,23 @@
+#include "game/art/baker.hpp"
+
+namespace zelmor {
+
+eng::Co<eng::TextureRef> Baker::bake(eng::App& app, eng::Node* host, std::unique_ptr<eng::CanvasItem> drawer,
+                                     int width, int height, eng::Vec2 origin) {
+    if (!app.device().has_display() || !host) {
+        drawer.reset();
+        co_return eng::Texture::from_image(eng::Image(std::max(1, width), std::max(1, height), HEADLESS_FILL));
+    }
+    auto target = std::make_unique<eng::SubViewport>(std::max(1, width), std::max(1, height));
+    drawer->position = origin;
+    target->add_child(std::move(drawer));
+    eng::Handle<eng::SubViewport> vp(host->add_child(std::move(target)));
+    co_await app.tree().until([vp] { return !vp || vp->has_capture(); });
+    eng::SubViewport* v = vp.get();
+    if (!v) co_return eng::Texture::from_image(eng::Image(std::max(1, width), std::max(1, height), HEADLESS_FILL));
+    auto tex = eng::Texture::from_image(*v->captured());
+    v->queue_free();
+    co_return tex;
+}
+
+} // namespace zelmor

@@ -1,0 +1,241 @@
+// The night around the rider: the sky, the two road tiles and eight building strips that scroll
+// like treadmills, their baked pictures and caches, and the lamps, traffic lights, pines and pole
+// lights placed along the kerbs.
+#include <cstdio>
+
+#include "engine/log.hpp"
+#include "game/art/baker.hpp"
+#include "game/art/draw_utils.hpp"
+#include "game/art/event_art.hpp"
+#include "game/game.hpp"
+#include "game/art/lamp.hpp"
+#include "game/art/palette.hpp"
+#include "game/art/rider.hpp"
+#include "game/art/road.hpp"
+#include "game/art/tree.hpp"
+
+namespace zelmor {
+
+using eng::Color;
+using eng::Rect2;
+using eng::Vec2;
+
+namespace {
+
+// The sky and its sodium glow show only beside the road (the road tiles are opaque), so they are
+// drawn only over the two side bands, with room for the shake: the picture is the same, for well
+// under half the pixels.
+class Sky : public eng::CanvasItem {
+public:
+    Sky(Vec2 view, double road_width, bool glow)
+        : eng::CanvasItem(glow ? "sky_glow" : "sky"), view_(view), road_(road_width), glow_(glow) {}
+
+    void draw(eng::Canvas& canvas) override {
+        const double margin = 64, left = view_.x / 2 - road_ / 2, right = view_.x / 2 + road_ / 2;
+        const Rect2 bands[2] = {{{-margin, -margin}, {left + 2 + margin, view_.y + 2 * margin}},
+                                {{right - 2, -margin}, {view_.x + margin - right + 2, view_.y + 2 * margin}}};
+        if (!glow_) {
+            for (const Rect2& b : bands) canvas.draw_rect(b, Palette::SKY_TOP);
+            return;
+        }
+        auto tex = DrawUtils::glow_texture(Palette::SODIUM.with_alpha(0.35));
+        const Rect2 g{{-0.3 * view_.x, 0.35 * view_.y}, {1.6 * view_.x, 1.2 * view_.y}};
+        for (const Rect2& b : bands) {
+            Vec2 a{std::max(b.position.x, g.position.x), std::max(b.position.y, g.position.y)};
+            Vec2 e{std::min(b.end().x, g.end().x), std::min(b.end().y, g.end().y)};
+            if (e.x <= a.x || e.y <= a.y) continue;
+            Vec2 to_tex{tex->width() / g.size.x, tex->height() / g.size.y};
+            Rect2 src{(a - g.position) * to_tex, (e - a) * to_tex};
+            canvas.draw_texture_rect(tex, {a, e - a}, {1, 1, 1, 1}, src);
+        }
+    }
+
+private:
+    Vec2 view_;
+    double road_;
+    bool glow_;
+};
+
+std::string road_key(int lanes, bool cobbles) { return std::to_string(lanes) + "-" + (cobbles ? "1" : "0"); }
+
+bool is_cobbled(const Route::Leg& leg) { return leg.road == "PIAZZA SEMPIONE"; }
+
+// A stable, non-negative seed from a district's name (FNV-1a).
+int area_seed(const std::string& area) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : area) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return int(h % 997u);
+}
+
+} // namespace
+
+void Game::_build_scenery() {
+    auto* sky = make_child<Sky>(screen, road_width(), false);
+    sky->z_index = -100;
+    auto* glow = make_child<Sky>(screen, road_width(), true);
+    glow->z_index = -99;
+
+    const double th = tile_height();
+    for (int i = 0; i < 2; ++i) {
+        auto* tile = make_child<eng::Sprite>("road_tile");
+        tile->position = {screen.x / 2, th / 2 - i * th};
+        tile->z_index = -60;
+        road_tiles.push_back(tile);
+    }
+    const double sw = side_strip_width(), cx = screen.x / 2, half_road = road_width() / 2;
+    for (bool far : {true, false}) {
+        double dx = far ? half_road + 0.35 * sw : half_road + sw / 2;
+        for (int side : {-1, 1})
+            for (int i = 0; i < 2; ++i) {
+                auto* strip = make_child<eng::Sprite>(far ? "strip_far" : "strip_near");
+                strip->position = {cx + side * dx, th / 2 - i * th};
+                strip->z_index = far ? -80 : -70;
+                if (side < 0) strip->set_flip_h(true); // its road side faces the road
+                strips.push_back({strip, far ? 0.35 : 0.62, far});
+            }
+    }
+}
+
+eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles) {
+    const std::string key = road_key(lanes, cobbles);
+    if (auto it = _road_cache.find(key); it != _road_cache.end()) co_return it->second;
+    auto tile = std::make_unique<RoadTile>();
+    tile->configure(road_width(), tile_height(), lanes);
+    tile->set_cobbles(cobbles);
+    const int w = int(road_width()), h = int(tile_height());
+    eng::TextureRef tex = co_await Baker::bake(app_, this, std::move(tile), w, h, {w / 2.0, h / 2.0});
+    _road_cache[key] = tex;
+    if (cobbles) _setts_textures.insert(tex.get());
+    co_return tex;
+}
+
+void Game::_prebake_roads(std::function<void()> done) {
+    struct Job {
+        static eng::Task run(Game* game, std::function<void()> finished) {
+            for (int lanes : {2, 3})
+                for (bool cobbles : {false, true}) co_await game->_road_texture(lanes, cobbles);
+            finished();
+        }
+    };
+    app_.tree().start(Job::run(this, std::move(done)));
+}
+
+void Game::_rebake_road(const Route::Leg& leg) {
+    // A lane change's repaint asks for this leg's paving even when its rebake is dropped.
+    _road_leg = &leg;
+    if (_baking) return; // dropped, not queued: the next leg or lane change catches up
+    app_.tree().start(_rebake(&leg));
+}
+
+eng::Task Game::_rebake(const Route::Leg* leg) {
+    _baking = true;
+    _pending_road_tex = co_await _road_texture(lane_count, is_cobbled(*leg));
+    for (eng::Sprite* tile : road_tiles) {
+        double half = tile->texture() ? tile->texture()->height() / 2.0 : tile_height() / 2;
+        bool off_screen = tile->position.y - half > screen.y || tile->position.y + half < 0;
+        if (!tile->texture() || off_screen) tile->set_texture(_pending_road_tex);
+    }
+    const double sw = side_strip_width(), th = tile_height();
+    const int seed = area_seed(leg->area);
+    for (bool far : {true, false}) {
+        char key[96];
+        std::snprintf(key, sizeof key, "%s-%s-%d", leg->skyline.c_str(), leg->facade.to_hex().c_str(), far ? 1 : 0);
+        eng::TextureRef tex;
+        if (auto it = _strip_cache.find(key); it != _strip_cache.end()) {
+            tex = it->second;
+        } else {
+            auto strip = std::make_unique<BuildingStrip>();
+            strip->configure(sw, th, far, seed);
+            strip->restyle(leg->skyline, leg->facade, leg->haze, seed);
+            tex = co_await Baker::bake(app_, this, std::move(strip), int(sw), int(th), {int(sw) / 2.0, int(th) / 2.0});
+            _strip_cache[key] = tex;
+        }
+        for (StripNode& s : strips)
+            if (s.far == far) s.node->set_texture(tex);
+    }
+    _baking = false;
+}
+
+void Game::_show_pending_road() {
+    if (!_pending_road_tex) return;
+    for (eng::Sprite* tile : road_tiles) tile->set_texture(_pending_road_tex);
+}
+
+eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
+    if (!_road_leg) return nullptr;
+    const std::string key = road_key(count, is_cobbled(*_road_leg));
+    auto it = _road_cache.find(key);
+    if (it == _road_cache.end()) {
+        // Never after the prebake; should it happen, bake now and let the caller ask again.
+        struct Job {
+            static eng::Task run(Game* game, int lanes, bool cobbles) { co_await game->_road_texture(lanes, cobbles); }
+        };
+        app_.tree().start(Job::run(this, count, is_cobbled(*_road_leg)));
+        return nullptr;
+    }
+    const double limit = (rider ? rider->position.y : player_y()) - 200, half = tile_height() / 2;
+    eng::Sprite* best = nullptr;
+    for (eng::Sprite* tile : road_tiles)
+        if (tile->position.y + half <= limit && (!best || tile->position.y < best->position.y)) best = tile;
+    if (!best) return nullptr;
+    best->set_texture(it->second);
+    _pending_road_tex = it->second;
+    return best;
+}
+
+bool Game::_riding_on_setts() {
+    const double y = rider ? rider->position.y : player_y(), half = tile_height() / 2;
+    for (eng::Sprite* tile : road_tiles) {
+        if (!tile->texture()) continue;
+        if (y < tile->position.y - half || y > tile->position.y + half) continue;
+        return _setts_textures.count(tile->texture().get()) > 0;
+    }
+    return false;
+}
+
+void Game::_scroll_scenery(double travelled) {
+    const double th = tile_height();
+    for (eng::Sprite* tile : road_tiles) {
+        tile->position.y += travelled;
+        if (tile->position.y > 1.5 * th) {
+            tile->position.y -= 2 * th;
+            if (_pending_road_tex && tile->texture() != _pending_road_tex) tile->set_texture(_pending_road_tex);
+        }
+    }
+    for (StripNode& s : strips) {
+        s.node->position.y += travelled * s.factor;
+        if (s.node->position.y > 1.5 * th) s.node->position.y -= 2 * th;
+    }
+}
+
+void Game::_place_lamp(double y) {
+    if (!decor) return;
+    int side = random().randf() < 0.5 ? -1 : 1;
+    auto* lamp = decor->make_child<Lamp>(side);
+    lamp->position = {screen.x / 2 + side * (road_width() / 2 + 60), y};
+    lamp->z_index = 8;
+}
+
+void Game::_place_traffic_light(double y) {
+    if (!decor) return;
+    int side = random().randf() < 0.5 ? -1 : 1;
+    auto* light = decor->make_child<EventArt>(EventArt::Mode::TRAFFIC_LIGHT);
+    light->position = {screen.x / 2 + side * (road_width() / 2 + 90), y};
+    light->scale = {side < 0 ? -2.2 : 2.2, 2.2};
+    light->z_index = 8;
+}
+
+void Game::_place_side_decoration(double y) {
+    if (!decor) return;
+    const Route::Leg* leg = Route::position_at(distance).leg;
+    int side = random().randf() < 0.5 ? -1 : 1;
+    bool pine = random().randf() < (leg ? leg->pines : 0.5);
+    auto* tree = decor->make_child<Tree>(pine, side);
+    tree->position = {screen.x / 2 + side * (road_width() / 2 + 150), y};
+    tree->z_index = 9;
+}
+
+} // namespace zelmor

@@ -1,0 +1,40 @@
+#include "game/art/shield_ring.hpp"
+
+#include <cmath>
+
+#include "game/art/draw_utils.hpp"
+#include "game/game.hpp"
+#include "game/art/palette.hpp"
+#include "game/art/rider.hpp"
+
+namespace zelmor {
+
+ShieldRing::ShieldRing(Game* game) : eng::CanvasItem("ShieldRing"), game_(game) { modulate.a = 0; }
+
+bool ShieldRing::on() const { return game_ && game_->shields > 0 && game_->sbro_timer <= 0; }
+
+void ShieldRing::process(double delta) {
+    if (game_ && game_->rider) position = game_->rider->position;
+    clock += delta;
+    if (!on()) {
+        modulate.a = 0;
+        return;
+    }
+    modulate.a = 0.6 + 0.4 * std::sin(6 * clock);
+    // The pulse is the alpha above; only a change of the shield count changes the drawing.
+    if (game_->shields != shown) {
+        shown = game_->shields;
+        queue_redraw();
+    }
+}
+
+void ShieldRing::draw(eng::Canvas& canvas) {
+    const eng::Color cyan = Palette::NEON_CYAN;
+    DrawUtils::draw_glow(canvas, {0, 0}, 2.6 * RADIUS, cyan.with_alpha(0.22));
+    canvas.draw_circle({0, 0}, RADIUS, cyan.with_alpha(0.08));
+    for (int i = 0; i < std::max(1, shown); ++i)
+        canvas.draw_arc({0, 0}, RADIUS + 15 * i, 0, eng::TAU, 57, cyan.with_alpha(0.9 - 0.22 * i), 5 - 0.8 * i, true);
+    canvas.draw_arc({0, 0}, RADIUS + 6, 0, eng::TAU, 57, cyan.with_alpha(0.3), 11, true);
+}
+
+} // namespace zelmor

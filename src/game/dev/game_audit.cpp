@@ -1,0 +1,37 @@
+// The escape audit: every playing frame, checks that the rider's lane index matches where the
+// rider is, and that some lane within one step is passable.
+#include "engine/log.hpp"
+#include "game/game.hpp"
+#include "game/art/rider.hpp"
+
+namespace zelmor {
+
+void Game::_audit_escape() {
+    if (!rider) return;
+    const bool moving = _lane_move && _lane_move->is_running();
+    if (!moving) {
+        int under = _lane_at(rider->position.x);
+        if (under != lane) {
+            ++_audit_hits;
+            eng::log_line("DESYNC at %d m: index %d, bike on %d of %d", int(distance), lane, under, lane_count);
+            lane = under;
+        }
+    }
+    const double py = player_y();
+    auto passable = [&](int l) {
+        for (const auto& h : props) {
+            const Prop* p = h.get();
+            if (!p || !p->is_obstacle() || p->is_ground_hazard() || p->lane != l) continue;
+            if (p->position.y > py - 900 && p->position.y < py + 200) return false;
+        }
+        return true;
+    };
+    for (int l : {lane, lane - 1, lane + 1}) {
+        if (l < 0 || l >= lane_count) continue;
+        if (passable(l)) return;
+    }
+    ++_audit_hits;
+    eng::log_line("TRAP at %d m, lane %d of %d (hit %d)", int(distance), lane, lane_count, _audit_hits);
+}
+
+} // namespace zelmor

@@ -1,0 +1,119 @@
+// The review sheets: every prop and rider pose laid out on a white contact sheet ("sheet"), the
+// hazards and pickups ("props"), the vehicles ("fleet") and one large rider ("bike").
+#include "engine/label.hpp"
+#include "game/game.hpp"
+#include "game/art/palette.hpp"
+#include "game/ride/prop.hpp"
+#include "game/art/rider.hpp"
+
+namespace zelmor {
+
+using eng::Vec2;
+using Kind = Prop::Kind;
+
+namespace {
+struct Item {
+    Kind kind;
+    int variant;
+    const char* caption;
+};
+} // namespace
+
+void Game::_dev_sheet_switches() {
+    const bool sheet = has_switch("sheet"), hazards = has_switch("props"), fleet = has_switch("fleet"),
+               bike = has_switch("bike");
+    if (!sheet && !hazards && !fleet && !bike) return;
+    _show_menu(false);
+    auto place = [this](Kind kind, int variant, Vec2 box, Vec2 at, int z) {
+        auto* p = make_child<Prop>(kind);
+        p->variant = variant;
+        p->box = box;
+        p->position = at;
+        p->z_index = z;
+        return p;
+    };
+    auto caption = [this](const std::string& text, Vec2 top_left, Vec2 size) {
+        auto label = _make_label(30, {0.1, 0.1, 0.1, 1});
+        label->shadow_color = eng::Color{0, 0, 0, 0};
+        label->outline_size = 0;
+        label->h_align = eng::HAlign::CENTER;
+        label->set_box(top_left, size);
+        label->set_text(text);
+        label->z_index = 96;
+        add_child(std::move(label));
+    };
+
+    if (sheet) {
+        if (hud) hud->visible = false;
+        auto* white = make_child<eng::ColorRect>(screen, eng::Color{1, 1, 1, 1});
+        white->z_index = 90;
+        static const Item ITEMS[] = {
+            {Kind::CAR, 0, "car_0"},       {Kind::CAR, 1, "car_1"},       {Kind::CAR, 2, "car_2"},
+            {Kind::CAR, 3, "car_3"},       {Kind::CAR, 4, "car_4"},       {Kind::CAR, 5, "car_5"},
+            {Kind::CAR, 9, "sport"},       {Kind::POLICE, 0, "polizia"},  {Kind::VAN, 0, "furgone"},
+            {Kind::SCOOTER, 0, "scooter"}, {Kind::BUS, 0, "bus"},         {Kind::ROADWORKS, 0, "cantiere"},
+            {Kind::POTHOLE, 0, "buca"},    {Kind::OIL, 0, "olio"},        {Kind::SUPPLI, 0, "supplì"},
+            {Kind::HELMET, 0, "scodella"}, {Kind::COFFEE, 0, "caffè"},
+        };
+        const double cell = screen.x / 4, w = road_width() / 3;
+        for (size_t i = 0; i < std::size(ITEMS); ++i) {
+            const Item& it = ITEMS[i];
+            Vec2 box;
+            switch (it.kind) {
+            case Kind::ROADWORKS: box = {std::min(255.0, 0.85 * w), 145}; break;
+            case Kind::POTHOLE: box = {0.82 * w, 0.47 * w}; break;
+            case Kind::OIL: box = {0.95 * w, 0.56 * w}; break;
+            case Kind::SUPPLI: box = {175, 175}; break;
+            case Kind::HELMET:
+            case Kind::COFFEE: box = {200, 200}; break;
+            default: box = Prop::sprite_box(it.kind, it.variant); break;
+            }
+            Vec2 at{cell * (double(i % 4) + 0.5), 180 + 320 * double(i / 4)};
+            place(it.kind, it.variant, box * 0.52, at, 95);
+            caption(it.caption, {at.x - cell / 2, at.y + 118}, {cell, 40});
+        }
+        static const char* const POSES[] = {"zelmor", "impennata", "sbro"};
+        for (int i = 0; i < 3; ++i) {
+            auto* r = make_child<Rider>();
+            r->position = {screen.x * (0.2 + 0.3 * i), screen.y - 260};
+            r->scale = {0.46, 0.46};
+            r->z_index = 95;
+            r->set_wheelie(i == 1);
+            r->set_sbro(i == 2);
+            caption(POSES[i], {r->position.x - 150, screen.y - 90}, {300, 40});
+        }
+    }
+    if (hazards) {
+        struct Hazard {
+            Kind kind;
+            Vec2 box;
+        };
+        static const Hazard HAZARDS[] = {{Kind::ROADWORKS, {255, 145}}, {Kind::POTHOLE, {246, 141}},
+                                         {Kind::OIL, {285, 168}},       {Kind::SUPPLI, {175, 175}},
+                                         {Kind::HELMET, {165, 165}},    {Kind::COFFEE, {165, 165}},
+                                         {Kind::ROADWORKS, {255, 145}}};
+        for (int i = 0; i < 7; ++i) {
+            Vec2 at{screen.x * (0.27 + 0.46 * (i % 2)), screen.y * (0.14 + 0.26 * (i / 2))};
+            Prop* p = place(HAZARDS[i].kind, i, HAZARDS[i].box, at, 95);
+            p->broken = i == 6;
+        }
+    }
+    if (fleet) {
+        static const Kind FLEET[] = {Kind::POLICE, Kind::CAR, Kind::BUS, Kind::SCOOTER, Kind::VAN};
+        for (int i = 0; i < 5; ++i) {
+            Vec2 at{screen.x * (0.25 + 0.5 * (i % 2)), screen.y * (0.16 + 0.28 * (i / 2))};
+            Prop* p = place(FLEET[i], i, Prop::sprite_box(FLEET[i], i) * 0.8, at, 95);
+            p->bus_line = "337";
+        }
+    }
+    if (bike) {
+        auto* r = make_child<Rider>();
+        r->position = screen * 0.5;
+        r->scale = {2.4, 2.4};
+        r->z_index = 90;
+        r->set_wheelie(has_switch("wheelie"));
+        r->set_sbro(has_switch("sbro"));
+    }
+}
+
+} // namespace zelmor

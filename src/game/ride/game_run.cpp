@@ -1,0 +1,125 @@
+// A run from the pizzeria to the crash or the arrest: start, end, and the score.
+#include "engine/log.hpp"
+#include "engine/translate.hpp"
+#include "game/game.hpp"
+#include "game/art/palette.hpp"
+#include "game/art/rider.hpp"
+
+namespace zelmor {
+
+using eng::Vec2;
+
+int Game::current_score() const {
+    return std::max(0, int(std::floor(distance_score)) + graze_score + mission_score - penalty);
+}
+
+void Game::_start_run() {
+    _events_reset();
+    app_.tree().time_scale = 1.0;
+    _shake = 0;
+    _rumble_clock = 0;
+    _clear_transient_texts();
+    if (effects) effects->queue_free_children();
+    _kill_nitro();
+    state = State::PLAYING;
+    _show_menu(false);
+    if (over_root) over_root->visible = false;
+
+    speed = BASE_SPEED;
+    distance = distance_score = 0;
+    suppli = combo = shields = graze_score = penalty = near_misses = mission_score = sbro_charge = 0;
+    multiplier = 1;
+    combo_timer = boost_timer = wheelie_timer = invulnerable = sbro_timer = 0;
+    _reset_mission();
+    spawn_accumulator = -600;
+    phase_clock = intensity = elapsed = 0;
+    last_lane_change = 0;
+    leg_index = -1;
+    last_trip = 0;
+    _reset_lane_state();
+
+    _clear_props();
+    if (rider) {
+        rider->set_wheelie(false);
+        rider->set_boosting(false);
+        rider->set_sbro(false);
+        _kill_nitro();
+        rider->rotation = 0;
+        rider->modulate = {1, 1, 1, 1};
+        rider->self_modulate = {1, 1, 1, 1};
+    }
+    _apply_first_leg();
+    _show_pending_road();
+    lane = lane_count / 2;
+    if (_lane_move) _lane_move->kill();
+    _lane_move.reset();
+    if (rider) {
+        rider->position = {lane_x(lane), player_y()};
+        rider->scale = {1.3, 1.3};
+    }
+    _open_pizzeria();
+}
+
+void Game::arrest() {
+    if (state != State::PLAYING || _arrested) return;
+    _arrested = true;
+    play("crash");
+    shake(30);
+    flash_penalty("ARRESTATO", Palette::BRAKE);
+    _game_over();
+}
+
+void Game::_game_over() {
+    if (state != State::PLAYING) return;
+    state = State::OVER;
+    elapsed = 0;
+    play("crash");
+    _sound_stop_nitro_now();
+    _kill_nitro();
+    if (rider) _burst(rider->position, Palette::BRAKE);
+
+    int score = current_score();
+    bool record = score > best_score;
+    std::vector<std::string> unlocks;
+    _record_run(score, unlocks);
+    for (const auto& notice : unlocks) announce(notice, Palette::SODIUM);
+    if (!unlocks.empty()) _apply_unlocks();
+
+    static const std::vector<std::string> ARRESTED = {"ARRESTATO", "T'HANNO PRESO", "IN CAMIONETTA"};
+    static const std::vector<std::string> WRECKED = {"T'HANNO STESO", "TE SEI ADDOBBATO", "HAI FATTO ER CHIOPPO",
+                                                     "VE SETE AMMUCCHIATI", "L'HAI PIJATA IN PIENO"};
+    std::string title;
+    if (_arrested) title = random().pick(ARRESTED);
+    else if (record) title = "RECORD!";
+    else title = random().pick(WRECKED);
+    if (over_title) {
+        _set_text(over_title, title, 150);
+        over_title->font_color = (record && !_arrested) ? Palette::SODIUM : Palette::BRAKE;
+        over_title->queue_redraw();
+    }
+    if (over_score) _set_text(over_score, std::to_string(score), 200);
+    if (over_detail) {
+        std::string detail = eng::tr_fill("%d M · %d SUPPLÌ · %d SFIORATE · BEST %d",
+                                          {std::to_string(int(std::floor(distance))), std::to_string(suppli),
+                                           std::to_string(near_misses), std::to_string(best_score)});
+        _set_text(over_detail, detail, 40);
+    }
+    if (over_where) _set_text(over_where, _arrival_text(), 72);
+    if (over_root) over_root->visible = true;
+    _submit_score(score);
+
+    if (rider) {
+        double r = rider->rotation;
+        auto tw = rider->create_tween();
+        if (_went_down_on_oil) {
+            tw->tween_property(rider, &eng::CanvasItem::rotation, r + eng::TAU, 0.55);
+            tw->tween_property(rider, &eng::CanvasItem::rotation, r + eng::TAU + eng::PI / 2, 0.35);
+        } else {
+            tw->tween_property(rider, &eng::CanvasItem::rotation, r + 0.55 * eng::PI, 0.45);
+        }
+    }
+    _went_down_on_oil = false;
+    _arrested = false;
+}
+
+} // namespace zelmor

@@ -1,0 +1,188 @@
+// Hit effects: sparks, explosions, the oil splash, the collection pop and the backfire. Each is a
+// handful of small pictures that fly, grow or fade by animations and go when their animation ends.
+#include <cmath>
+
+#include "game/art/draw_utils.hpp"
+#include "game/art/flame.hpp"
+#include "game/game.hpp"
+#include "game/art/palette.hpp"
+#include "game/ride/prop.hpp"
+#include "game/art/rider.hpp"
+
+namespace zelmor {
+
+using eng::Color;
+using eng::Vec2;
+
+namespace {
+
+// The kit's soft glow as a picture centred on its position, 96 px across at scale 1 (so it covers
+// a disc of radius 48 × scale); its tint is its modulate.
+class GlowSprite : public eng::CanvasItem {
+public:
+    GlowSprite() : eng::CanvasItem("glow") {}
+    void draw(eng::Canvas& canvas) override { DrawUtils::draw_glow(canvas, {0, 0}, 48, {1, 1, 1, 1}); }
+};
+
+
+template <class T> void free_after(const eng::TweenRef& tw, T* node) {
+    eng::Handle<eng::Node> h(node);
+    tw->chain().tween_callback([h] {
+        if (auto* n = h.get()) n->queue_free();
+    });
+}
+
+} // namespace
+
+void Game::_burst(Vec2 at, Color colour) {
+    if (!effects) return;
+    for (int i = 0; i < 14; ++i) {
+        auto* spark = effects->make_child<eng::ColorRect>(Vec2{12, 12}, colour);
+        spark->name = "spark";
+        spark->position = at;
+        spark->z_index = 34;
+        spark->blend = eng::BlendMode::ADD;
+        double angle = random().randf_range(0, eng::TAU), reach = random().randf_range(70, 290);
+        auto tw = spark->create_tween();
+        tw->set_parallel(true);
+        tw->tween_property(spark, &eng::CanvasItem::position, at + Vec2::from_angle(angle) * reach, 0.45);
+        tw->tween_property(spark, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.45);
+        tw->tween_property(spark, &eng::CanvasItem::scale, Vec2{0.2, 0.2}, 0.45);
+        free_after(tw, spark);
+    }
+}
+
+void Game::explosion(Vec2 at) {
+    play("crash");
+    play("backfire");
+    shake(46);
+    if (!effects) return;
+    auto glow = [this, at](Color tint, double scale, int z, bool additive) {
+        auto* g = effects->make_child<GlowSprite>();
+        g->position = at;
+        g->modulate = tint;
+        g->scale = {scale, scale};
+        g->z_index = z;
+        if (additive) g->blend = eng::BlendMode::ADD;
+        return g;
+    };
+    auto* fireball = glow({1.0, 0.86, 0.45, 0.95}, 0.6, 36, true);
+    auto tw = fireball->create_tween();
+    tw->set_parallel(true);
+    tw->tween_property(fireball, &eng::CanvasItem::scale, Vec2{9, 9}, 0.24);
+    tw->tween_property(fireball, &eng::CanvasItem::modulate, Color{1.0, 0.35, 0.08, 0}, 0.45);
+    free_after(tw, fireball);
+
+    auto* core = glow({1.0, 1.0, 0.92, 1.0}, 0.4, 37, true);
+    tw = core->create_tween();
+    tw->set_parallel(true);
+    tw->tween_property(core, &eng::CanvasItem::scale, Vec2{4.5, 4.5}, 0.1);
+    tw->tween_property(core, &eng::CanvasItem::modulate, Color{1.0, 1.0, 0.92, 0}, 0.18);
+    free_after(tw, core);
+
+    _burst(at, {1.0, 0.72, 0.2, 1});
+    _burst(at + Vec2{0, -50}, Palette::BRAKE);
+
+    for (int i = 0; i < 12; ++i) {
+        Color c = i % 3 == 0 ? Color{0.9, 0.9, 0.9, 1} : Color{0.16, 0.16, 0.18, 1};
+        double w = random().randf_range(10, 26), h = random().randf_range(8, 18);
+        auto* bit = effects->make_child<eng::ColorRect>(Vec2{w, h}, c);
+        bit->name = "debris";
+        bit->position = at;
+        bit->z_index = 35;
+        double angle = random().randf_range(0, eng::TAU), reach = random().randf_range(120, 420);
+        double turn = random().randf_range(-7, 7);
+        auto t = bit->create_tween();
+        t->set_parallel(true);
+        t->tween_property(bit, &eng::CanvasItem::position, at + Vec2::from_angle(angle) * reach, 0.7);
+        t->tween_property(bit, &eng::CanvasItem::rotation, turn, 0.7);
+        t->tween_property(bit, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.7);
+        free_after(t, bit);
+    }
+    for (int i = 0; i < 7; ++i) {
+        double dx = random().randf_range(-60, 60), dy = random().randf_range(-40, 40);
+        auto* puff = glow({0.22, 0.2, 0.2, 0.55}, 0.5, 34, false);
+        puff->name = "smoke";
+        puff->position = at + Vec2{dx, dy};
+        auto t = puff->create_tween();
+        t->set_parallel(true);
+        t->tween_property(puff, &eng::CanvasItem::scale, Vec2{3.4, 3.4}, 1.1);
+        t->tween_property(puff, &eng::CanvasItem::modulate, Color{0.22, 0.2, 0.2, 0}, 1.1);
+        free_after(t, puff);
+    }
+}
+
+void Game::_oil_splash(Vec2 at) {
+    if (!effects) return;
+    static const Color SHEEN[5] = {{0.46, 0.2, 0.62, 1}, {0.16, 0.36, 0.7, 1}, {0.18, 0.64, 0.52, 1},
+                                   {0.74, 0.62, 0.2, 1}, {0.7, 0.28, 0.42, 1}};
+    for (int i = 0; i < 18; ++i) {
+        double side = i % 2 == 0 ? -1 : 1;
+        double wd = random().randf_range(9, 22), ht = wd * random().randf_range(0.4, 0.8);
+        auto* drop = effects->make_child<eng::ColorRect>(Vec2{wd, ht}, SHEEN[i % 5]);
+        drop->name = "oil_drop";
+        drop->position = at;
+        drop->z_index = 33;
+        Vec2 reach{side * random().randf_range(90, 320), random().randf_range(-40, 150)};
+        auto tw = drop->create_tween();
+        tw->tween_property(drop, &eng::CanvasItem::position, at + reach * 0.6, 0.14)
+            .set_trans(eng::Trans::QUAD)
+            .set_ease(eng::Ease::OUT);
+        tw->tween_property(drop, &eng::CanvasItem::position, at + reach + Vec2{0, 90}, 0.34)
+            .set_trans(eng::Trans::QUAD)
+            .set_ease(eng::Ease::IN);
+        tw->parallel().tween_property(drop, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.34);
+        free_after(tw, drop);
+    }
+    for (double side : {-1.0, 1.0}) {
+        auto* smear = effects->make_child<eng::ColorRect>(Vec2{26, 10}, Color{0.2, 0.16, 0.26, 0.75});
+        smear->name = "oil_smear";
+        smear->position = at + Vec2{40 * side, 20};
+        smear->z_index = 4;
+        auto tw = smear->create_tween();
+        // Stretched to 240 × 26 through its scale, which turns about its top-left corner.
+        tw->tween_property(smear, &eng::CanvasItem::scale, Vec2{240.0 / 26, 26.0 / 10}, 0.22);
+        tw->parallel().tween_property(smear, &eng::CanvasItem::position, at + Vec2{190 * side, 30}, 0.22);
+        tw->tween_property(smear, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.5);
+        free_after(tw, smear);
+    }
+}
+
+void Game::_pop(Prop* prop, Color colour, const std::string& text) {
+    if (!prop) return;
+    std::erase_if(props, [prop](const eng::Handle<Prop>& h) { return h.refers_to(prop); });
+    const Vec2 at = prop->position;
+    _float_text(text, at, colour, 44);
+    _burst(at, colour);
+    prop->queue_free();
+}
+
+void Game::_backfire() {
+    play("backfire");
+    shake(9);
+    if (!rider) return;
+    eng::Node* blue = rider->find_child("nitro");
+    if (boost_timer > 0 && blue && !blue->is_queued_for_deletion()) {
+        if (auto* flame = dynamic_cast<eng::CanvasItem*>(blue)) {
+            // The punch is made after the flame's pulse, so for its 0.19 s it sets the scale.
+            auto tw = flame->create_tween();
+            tw->tween_property(flame, &eng::CanvasItem::scale, Vec2{1.35, 1.85}, 0.05);
+            tw->tween_property(flame, &eng::CanvasItem::scale, Vec2{0.72, 0.86}, 0.14);
+        }
+        _burst(rider->position + Vec2{60, 170}, {0.35, 0.65, 1.0, 1});
+        return;
+    }
+    auto* flame = rider->make_child<Flame>(false);
+    flame->name = "backfire";
+    flame->position = {46, 132};
+    flame->rotation = 0.12;
+    flame->scale = {0.18, 0.18};
+    flame->z_index = -3;
+    auto tw = flame->create_tween();
+    tw->tween_property(flame, &eng::CanvasItem::scale, Vec2{0.92, 1.05}, 0.05);
+    tw->tween_property(flame, &eng::CanvasItem::scale, Vec2{0.34, 0.3}, 0.1);
+    tw->parallel().tween_property(flame, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.1);
+    free_after(tw, flame);
+}
+
+} // namespace zelmor

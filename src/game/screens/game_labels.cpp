@@ -1,0 +1,66 @@
+// The game-wide label style and the small label operations every screen uses.
+#include "engine/log.hpp"
+#include "engine/translate.hpp"
+#include "engine/utf8.hpp"
+#include "game/art/draw_utils.hpp"
+#include "game/game.hpp"
+
+namespace zelmor {
+
+void Game::_apply_font() {
+    label_style = std::make_shared<eng::Theme>();
+    label_style->font = DrawUtils::ui_font();
+    label_style->shadow_color = {0.1, 0.045, 0.03, 0.85};
+    label_style->shadow_offset = {7, 8};
+    label_style->shadow_outline_size = 2;
+    label_style->line_spacing = -2;
+    theme = label_style; // the whole scene inherits it
+    if (hud) {
+        for (auto& c : hud->children())
+            if (auto* ci = dynamic_cast<eng::CanvasItem*>(c.get())) ci->theme = label_style;
+    }
+}
+
+std::unique_ptr<eng::Label> Game::_make_label(int size, eng::Color colour) {
+    auto l = std::make_unique<eng::Label>();
+    l->font_size = size;
+    l->font_color = colour;
+    return l;
+}
+
+void Game::_fit(eng::Label* label, int base_size, double margin) {
+    if (!label || !label_style || !label_style->font) return;
+    double width = label->full_width ? screen.x : std::max(label->size().x, 200.0);
+    double limit = std::max(200.0, width - margin);
+    int size = base_size;
+    while (size > 14 && label_style->font->measure(label->text(), size) > limit) size -= 2;
+    // The HUD refits every frame: re-record the label only when its size really changes.
+    if (label->font_size != size) {
+        label->font_size = size;
+        label->queue_redraw();
+    }
+    if (has_switch("fitdebug")) {
+        // The first 18 characters, not bytes: a cut inside an accented letter would print garbage.
+        const std::string& text = label->text();
+        size_t end = 0;
+        for (int n = 0; n < 18 && end < text.size(); ++n) eng::decode_utf8(text, end);
+        eng::log_line("FIT '%s' width=%.0f limit=%.0f base=%d -> %d", text.substr(0, end).c_str(), width, limit,
+                      base_size, size);
+    }
+}
+
+void Game::_set_text(eng::Label* label, const std::string& raw, int base_size) {
+    if (!label) return;
+    std::string text = eng::tr(raw);
+    if (label->text() == text) return;
+    label->set_text(text);
+    _fit(label, base_size);
+}
+
+void Game::_stretch(eng::Label* label, double y, double height) {
+    if (!label) return;
+    label->full_width = true;
+    label->set_box({0, y}, {screen.x, height});
+}
+
+} // namespace zelmor

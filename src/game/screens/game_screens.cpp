@@ -1,0 +1,107 @@
+// The two full-screen cards on the HUD: the menu shown before the first run, with its
+// leaderboard lines, and the game-over card that every crash or arrest fills.
+#include "engine/translate.hpp"
+#include "game/game.hpp"
+#include "game/art/palette.hpp"
+
+namespace zelmor {
+
+using eng::Color;
+using eng::Vec2;
+
+namespace {
+
+const Color MENU_TEXT{0.82, 0.8, 0.76};
+const Color MENU_ROUTE{0.72, 0.7, 0.66};
+const Color MENU_ROWS{0.86, 0.84, 0.8};
+
+// The invitations breathe so the eye finds them over the rolling road.
+void pulse(eng::CanvasItem* item) {
+    auto tw = item->create_tween();
+    tw->set_loops();
+    tw->tween_property(item, &eng::CanvasItem::modulate, Color{1, 1, 1, 0.45}, 0.55);
+    tw->tween_property(item, &eng::CanvasItem::modulate, Color{1, 1, 1, 1}, 0.55);
+}
+
+} // namespace
+
+eng::Label* Game::_card_line(eng::CanvasItem* card, int size, Color colour, double y, double height) {
+    eng::Label* l = card->add_child(_make_label(size, colour));
+    _stretch(l, y * screen.y, height);
+    l->h_align = eng::HAlign::CENTER;
+    return l;
+}
+
+eng::Label* Game::_menu_line(eng::CanvasItem* card, const std::string& text, int size, Color colour, double y) {
+    eng::Label* l = _card_line(card, size, colour, y, size + 24);
+    l->set_text(text);
+    _fit(l, size, 90);
+    return l;
+}
+
+eng::CanvasItem* Game::_build_menu() {
+    auto* card = hud_root->make_child<eng::CanvasItem>("menu_root");
+    card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.5});
+    // Lines whose text comes later (the leaderboard's) are fitted when it is set.
+    auto board_line = [this, card](int size, Color colour, double y, double height) {
+        return _card_line(card, size, colour, y, height);
+    };
+
+    eng::Label* title = board_line(230, Palette::PAPER, 0.045, 260);
+    title->shadow_offset = Vec2{12, 14};
+    title->shadow_color = Color{0.32, 0.17, 0.09, 0.95};
+    title->set_text("ZELMOR"); // the game's name is the same in every language
+    _fit(title, 230, 90);
+    _menu_line(card, eng::tr("NOTTE FONDA"), 66, Palette::SODIUM, 0.175);
+    _menu_line(card, eng::tr("Da VIALE MARX a COLLE SALARIO"), 44, MENU_ROUTE, 0.213);
+    _menu_line(card, eng::tr("COMANDI:"), 44, Palette::NEON_CYAN, 0.285);
+    _menu_line(card, eng::tr("SCORRI ← →  CAMBIA CORSIA"), 46, MENU_TEXT, 0.322);
+    _menu_line(card, eng::tr("TOCCA OVUNQUE = IMPENNATA (SALTA BUCHE E OLIO)"), 40, MENU_TEXT, 0.36);
+    _menu_line(card, eng::tr("OGGETTI:"), 44, Palette::NEON_CYAN, 0.425);
+    _menu_line(card, eng::tr("SUPPLÌ = PUNTI SBRO"), 42, MENU_TEXT, 0.462);
+    _menu_line(card, eng::tr("SCODELLA = SCUDO"), 42, MENU_TEXT, 0.497);
+    _menu_line(card, eng::tr("CAFFÈ = NITRO"), 42, MENU_TEXT, 0.532);
+    eng::Label* invite = board_line(96, Palette::SODIUM, 0.595, 130);
+    invite->set_text(eng::tr("TOCCA PE PARTI'"));
+    _fit(invite, 96, 130);
+    pulse(invite);
+
+    menu_board = board_line(44, Palette::SODIUM, 0.675, 70);
+    menu_board->name = "menu_board";
+    _menu_line(card, eng::tr("CLASSIFICA:"), 44, Palette::NEON_CYAN, 0.745);
+    const double rows[3] = {0.785, 0.821, 0.857};
+    for (int i = 0; i < 3; ++i) menu_top[i] = board_line(44, MENU_ROWS, rows[i], 64);
+    menu_first = board_line(56, Palette::SODIUM, 0.895, 80);
+    menu_first->visible = false;
+    menu_more = board_line(42, Palette::NEON_CYAN, 0.925, 64);
+    menu_more->set_text(eng::tr("VEDI I PRIMI 100 IN CLASSIFICA"));
+    _refresh_menu_board();
+    return card;
+}
+
+eng::CanvasItem* Game::_build_game_over() {
+    auto* card = hud_root->make_child<eng::CanvasItem>("over_root");
+    card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.66});
+    auto field = [this, card](int size, Color colour, double y, double h) { return _card_line(card, size, colour, y, h); };
+    over_title = field(150, Palette::SODIUM, 0.24, 160);
+    over_title->shadow_offset = Vec2{10, 12};
+    over_title->shadow_color = Color{0.24, 0.04, 0.03, 0.9};
+    over_score = field(200, Palette::PAPER, 0.36, 240);
+    over_score->shadow_offset = Vec2{10, 12};
+    over_score->shadow_color = Color{0.3, 0.16, 0.08, 0.9};
+    over_detail = field(40, Palette::NEON_CYAN, 0.56, 60);
+    over_detail->autowrap = true;
+    over_where = field(72, Palette::SODIUM, 0.62, 200);
+    over_where->autowrap = true;
+    eng::Label* again = field(76, Palette::SODIUM, 0.8, 110);
+    again->set_text(eng::tr("TOCCA PER RIMONTARE IN SELLA"));
+    _fit(again, 76, 120);
+    pulse(again);
+    return card;
+}
+
+void Game::_show_menu(bool visible) {
+    if (menu_root) menu_root->visible = visible;
+}
+
+} // namespace zelmor

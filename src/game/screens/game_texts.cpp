@@ -1,0 +1,194 @@
+// Short-lived texts: announcements stacking in the notices list, penalty flashes, floating texts
+// that pop on the road, and the rider's speech bubbles.
+#include <algorithm>
+
+#include "engine/translate.hpp"
+#include "game/art/draw_utils.hpp"
+#include "game/game.hpp"
+#include "game/art/palette.hpp"
+#include "game/art/rider.hpp"
+
+namespace zelmor {
+
+using eng::Color;
+using eng::Vec2;
+
+namespace {
+
+constexpr double NOTICE_GAP = 6;
+constexpr double BUBBLE_H = 66;
+
+// Stacks its items downward from its top, 6 px apart, and closes the gap as soon as an item
+// goes. Laid out every frame, also while paused, since announcements keep fading then.
+class NoticeList : public eng::CanvasItem {
+public:
+    using eng::CanvasItem::CanvasItem;
+    void process(double) override {
+        double y = 0;
+        for (auto& child : children()) {
+            auto* item = dynamic_cast<eng::Label*>(child.get());
+            if (!item || item->is_queued_for_deletion()) continue;
+            item->position = {0, y};
+            y += item->size().y + NOTICE_GAP;
+        }
+    }
+};
+
+// The plate, border and tail of a remark, drawn about the bubble's origin.
+class SpeechBubble : public eng::CanvasItem {
+public:
+    SpeechBubble(double width, Color border) : eng::CanvasItem("speech_bubble"), width_(width), border_(border) {}
+    void draw(eng::Canvas& c) override {
+        const Color fill{0, 0, 0, 0.8};
+        const eng::Rect2 plate{{-width_ / 2, -BUBBLE_H / 2}, {width_, BUBBLE_H}};
+        // The tail from (-14, 30), (14, 30) to (0, 58), cut at the plate's lower edge so the two
+        // translucent fills never overlap into a darker seam.
+        const double cut = BUBBLE_H / 2, half = 14.0 * (58 - cut) / 28;
+        c.draw_polygon({{-half, cut}, {half, cut}, {0, 58}}, fill);
+        DrawUtils::fill_round_rect(c, plate, fill, 14);
+        DrawUtils::stroke_round_rect(c, plate, border_, 3, 14);
+    }
+
+private:
+    double width_;
+    Color border_;
+};
+
+void free_later(eng::Tween& tw, eng::Node* node) {
+    tw.tween_callback([h = eng::Handle<eng::Node>(node)] {
+        if (auto* n = h.get()) n->queue_free();
+    });
+}
+
+} // namespace
+
+eng::CanvasItem* Game::_make_notices() {
+    auto* list = hud_root->make_child<NoticeList>("notices");
+    list->position = {0, 0.3 * screen.y};
+    return list;
+}
+
+void Game::announce(const std::string& text, Color colour, int size) {
+    if (!notices) return;
+    auto label = _make_label(size, colour);
+    const eng::FontRef punch = DrawUtils::punch_font();
+    label->font = punch;
+    label->outline_size = 10;
+    label->outline_color = Color{0, 0, 0, 0.8};
+    label->h_align = eng::HAlign::CENTER;
+    label->v_align = eng::VAlign::CENTER;
+    label->set_text(eng::tr(text));
+    label->set_size({screen.x, std::max(66.0, label->minimum_size().y)});
+    label->modulate.a = 0;
+    eng::Label* l = notices->add_child(std::move(label));
+    auto tw = l->create_tween();
+    tw->tween_property(l, &eng::CanvasItem::modulate, Color{1, 1, 1, 1}, 0.15);
+    tw->tween_interval(1.25);
+    tw->tween_property(l, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.3);
+    free_later(*tw, l);
+}
+
+void Game::flash_penalty(const std::string& text, Color colour) {
+    if (hud_root) {
+        eng::Label* l = hud_root->add_child(_make_label(60, colour));
+        l->name = "penalty_flash";
+        l->h_align = eng::HAlign::CENTER;
+        _stretch(l, 0.62 * screen.y, 90);
+        l->set_text(eng::tr(text));
+        _fit(l, 60);
+        auto tw = l->create_tween();
+        tw->set_parallel(true);
+        tw->tween_property(l, &eng::CanvasItem::scale, Vec2{1.3, 1.3}, 0.5);
+        tw->tween_property(l, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.7);
+        tw->chain();
+        free_later(*tw, l);
+    }
+    shake(30);
+}
+
+void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size) {
+    if (!effects) return;
+    // A holder at the box's centre, so the pop and the tilt turn about the middle of the words.
+    auto* holder = effects->make_child<eng::CanvasItem>("float_text");
+    holder->position = at + Vec2{0, 40};
+    holder->z_index = 40;
+    const double tilt = random().randf_range(-8.0, 8.0) * eng::PI / 180;
+    holder->rotation = tilt;
+    holder->scale = {0.45, 0.45};
+    eng::Label* l = holder->add_child(_make_label(size, colour));
+    l->font = DrawUtils::punch_font();
+    l->outline_size = 12;
+    l->outline_color = Color{0, 0, 0, 0.85};
+    l->h_align = eng::HAlign::CENTER;
+    l->v_align = eng::VAlign::CENTER;
+    l->set_box({-400, -40}, {800, 80});
+    l->set_text(eng::tr(text));
+
+    auto pop = holder->create_tween();
+    pop->tween_property(holder, &eng::CanvasItem::scale, Vec2{1.18, 1.18}, 0.1)
+        .set_trans(eng::Trans::BACK)
+        .set_ease(eng::Ease::OUT);
+    pop->tween_property(holder, &eng::CanvasItem::scale, Vec2{1, 1}, 0.09);
+    pop->parallel().tween_property(holder, &eng::CanvasItem::rotation, tilt * 0.35, 0.09);
+
+    auto rise = holder->create_tween();
+    rise->set_parallel(true);
+    rise->tween_property(holder, &eng::CanvasItem::position, holder->position - Vec2{0, 150}, 0.75)
+        .set_trans(eng::Trans::QUAD)
+        .set_ease(eng::Ease::OUT);
+    rise->tween_property(holder, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.75).set_delay(0.25);
+    rise->chain();
+    free_later(*rise, holder);
+}
+
+void Game::zelmor_says(const std::string& raw, Color colour) {
+    if (state != State::PLAYING || _saying || !effects || !rider) return;
+    _saying = true;
+    // Whatever becomes of the bubble, the rider may speak again after this.
+    auto guard = create_tween();
+    guard->tween_interval(2.0);
+    guard->tween_callback([this] { _saying = false; });
+
+    const std::string text = eng::tr(raw);
+    const eng::FontRef font = label_style ? label_style->font : nullptr;
+    const double w = font ? font->measure(text, 38) + 56 : 60;
+    auto bubble = std::make_unique<SpeechBubble>(w, colour);
+    const double margin = w / 2 + 20;
+    // A remark wider than the screen is centred rather than pushed against both edges at once.
+    const double x = margin <= screen.x - margin ? std::clamp(rider->position.x, margin, screen.x - margin) : screen.x / 2;
+    bubble->position = {x, rider->position.y - 250};
+    bubble->z_index = 33;
+    bubble->add_to_group("follows_bike");
+    bubble->scale = {0.5, 0.5};
+    bubble->modulate.a = 0;
+    eng::Label* l = bubble->add_child(_make_label(38, Palette::PAPER));
+    l->set_box({-w / 2, -BUBBLE_H / 2}, {w, BUBBLE_H});
+    l->h_align = eng::HAlign::CENTER;
+    l->v_align = eng::VAlign::CENTER;
+    l->set_text(text);
+    SpeechBubble* b = effects->add_child(std::move(bubble));
+
+    auto tw = b->create_tween();
+    tw->tween_property(b, &eng::CanvasItem::modulate, Color{1, 1, 1, 1}, 0.1);
+    tw->parallel().tween_property(b, &eng::CanvasItem::scale, Vec2{1, 1}, 0.14);
+    tw->tween_interval(0.85);
+    tw->tween_property(b, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.25);
+    tw->parallel().tween_property(b, &eng::CanvasItem::position, b->position - Vec2{0, 40}, 0.25);
+    tw->tween_callback([this] { _saying = false; });
+    free_later(*tw, b);
+}
+
+void Game::zelmor_maybe_says(const std::vector<std::string>& lines, double chance, Color colour) {
+    if (lines.empty() || !random().chance(chance)) return;
+    zelmor_says(random().pick(lines), colour);
+}
+
+void Game::_clear_transient_texts() {
+    _saying = false;
+    tutorial_target.reset();
+    if (!hud_root) return;
+    for (auto& child : hud_root->children())
+        if (child->name == "tutorial") child->queue_free();
+}
+
+} // namespace zelmor
