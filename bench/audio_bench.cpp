@@ -1,7 +1,6 @@
 // What sound costs: synthesising every clip and loop at start-up, and mixing one second of
 // output with the game's nine players running (three loops, six effects, the engine pitched).
 #include <benchmark/benchmark.h>
-
 #include <vector>
 
 #include "engine/audio/audio_mixer.hpp"

@@ -4,7 +4,6 @@
 //   build/frame_bench                       off screen and headless
 //   xvfb-run -a build/frame_bench           also the window's (accelerated where possible) renderer
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>

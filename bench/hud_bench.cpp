@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/app.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
+#include "game/game.hpp"
 
 namespace {
 

@@ -2,19 +2,18 @@
 // software renderer off screen at 1080 x 1920 and, apart, the game logic alone (nothing drawn).
 // Lightning is held back during the measurement: a strike is a short full-screen flash. The road
 // is kept empty, so the two frames differ only by the rain.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/app.hpp"
-#include "game/game.hpp"
 #include "game/art/rain_layer.hpp"
+#include "game/game.hpp"
 #include "game/ride/road_events.hpp"
 
 namespace {
@@ -77,7 +76,8 @@ void frames(benchmark::State& state, bool drawn, bool rain, bool sheen = true) {
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         ride.step();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        worst =
+            std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     state.counters["worst_ms"] = worst;
     state.counters["overdraw"] = ride.app->renderer().stats().overdraw();

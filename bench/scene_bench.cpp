@@ -8,7 +8,6 @@
 //   build/scene_bench                    software off screen
 //   xvfb-run -a -s "-screen 0 1280x2000x24" build/scene_bench    also the window
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,10 +17,10 @@
 #include "engine/scene_tree.hpp"
 #include "game/art/beam.hpp"
 #include "game/art/draw_utils.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
-#include "game/ride/prop.hpp"
 #include "game/art/road.hpp"
+#include "game/game.hpp"
+#include "game/ride/prop.hpp"
 
 namespace {
 
@@ -60,9 +59,9 @@ void fill_the_road(zelmor::Game& g) {
         Kind kind;
         int count;
     };
-    const Spec specs[] = {{Kind::CAR, 9},     {Kind::BUS, 2},    {Kind::VAN, 2},    {Kind::SCOOTER, 2},
-                          {Kind::POLICE, 1},  {Kind::ROADWORKS, 3}, {Kind::POTHOLE, 3}, {Kind::OIL, 2},
-                          {Kind::SUPPLI, 4},  {Kind::HELMET, 1}, {Kind::COFFEE, 1}};
+    const Spec specs[] = {{Kind::CAR, 9},    {Kind::BUS, 2},       {Kind::VAN, 2},     {Kind::SCOOTER, 2},
+                          {Kind::POLICE, 1}, {Kind::ROADWORKS, 3}, {Kind::POTHOLE, 3}, {Kind::OIL, 2},
+                          {Kind::SUPPLI, 4}, {Kind::HELMET, 1},    {Kind::COFFEE, 1}};
     int n = 0;
     for (const Spec& s : specs)
         for (int i = 0; i < s.count; ++i, ++n) {
@@ -74,9 +73,18 @@ void fill_the_road(zelmor::Game& g) {
             case Kind::ROADWORKS: p->box = {std::min(255.0, 0.85 * w), 145}; break;
             case Kind::POTHOLE: p->box = {0.82 * w, 0.47 * w}; break;
             case Kind::OIL: p->box = {0.95 * w, 0.56 * w}; break;
-            case Kind::SUPPLI: p->box = {110, 110}; p->breathe(zelmor::Palette::SODIUM, 90); break;
-            case Kind::HELMET: p->box = {120, 120}; p->breathe(zelmor::Palette::NEON_CYAN, 90); break;
-            case Kind::COFFEE: p->box = {120, 120}; p->breathe(zelmor::Palette::NEON_VIOLET, 90); break;
+            case Kind::SUPPLI:
+                p->box = {110, 110};
+                p->breathe(zelmor::Palette::SODIUM, 90);
+                break;
+            case Kind::HELMET:
+                p->box = {120, 120};
+                p->breathe(zelmor::Palette::NEON_CYAN, 90);
+                break;
+            case Kind::COFFEE:
+                p->box = {120, 120};
+                p->breathe(zelmor::Palette::NEON_VIOLET, 90);
+                break;
             default: p->box = Prop::sprite_box(s.kind, n); break;
             }
             p->z_index = Prop::is_ground_hazard(s.kind) ? 5 : 15;

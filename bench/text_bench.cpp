@@ -1,7 +1,6 @@
 // Text costs per frame: a HUD's worth of labels re-laid-out and recorded with cached glyphs, and
 // the measuring that text fitting does when it shrinks a line in steps of 2.
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 
 #include "engine/canvas_item.hpp"
@@ -21,10 +20,26 @@ FontRef ui_like_font() {
 }
 
 const char* const HUD_TEXTS[] = {
-    "%d",           "◈ 2  ·  BEST %d  ·  3400 M", "×%d",           "SBRO %d%%",      "♪ AUDIO",
-    "❚❚ PAUSA",     "VIA DEL CORSO",             "MONTI",         "SUPPLÌ %d/20",   "+%d",
-    "COMBO ×%d",    "NITRO",                     "RECORD!",       "ARRESTATO",      "%d M",
-    "PIOGGIA",      "SAMPIETRINI",               "POLIZIA!",      "LINEA 64",       "FERMATA %d",
+    "%d",
+    "◈ 2  ·  BEST %d  ·  3400 M",
+    "×%d",
+    "SBRO %d%%",
+    "♪ AUDIO",
+    "❚❚ PAUSA",
+    "VIA DEL CORSO",
+    "MONTI",
+    "SUPPLÌ %d/20",
+    "+%d",
+    "COMBO ×%d",
+    "NITRO",
+    "RECORD!",
+    "ARRESTATO",
+    "%d M",
+    "PIOGGIA",
+    "SAMPIETRINI",
+    "POLIZIA!",
+    "LINEA 64",
+    "FERMATA %d",
 };
 
 } // namespace

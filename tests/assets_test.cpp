@@ -2,7 +2,6 @@
 // proportions its sprite box expects and lamps where the tail-lamp glows are laid; and the car
 // colours on disk are what the variant tool makes from the two base sprites, every time.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "engine/image.hpp"
@@ -14,18 +13,18 @@ const std::string ASSETS = std::string(ZELMOR_SOURCE_DIR) + "/assets/";
 
 struct AssetCase {
     const char* path;
-    int game_width;        // width drawn on the 1080-px screen
-    double min_h, max_h;   // height / width
+    int game_width;      // width drawn on the 1080-px screen
+    double min_h, max_h; // height / width
 };
 
 const AssetCase ASSET_CASES[] = {
-    {"vehicles/car_0.png", 255, 1.6, 2.3},     {"vehicles/car_1.png", 255, 1.6, 2.3},
-    {"vehicles/car_2.png", 255, 1.6, 2.3},     {"vehicles/car_3.png", 255, 1.6, 2.3},
-    {"vehicles/car_4.png", 255, 1.6, 2.3},     {"vehicles/car_5.png", 255, 1.6, 2.3},
-    {"vehicles/sport_0.png", 290, 1.6, 2.2},   {"vehicles/sport_1.png", 290, 1.6, 2.2},
-    {"vehicles/sport_2.png", 290, 1.6, 2.2},   {"vehicles/police.png", 277, 1.6, 2.3},
-    {"vehicles/bus.png", 385, 2.2, 3.6},       {"vehicles/van.png", 330, 1.7, 2.6},
-    {"vehicles/scooter.png", 148, 1.4, 2.6},   {"rider/zelmor.png", 211, 1.3, 2.0},
+    {"vehicles/car_0.png", 255, 1.6, 2.3},   {"vehicles/car_1.png", 255, 1.6, 2.3},
+    {"vehicles/car_2.png", 255, 1.6, 2.3},   {"vehicles/car_3.png", 255, 1.6, 2.3},
+    {"vehicles/car_4.png", 255, 1.6, 2.3},   {"vehicles/car_5.png", 255, 1.6, 2.3},
+    {"vehicles/sport_0.png", 290, 1.6, 2.2}, {"vehicles/sport_1.png", 290, 1.6, 2.2},
+    {"vehicles/sport_2.png", 290, 1.6, 2.2}, {"vehicles/police.png", 277, 1.6, 2.3},
+    {"vehicles/bus.png", 385, 2.2, 3.6},     {"vehicles/van.png", 330, 1.7, 2.6},
+    {"vehicles/scooter.png", 148, 1.4, 2.6}, {"rider/zelmor.png", 211, 1.3, 2.0},
     {"sbro/sbro.png", 416, 0.7, 1.6},
 };
 
@@ -72,9 +71,8 @@ struct LampCase {
 // Where the tail-lamp glows are laid over each sprite; the sprite's own lamps must be there.
 // (The sports car's lamps are white-hot LEDs in smoked lenses, so its hue turns leave them lit.)
 const LampCase LAMP_CASES[] = {
-    {"vehicles/car.png", 0.34, 0.28},
-    {"vehicles/police.png", 0.3, 0.3},  {"vehicles/bus.png", 0.36, 0.27},
-    {"vehicles/van.png", 0.36, 0.2},    {"vehicles/scooter.png", 0.0, 0.3},
+    {"vehicles/car.png", 0.34, 0.28}, {"vehicles/police.png", 0.3, 0.3},  {"vehicles/bus.png", 0.36, 0.27},
+    {"vehicles/van.png", 0.36, 0.2},  {"vehicles/scooter.png", 0.0, 0.3},
 };
 
 TEST(AssetsTest, TailLampsSitWhereTheGlowsGo) {
@@ -104,7 +102,8 @@ TEST(AssetsTest, CommittedColoursAreWhatTheVariantToolMakes) {
     for (size_t i = 0; i < zelmor::VehicleVariants::SPORT_HUE_SHIFTS.size(); ++i) {
         auto on_disk = eng::Image::load(ASSETS + "vehicles/sport_" + std::to_string(i) + ".png");
         ASSERT_TRUE(on_disk);
-        EXPECT_TRUE(same_bytes(*on_disk, zelmor::VehicleVariants::hue_shifted(*sport, zelmor::VehicleVariants::SPORT_HUE_SHIFTS[i])))
+        EXPECT_TRUE(same_bytes(
+            *on_disk, zelmor::VehicleVariants::hue_shifted(*sport, zelmor::VehicleVariants::SPORT_HUE_SHIFTS[i])))
             << "sport_" << i << " is stale: run tools/make-assets";
     }
 }

@@ -1,10 +1,9 @@
 // Sound files: WAV in every PCM layout we accept, Ogg Vorbis, the 16-bit writer, and input that
 // is broken in the ways files break.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "engine/audio/audio_codec.hpp"

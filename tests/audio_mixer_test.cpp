@@ -1,8 +1,7 @@
 // The engine's mixer: resampling, loops, volume, mute, pause and the player lifecycle, rendered
 // synchronously through mix_into (the code the device callback runs).
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "engine/audio/audio_mixer.hpp"
@@ -16,7 +15,8 @@ constexpr int OUT = 48000;
 
 std::vector<int16_t> sine(double freq, int frames, double amp = 0.5) {
     std::vector<int16_t> s(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i) s[i] = static_cast<int16_t>(std::lround(amp * 32767.0 * std::sin(2 * PI * freq * i / SRC)));
+    for (int i = 0; i < frames; ++i)
+        s[i] = static_cast<int16_t>(std::lround(amp * 32767.0 * std::sin(2 * PI * freq * i / SRC)));
     return s;
 }
 
@@ -131,7 +131,7 @@ TEST_F(MixerTest, OneShotEndsPauseHoldsAndStopCuts) {
     p.stop();
     EXPECT_FALSE(p.is_playing());
     out = render(OUT / 100);
-    EXPECT_GT(std::fabs(out[0]), 0.4f); // the cut fades out ...
+    EXPECT_GT(std::fabs(out[0]), 0.4f);             // the cut fades out ...
     for (float v : render(100)) EXPECT_EQ(v, 0.0f); // ... and is gone
 }
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 #include "engine/config_file.hpp"
@@ -116,8 +116,8 @@ TEST(ConfigFileText, ReadsHandWrittenForms) {
         ConfigValue value;
     };
     const std::vector<Case> cases = {
-        {"[s]\nk=1", "k", std::int64_t{1}},                               // no final newline
-        {"\xEF\xBB\xBF[s]\r\nk=true\r\n", "k", true},                      // BOM and CRLF
+        {"[s]\nk=1", "k", std::int64_t{1}},           // no final newline
+        {"\xEF\xBB\xBF[s]\r\nk=true\r\n", "k", true}, // BOM and CRLF
         {"; comment\n# another\n\n  [s]  \n  k  =  -12  \n", "k", std::int64_t{-12}},
         {"[s]\nk=007", "k", std::int64_t{7}},
         {"[s]\nk=\"\\u00cc \\u20ac \\x41\"", "k", std::string("\xC3\x8C \xE2\x82\xAC A")},
@@ -141,23 +141,23 @@ TEST(ConfigFileText, RejectsMalformedTextAndKeepsNothing) {
         int line;
     };
     const std::vector<Case> cases = {
-        {"k=1", 1},                             // an entry before any section
-        {"[s]\nk", 2},                          // no value
-        {"[s]\nk=", 2},                         // empty value
-        {"[s\nk=1", 1},                         // open bracket
-        {"[a b]\n", 1},                         // bad section name
-        {"[s]\nk k=1", 2},                      // bad key
-        {"[s]\nk=tru", 2},                      // unknown word
-        {"[s]\nk=1.5", 2},                      // not a whole number
-        {"[s]\nk=+1", 2},                       //
-        {"[s]\nk=99999999999999999999", 2},     // beyond 64 bits
-        {"[s]\nk=\"open", 2},                   // unterminated text
-        {"[s]\nk=\"a\" b", 2},                  // junk after the text
-        {"[s]\nk=\"\\q\"", 2},                  // unknown escape
-        {"[s]\nk=\"\\x4\"", 2},                 // short escape
-        {"[s]\nk=\"\\ud800\"", 2},              // a lone surrogate
-        {"[s]\nk=\"ends with \\\"", 2},         // the quote is escaped
-        {"[s]\nk=1\n\x01", 3},                  // a control byte
+        {"k=1", 1},                              // an entry before any section
+        {"[s]\nk", 2},                           // no value
+        {"[s]\nk=", 2},                          // empty value
+        {"[s\nk=1", 1},                          // open bracket
+        {"[a b]\n", 1},                          // bad section name
+        {"[s]\nk k=1", 2},                       // bad key
+        {"[s]\nk=tru", 2},                       // unknown word
+        {"[s]\nk=1.5", 2},                       // not a whole number
+        {"[s]\nk=+1", 2},                        //
+        {"[s]\nk=99999999999999999999", 2},      // beyond 64 bits
+        {"[s]\nk=\"open", 2},                    // unterminated text
+        {"[s]\nk=\"a\" b", 2},                   // junk after the text
+        {"[s]\nk=\"\\q\"", 2},                   // unknown escape
+        {"[s]\nk=\"\\x4\"", 2},                  // short escape
+        {"[s]\nk=\"\\ud800\"", 2},               // a lone surrogate
+        {"[s]\nk=\"ends with \\\"", 2},          // the quote is escaped
+        {"[s]\nk=1\n\x01", 3},                   // a control byte
         {std::string("[s]\nk=\"a\0b\"", 11), 2}, // a raw NUL
     };
     for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/art/palette.hpp"
-#include "game/ride/prop.hpp"
 #include "game/art/rider.hpp"
+#include "game/ride/prop.hpp"
 #include "support/game_harness.hpp"
 
 using namespace zelmor;

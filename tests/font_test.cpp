@@ -1,11 +1,9 @@
 // Fonts: measuring, the fallback chain, synthetic weight and slant, outlines, broken text and
 // the atlas that recorded draw lists rely on.
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <set>
-
 #include <ft2build.h>
+#include <gtest/gtest.h>
+#include <set>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
@@ -78,8 +76,10 @@ Ink ink(const GlyphQuad& q) {
     const Image& img = q.atlas->image();
     for (int y = 0; y < k.h; ++y)
         for (int x = 0; x < k.w; ++x)
-            k.alpha.push_back(img.data()[(size_t(q.source.position.y + y) * size_t(img.width()) +
-                                          size_t(q.source.position.x + x)) * 4 + 3]);
+            k.alpha.push_back(
+                img.data()[(size_t(q.source.position.y + y) * size_t(img.width()) + size_t(q.source.position.x + x)) *
+                               4 +
+                           3]);
     return k;
 }
 
@@ -185,18 +185,34 @@ TEST(Font, OutlineGrowsEveryGlyphAroundTheSamePlace) {
 
 TEST(Font, MalformedUtf8NeverBreaksTheLine) {
     FontRef f = Font::builtin();
-    const double replaced = f->measure("A\xEF\xBF\xBD" "B", 40); // "A", U+FFFD, "B"
+    const double replaced = f->measure("A\xEF\xBF\xBD"
+                                       "B",
+                                       40); // "A", U+FFFD, "B"
     const struct {
         const char* bytes;
         int marks; // replacement characters expected between A and B
     } cases[] = {
-        {"A\xFF" "B", 1},             // never valid
-        {"A\x80" "B", 1},             // a lone continuation byte
-        {"A\xC3" "B", 1},             // cut two-byte sequence
-        {"A\xE2\x82" "B", 1},         // cut three-byte sequence: one mark, not two
-        {"A\xC0\xAF" "B", 2},         // overlong "/"
-        {"A\xED\xA0\x80" "B", 3},     // a surrogate
-        {"A\xF4\x90\x80\x80" "B", 4}, // beyond U+10FFFF
+        {"A\xFF"
+         "B",
+         1}, // never valid
+        {"A\x80"
+         "B",
+         1}, // a lone continuation byte
+        {"A\xC3"
+         "B",
+         1}, // cut two-byte sequence
+        {"A\xE2\x82"
+         "B",
+         1}, // cut three-byte sequence: one mark, not two
+        {"A\xC0\xAF"
+         "B",
+         2}, // overlong "/"
+        {"A\xED\xA0\x80"
+         "B",
+         3}, // a surrogate
+        {"A\xF4\x90\x80\x80"
+         "B",
+         4}, // beyond U+10FFFF
     };
     const double mark = replaced - f->measure("AB", 40);
     for (const auto& c : cases) {
@@ -237,8 +253,8 @@ TEST(Font, KerningComesFromGposWhereTheFaceKeepsIt) {
     ASSERT_TRUE(roboto);
     for (const std::string pair : {"AV", "LT", "P.", "To"}) {
         SCOPED_TRACE(pair);
-        EXPECT_LT(roboto->measure(pair, 100), roboto->measure(pair.substr(0, 1), 100) +
-                                                  roboto->measure(pair.substr(1), 100) - 2.0);
+        EXPECT_LT(roboto->measure(pair, 100),
+                  roboto->measure(pair.substr(0, 1), 100) + roboto->measure(pair.substr(1), 100) - 2.0);
     }
     EXPECT_NEAR(roboto->measure("HH", 100), 2 * roboto->measure("H", 100), 1e-9);
 

@@ -1,11 +1,10 @@
 // GameAudio's behaviour: the effect pool, mute and pause, the engine's throttle, the nitro fades,
 // the voice clip and the clip export.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <unistd.h>
 

@@ -18,9 +18,12 @@ struct Shown {
 };
 
 Shown shown(Game& g) {
-    return {g.score_label->visible,  g.best_label->visible,   g.suppli_label->visible, g.suppli_mark->visible,
-            g.multiplier_label->visible, g.charge_label->visible, g.banner_label->visible, g.pause_button->visible,
-            g.mute_button->visible,  g.boost_bar->visible && g.boost_track->visible, g.sbro_button->visible};
+    return {g.score_label->visible,      g.best_label->visible,
+            g.suppli_label->visible,     g.suppli_mark->visible,
+            g.multiplier_label->visible, g.charge_label->visible,
+            g.banner_label->visible,     g.pause_button->visible,
+            g.mute_button->visible,      g.boost_bar->visible && g.boost_track->visible,
+            g.sbro_button->visible};
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // Pictures in memory: what the asset tools and the game rely on when they load, scale and crop.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "engine/image.hpp"
 

@@ -16,12 +16,12 @@ TEST(Gestures, ThresholdsDecideSwipeTapOrNothing) {
         bool wheelie;
     };
     const Row rows[] = {
-        {{70, 10}, +1, false},  // a swipe right
+        {{70, 10}, +1, false},   // a swipe right
         {{-70, -10}, -1, false}, // a swipe left
-        {{50, 0}, 0, true},     // short: a tap
-        {{61, 70}, 0, false},   // travel 92.8, not horizontal enough: nothing
-        {{0, 89}, 0, true},     // a long vertical tap still under 90
-        {{0, 95}, 0, false},    // too long
+        {{50, 0}, 0, true},      // short: a tap
+        {{61, 70}, 0, false},    // travel 92.8, not horizontal enough: nothing
+        {{0, 89}, 0, true},      // a long vertical tap still under 90
+        {{0, 95}, 0, false},     // too long
     };
     for (const Row& r : rows) {
         GameHarness h;

@@ -1,9 +1,8 @@
 // Labels: the theme found through ancestors, the box rule for labels without a box, line
 // breaking, alignment and the shadow / outline / text passes.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <set>
 
 #include "engine/canvas_item.hpp"
@@ -45,8 +44,8 @@ std::vector<std::vector<Rect2>> lines_of(const std::vector<Rect2>& rs, double li
     std::vector<double> centres;
     for (const Rect2& r : rs) {
         const double cy = r.center().y;
-        auto it = std::find_if(centres.begin(), centres.end(),
-                               [&](double c) { return std::fabs(c - cy) < line_step / 2; });
+        auto it =
+            std::find_if(centres.begin(), centres.end(), [&](double c) { return std::fabs(c - cy) < line_step / 2; });
         if (it == centres.end()) {
             centres.push_back(cy);
             lines.emplace_back();
@@ -195,9 +194,7 @@ TEST(Label, AlignsTheTextBlockInsideTheBox) {
         }
         // Capitals stand between the baseline and the cap height: compare baselines, not ink.
         const double last_baseline = ink.end().y - 1; // one pixel of atlas padding under the ink
-        const double block_top = c.v == VAlign::TOP      ? 0
-                                 : c.v == VAlign::CENTER ? (300 - block_h) / 2
-                                                         : 300 - block_h;
+        const double block_top = c.v == VAlign::TOP ? 0 : c.v == VAlign::CENTER ? (300 - block_h) / 2 : 300 - block_h;
         EXPECT_NEAR(last_baseline, block_top + f->line_height(50) + f->ascent(50), 2) << int(c.v);
     }
 }

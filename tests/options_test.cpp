@@ -6,8 +6,8 @@
 using eng::parse_options;
 
 TEST(Options, EngineOptionsAndGameSwitches) {
-    auto r = parse_options({"--headless", "--fixed-fps", "60", "--quit-after=600", "--seed", "7", "--window",
-                            "540x960", "--", "auto", "audit", "--seed"});
+    auto r = parse_options({"--headless", "--fixed-fps", "60", "--quit-after=600", "--seed", "7", "--window", "540x960",
+                            "--", "auto", "audit", "--seed"});
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless);
     EXPECT_EQ(*r.options.fixed_fps, 60);
@@ -20,9 +20,8 @@ TEST(Options, EngineOptionsAndGameSwitches) {
 
 TEST(Options, BadInputIsOneClearLine) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frobnicate"}, {"--fixed-fps"}, {"--fixed-fps", "sixty"}, {"--fixed-fps", "0"},
-        {"--quit-after", "-1"}, {"--seed", "12x"}, {"--window", "540"}, {"--window", "0x960"},
-        {"--user-data"}, {"auto"}};
+        {"--frobnicate"},  {"--fixed-fps"},     {"--fixed-fps", "sixty"}, {"--fixed-fps", "0"}, {"--quit-after", "-1"},
+        {"--seed", "12x"}, {"--window", "540"}, {"--window", "0x960"},    {"--user-data"},      {"auto"}};
     for (const auto& args : bad) {
         auto r = parse_options(args);
         EXPECT_FALSE(r.error.empty()) << args[0];

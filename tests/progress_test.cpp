@@ -79,9 +79,7 @@ TEST_F(ProgressStore, EveryKeyRoundTripsInItsSectionAndType) {
         progress.quarters_cleared = 17;
         ASSERT_TRUE(progress.save());
         for (const Key& k : keys) {
-            if (std::string(k.section) == "progress") {
-                ASSERT_TRUE(progress.save_value(k.key, k.value)) << k.key;
-            }
+            if (std::string(k.section) == "progress") { ASSERT_TRUE(progress.save_value(k.key, k.value)) << k.key; }
         }
     }
     const ConfigFile file = file_on_disk();
@@ -99,9 +97,7 @@ TEST_F(ProgressStore, EveryKeyRoundTripsInItsSectionAndType) {
     EXPECT_EQ(again.total_near_misses, 54);
     EXPECT_EQ(again.quarters_cleared, 17);
     for (const Key& k : keys) {
-        if (std::string(k.section) == "progress") {
-            EXPECT_EQ(again.load_value(k.key, false), k.value) << k.key;
-        }
+        if (std::string(k.section) == "progress") { EXPECT_EQ(again.load_value(k.key, false), k.value) << k.key; }
     }
     EXPECT_EQ(Progress::name_key(""), "playerName");
     EXPECT_EQ(Progress::secret_key(""), "playerSecret");
@@ -172,11 +168,20 @@ TEST_F(ProgressStore, RecordAddsTheRunAndReturnsOnlyFreshUnlocksInOrder) {
         {"already earned", {0, 100, 105, 0}, 100.0, 10, 10, 0, {}, {10, 100, 115, 0}},
         {"two at once, in order",
          {0, 0, 95, 45},
-         100.0, 10, 5, 5,
+         100.0,
+         10,
+         5,
+         5,
          {Unlock::GOLD_HELMET, Unlock::NEW_JACKET},
          {10, 100, 100, 50}},
-        {"all three", {0, 0, 99, 49}, 6000.7, 10, 1, 1,
-         {Unlock::GOLD_HELMET, Unlock::TUNED_BIKE, Unlock::NEW_JACKET}, {10, 6000, 100, 50}},
+        {"all three",
+         {0, 0, 99, 49},
+         6000.7,
+         10,
+         1,
+         1,
+         {Unlock::GOLD_HELMET, Unlock::TUNED_BIKE, Unlock::NEW_JACKET},
+         {10, 6000, 100, 50}},
         {"a lower score keeps the best", {900, 2000, 10, 10}, 1000.0, 300, 3, 2, {}, {900, 2000, 13, 12}},
         {"equal score", {900, 2000, 10, 10}, 2500.0, 900, 0, 0, {}, {900, 2500, 10, 10}},
     };

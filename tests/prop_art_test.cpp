@@ -84,7 +84,8 @@ TEST_F(Stage, RoadworksLampGlowsOnlyWhileFlashingAndLiesRightOnceBroken) {
         eng::Image img = frame();
         // Lamp on the left: grid x 95 - 62 = 33 of 190, y 11 of 108.
         eng::Color c = img.get_pixel(int(540 + (33.0 / 190 - 0.5) * 380), int(960 + (11.0 / 108 - 0.5) * 216));
-        eng::Color halo = img.get_pixel(int(540 + (33.0 / 190 - 0.5) * 380) - 50, int(960 + (11.0 / 108 - 0.5) * 216) - 30);
+        eng::Color halo =
+            img.get_pixel(int(540 + (33.0 / 190 - 0.5) * 380) - 50, int(960 + (11.0 / 108 - 0.5) * 216) - 30);
         return std::pair{c, halo};
     };
     works->flash = true;

@@ -15,11 +15,11 @@ TEST(Prop, QuestionsByKind) {
         double share;
     };
     const Row rows[] = {
-        {K::CAR, true, true, false, false, 0.45},       {K::SCOOTER, true, true, false, false, 0.45},
-        {K::BUS, true, true, false, false, 0.45},       {K::POLICE, true, true, false, false, 0.45},
-        {K::VAN, true, true, false, false, 0.45},       {K::ROADWORKS, true, false, true, false, 1.0},
-        {K::POTHOLE, true, false, true, true, 1.0},     {K::OIL, true, false, true, true, 1.0},
-        {K::SUPPLI, false, false, false, false, 1.0},   {K::HELMET, false, false, false, false, 1.0},
+        {K::CAR, true, true, false, false, 0.45},     {K::SCOOTER, true, true, false, false, 0.45},
+        {K::BUS, true, true, false, false, 0.45},     {K::POLICE, true, true, false, false, 0.45},
+        {K::VAN, true, true, false, false, 0.45},     {K::ROADWORKS, true, false, true, false, 1.0},
+        {K::POTHOLE, true, false, true, true, 1.0},   {K::OIL, true, false, true, true, 1.0},
+        {K::SUPPLI, false, false, false, false, 1.0}, {K::HELMET, false, false, false, false, 1.0},
         {K::COFFEE, false, false, false, false, 1.0},
     };
     for (int i = 0; i < 11; ++i) EXPECT_EQ(static_cast<int>(rows[i].kind), i);
@@ -44,9 +44,8 @@ TEST(Prop, HitBoxesShrinkPerKind) {
         eng::Rect2 expect;
     };
     const Row rows[] = {
-        {K::CAR, {447, 928, 186, 144}},       {K::POTHOLE, {450, 950, 180, 100}},
-        {K::ROADWORKS, {435, 938, 210, 124}}, {K::OIL, {432, 945, 216, 110}},
-        {K::SUPPLI, {397.5, 905, 285, 190}},
+        {K::CAR, {447, 928, 186, 144}}, {K::POTHOLE, {450, 950, 180, 100}},  {K::ROADWORKS, {435, 938, 210, 124}},
+        {K::OIL, {432, 945, 216, 110}}, {K::SUPPLI, {397.5, 905, 285, 190}},
     };
     for (const Row& r : rows) {
         Prop p(r.kind);
@@ -85,9 +84,7 @@ TEST(Prop, SpriteTable) {
         auto b = Prop::sprite_box(k, 3);
         EXPECT_GT(b.y, b.x * 0.8) << static_cast<int>(k);
         auto tex = Prop::texture_for(k, 3);
-        if (tex) {
-            EXPECT_NEAR(b.y / b.x, double(tex->height()) / tex->width(), 1e-9);
-        }
+        if (tex) { EXPECT_NEAR(b.y / b.x, double(tex->height()) / tex->width(), 1e-9); }
         EXPECT_EQ(Prop::texture_for(k, 3), tex); // loaded once
     }
 }

@@ -37,8 +37,8 @@ TEST_F(Fixture, LevelsThenTreeOrderDecideWhatIsOnTop) {
     auto* later = root->make_child<ColorRect>(Vec2{50, 50}, Color{0, 0, 1});
     later->z_index = 5;
     Image img = frame();
-    expect_near(px(img, 75, 75), {1, 0, 0});  // z 5 over z -1
-    expect_near(px(img, 25, 25), {0, 0, 1});  // same level: later in the tree wins
+    expect_near(px(img, 75, 75), {1, 0, 0});   // z 5 over z -1
+    expect_near(px(img, 25, 25), {0, 0, 1});   // same level: later in the tree wins
     expect_near(px(img, 500, 500), {0, 0, 0}); // the clear colour
 }
 

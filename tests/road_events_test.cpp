@@ -1,12 +1,11 @@
 // The road events through the real frame loop: scheduling, each kind's effect on the ride, the
 // rain's drops and lightning, the police chase with its drain, arrest and escapes, the switches.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 
-#include "game/ride/prop.hpp"
 #include "game/art/rain_layer.hpp"
+#include "game/ride/prop.hpp"
 #include "game/ride/road_events.hpp"
 #include "support/game_harness.hpp"
 
@@ -186,9 +185,7 @@ TEST(RoadEventsPolice, ADrainWithNothingElseEndsInAnArrestAndHoldsTheTimer) {
     while (r.h->state == Game::State::PLAYING && frames < 60 * 30) {
         r.h.step();
         ++frames;
-        if (r.h->state == Game::State::PLAYING) {
-            ASSERT_GE(r.ev.timer, 2.0);
-        }
+        if (r.h->state == Game::State::PLAYING) { ASSERT_GE(r.ev.timer, 2.0); }
     }
     EXPECT_EQ(r.h->state, Game::State::OVER);
     EXPECT_TRUE(arrested_title(r.h.game()));
@@ -262,8 +259,8 @@ TEST(RoadEventsPolice, VehiclesAndRoadworksWreckTheCarOtherPropsDoNothing) {
         Prop::Kind kind;
         bool wrecks;
     };
-    const Case cases[] = {{Prop::Kind::CAR, true},      {Prop::Kind::VAN, true},     {Prop::Kind::ROADWORKS, true},
-                          {Prop::Kind::POTHOLE, false}, {Prop::Kind::OIL, false},    {Prop::Kind::SUPPLI, false},
+    const Case cases[] = {{Prop::Kind::CAR, true},      {Prop::Kind::VAN, true},  {Prop::Kind::ROADWORKS, true},
+                          {Prop::Kind::POTHOLE, false}, {Prop::Kind::OIL, false}, {Prop::Kind::SUPPLI, false},
                           {Prop::Kind::COFFEE, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));

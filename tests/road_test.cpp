@@ -1,11 +1,10 @@
 // The road: its four baked pictures and their markings, the seam between two tiles, the tiles'
 // wrap and the textures they take, the repaint ahead of a lane change and the cobbles under the rider.
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-#include "game/art/road.hpp"
 #include "game/art/rider.hpp"
+#include "game/art/road.hpp"
 #include "support/game_harness.hpp"
 
 using namespace zelmor;

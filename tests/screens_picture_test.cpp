@@ -1,10 +1,9 @@
 // The screens as drawn by the software renderer: the menu, a run with a combo and a boost, a
 // pause and the game-over card after a record. Pixels are checked where a fault would show; with
 // ZELMOR_SHOTS set to a directory the pictures are also kept there to be looked at.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "engine/image.hpp"
 #include "game/art/palette.hpp"

@@ -1,8 +1,7 @@
 // The synthesised sounds: lengths, the 16-bit encoding, the tone and noise recipes, the mix, the
 // seams of the three loops and the arpeggio's octave lifts.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 
@@ -33,8 +32,8 @@ protected:
 
 TEST_F(SynthTest, EveryClipHasItsLength) {
     const std::map<std::string, int64_t> frames{
-        {"pickup", 2646}, {"shield", 5292}, {"boost", 7056},  {"swerve", 882},    {"horn", 5512},
-        {"siren", 29988}, {"crash", 9922},  {"thunder", 26460}, {"graze", 3087}, {"jump", 4410},
+        {"pickup", 2646},    {"shield", 5292}, {"boost", 7056},    {"swerve", 882}, {"horn", 5512},
+        {"siren", 29988},    {"crash", 9922},  {"thunder", 26460}, {"graze", 3087}, {"jump", 4410},
         {"backfire", 13671}, {"stare", 11686}, {"rev", 15876}};
     for (const auto& [name, n] : frames) {
         const eng::AudioClip* c = audio->clip(name);
@@ -60,9 +59,9 @@ TEST_F(SynthTest, EveryClipHasItsLength) {
 }
 
 TEST(SoundSynth, EncodingClampsThenScalesTo32000AndTruncates) {
-    const std::vector<std::pair<double, int16_t>> cases{
-        {1.0, 32000}, {-1.0, -32000}, {1.7, 32000}, {-5.0, -32000}, {0.5, 16000},
-        {0.99999, 31999}, {-0.00004, -1}, {0.00003, 0}, {0.0, 0}};
+    const std::vector<std::pair<double, int16_t>> cases{{1.0, 32000},   {-1.0, -32000}, {1.7, 32000},
+                                                        {-5.0, -32000}, {0.5, 16000},   {0.99999, 31999},
+                                                        {-0.00004, -1}, {0.00003, 0},   {0.0, 0}};
     SoundSynth::Samples in;
     for (const auto& c : cases) in.push_back(c.first);
     eng::AudioClip clip = SoundSynth::wav(in, false);

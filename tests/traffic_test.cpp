@@ -50,9 +50,7 @@ TEST_F(Traffic, BarriersComingDownOntoACarAreSmashed) {
     const double reach = (145 + 500) / 2.0 - 30;
     while (!works->is_queued_for_deletion()) {
         g._drive_props(10);
-        if (!works->is_queued_for_deletion()) {
-            EXPECT_GT(car->position.y - works->position.y, reach);
-        }
+        if (!works->is_queued_for_deletion()) { EXPECT_GT(car->position.y - works->position.y, reach); }
         ASSERT_LT(works->position.y, 2000);
     }
     EXPECT_LE(car->position.y - works->position.y, reach);
@@ -138,7 +136,7 @@ TEST_F(Traffic, PropsLeaveBelowTheScreenAndAreFreedAtTheFrameEnd) {
     EXPECT_EQ(g.props.size(), 1u);
     g._drive_props(1); // 2321
     EXPECT_TRUE(g.props.empty());
-    EXPECT_EQ(watch.get(), nullptr);          // marked: no longer usable
+    EXPECT_EQ(watch.get(), nullptr);                // marked: no longer usable
     EXPECT_NE(watch.get_even_if_marked(), nullptr); // still there until the frame ends
     h.step();
     EXPECT_EQ(watch.get_even_if_marked(), nullptr);

@@ -1,7 +1,6 @@
 // The translation lookup against the English catalogue built from assets/i18n/en.po.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 #include "engine/translate.hpp"
 
@@ -35,8 +34,8 @@ TEST(Fill, PlaceholdersTakeValuesInOrderAndNeverActAsFormats) {
         {"SBRO · %.1f S", {"4.5"}, "SBRO · 4.5 S"},
         {"SBLOCCATO: %s", {"TMAX"}, "SBLOCCATO: TMAX"},
         {"100%% %s", {"OK"}, "100% OK"},
-        {"%s %s %s", {"A"}, "A  "},           // a catalogue with more placeholders than values
-        {"%n%s%x", {"1", "2", "3"}, "123"},  // conversions that printf would act on are only filled
+        {"%s %s %s", {"A"}, "A  "},         // a catalogue with more placeholders than values
+        {"%n%s%x", {"1", "2", "3"}, "123"}, // conversions that printf would act on are only filled
         {"trailing %", {}, "trailing %"},
     };
     for (const Row& r : rows) EXPECT_EQ(eng::fill(r.pattern, r.values), r.out) << r.pattern;

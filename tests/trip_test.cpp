@@ -40,7 +40,7 @@ TEST_F(Trip, LegsAreAppliedOncePerChangeOfLegOrTrip) {
     h.step(10);
     hold_waves();
     EXPECT_EQ(g.pending_lanes, 0); // not asked again on the same leg
-    g.distance = 20800; // the same square on the way back
+    g.distance = 20800;            // the same square on the way back
     h.step();
     EXPECT_EQ(g.leg_index, 1 * Route::LEG_COUNT + 6);
     EXPECT_EQ(g.pending_lanes, 3);
@@ -68,7 +68,8 @@ TEST(Replay, SameSeedSameRide) {
             size_t end = out.find('\n', at);
             if (end == std::string::npos) end = out.size();
             std::string line = out.substr(at, end - at);
-            if (line.rfind("FPS ", 0) == 0) line = line.substr(line.find(" stato="), line.find(" | ") - line.find(" stato="));
+            if (line.rfind("FPS ", 0) == 0)
+                line = line.substr(line.find(" stato="), line.find(" | ") - line.find(" stato="));
             lines += line + "\n";
             at = end + 1;
         }

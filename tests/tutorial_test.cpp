@@ -2,9 +2,9 @@
 // the device remembers it.
 #include <gtest/gtest.h>
 
-#include "game/save/progress.hpp"
-#include "game/ride/prop.hpp"
 #include "game/art/rider.hpp"
+#include "game/ride/prop.hpp"
+#include "game/save/progress.hpp"
 #include "support/game_harness.hpp"
 
 using zelmor::Game;
@@ -43,7 +43,7 @@ TEST(PotholePrompt, TriggersOnlyForAPotholeInTheOwnLaneWithinReach) {
         bool triggers;
     };
     const Row rows[] = {
-        {0, 1100, false}, {0, 1099, true}, {0, 600, true}, {0, 281, true},
+        {0, 1100, false}, {0, 1099, true}, {0, 600, true},  {0, 281, true},
         {0, 280, false},  {0, 100, false}, {1, 600, false}, {-1, 600, false},
     };
     for (const Row& row : rows) {

@@ -1,8 +1,7 @@
 // Wave spawning: the gap between waves, the reach by speed, the open lane's corridor, the spacing
 // of new props, and the shares of what the waves bring over many thousands of rolls.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 
 #include "support/ride_fixture.hpp"
@@ -17,8 +16,8 @@ TEST_F(Waves, GapTable) {
         double speed, three, two, two_relief, three_sbro;
     };
     const Row rows[] = {
-        {705.6, 773.0, 1004.9, 1457.1, 479.3},  {1000, 720.0, 936.0, 1357.2, 446.4},
-        {1299.8, 666.0, 865.8, 1255.5, 412.9},  {1500, 768.6, 999.2, 1448.8, 476.5},
+        {705.6, 773.0, 1004.9, 1457.1, 479.3}, {1000, 720.0, 936.0, 1357.2, 446.4},
+        {1299.8, 666.0, 865.8, 1255.5, 412.9}, {1500, 768.6, 999.2, 1448.8, 476.5},
         {2100, 1076.0, 1398.9, 2028.3, 667.1},
     };
     for (const Row& r : rows) {
@@ -45,8 +44,8 @@ TEST_F(Waves, ReachBySpeed) {
         int at_400, at_560;
     };
     // From spawn heights −400 and −560 (1936 and 2096 px from the rider), inside the bands.
-    const Row rows[] = {{700, 3, 4}, {840, 3, 3}, {950, 2, 2}, {1150, 2, 2}, {1300, 1, 1},
-                        {1800, 1, 1}, {2015.5, 0, 0}, {2100, 0, 0}};
+    const Row rows[] = {{700, 3, 4},  {840, 3, 3},  {950, 2, 2},    {1150, 2, 2},
+                        {1300, 1, 1}, {1800, 1, 1}, {2015.5, 0, 0}, {2100, 0, 0}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.speed);
         EXPECT_EQ(g._lanes_reachable(-400, r.speed), r.at_400);

@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
             int ix = left + x, iy = top + y;
             if (ix < 0 || iy < 0 || ix >= SIDE || iy >= SIDE) continue;
             eng::Color s = rider.get_pixel(x, y), d = icon.get_pixel(ix, iy);
-            icon.set_pixel(ix, iy, {d.r + (s.r * tint.r - d.r) * s.a, d.g + (s.g * tint.g - d.g) * s.a,
-                                    d.b + (s.b * tint.b - d.b) * s.a, 1});
+            icon.set_pixel(ix, iy,
+                           {d.r + (s.r * tint.r - d.r) * s.a, d.g + (s.g * tint.g - d.g) * s.a,
+                            d.b + (s.b * tint.b - d.b) * s.a, 1});
         }
     if (!icon.save_png(assets + "/icon.png")) return 1;
     std::printf("icon saved %dx%d\n", icon.width(), icon.height());

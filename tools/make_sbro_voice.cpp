@@ -1,17 +1,16 @@
 // Makes the voice clip assets/audio/sbro.wav: espeak-ng's Italian voice says "sbro", and we turn
 // it into a short shout (higher pitch, trimmed, driven into a soft saturation, faded at both ends).
 // Usage: make_sbro_voice [OUTPUT.wav]   (default: the source tree's assets/audio/sbro.wav)
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/audio/audio_codec.hpp"
@@ -21,16 +20,16 @@ extern char** environ;
 namespace {
 
 constexpr int RATE = 22050;
-constexpr double PITCH = 1.12;     // a notch higher and quicker: shouted, not spoken
-constexpr double DRIVE = 1.8;      // how hard the soft saturation bites
+constexpr double PITCH = 1.12; // a notch higher and quicker: shouted, not spoken
+constexpr double DRIVE = 1.8;  // how hard the soft saturation bites
 constexpr double PEAK = 0.92;
 constexpr double FADE_IN_S = 0.004;
 constexpr double FADE_OUT_S = 0.06;
 
 // Runs espeak-ng with a fixed argument list (no shell), writing its WAV to path.
 bool speak(const std::string& path) {
-    std::vector<std::string> args{"espeak-ng", "-v", "it", "-s", "120", "-p", "62", "-a", "120",
-                                  "-w",        path, "[[zbr'O:]]"};
+    std::vector<std::string> args{"espeak-ng", "-v", "it",  "-s", "120", "-p",
+                                  "62",        "-a", "120", "-w", path,  "[[zbr'O:]]"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

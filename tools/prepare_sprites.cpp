@@ -18,10 +18,10 @@ struct Job {
 // Widths on a 1080-px screen, doubled: car 255, sports car 290, police 277, bus 385, van 330,
 // scooter 148, the rider photo about 211 and the SBRO picture about 416.
 constexpr Job JOBS[] = {
-    {"car", "vehicles/car.png", 510},         {"sportscar", "vehicles/sportscar.png", 580},
-    {"police", "vehicles/police.png", 554},   {"bus", "vehicles/bus.png", 770},
-    {"van", "vehicles/van.png", 660},         {"scooter", "vehicles/scooter.png", 296},
-    {"zelmor", "rider/zelmor.png", 432},      {"sbro", "sbro/sbro.png", 832},
+    {"car", "vehicles/car.png", 510},       {"sportscar", "vehicles/sportscar.png", 580},
+    {"police", "vehicles/police.png", 554}, {"bus", "vehicles/bus.png", 770},
+    {"van", "vehicles/van.png", 660},       {"scooter", "vehicles/scooter.png", 296},
+    {"zelmor", "rider/zelmor.png", 432},    {"sbro", "sbro/sbro.png", 832},
 };
 
 // Below this alpha a pixel is resampling dust; it would only widen the crop.

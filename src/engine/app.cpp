@@ -1,7 +1,6 @@
 #include "engine/app.hpp"
 
 #include <SDL.h>
-
 #include <chrono>
 #include <thread>
 
@@ -26,7 +25,8 @@ Key map_key(SDL_Keycode k) {
     case SDLK_UP: return Key::UP;
     case SDLK_DOWN: return Key::DOWN;
     case SDLK_SPACE: return Key::SPACE;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::ENTER;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::ENTER;
     case SDLK_ESCAPE: return Key::ESCAPE;
     case SDLK_BACKSPACE: return Key::BACKSPACE;
     default: return Key::OTHER;
@@ -149,8 +149,7 @@ void App::_handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-            (e.key.keysym.sym == SDLK_F11 ||
-             (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+            (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
             _toggle_fullscreen();
             return;
         }

@@ -46,9 +46,7 @@ bool write_all(int fd, std::string_view data) {
 
 int fsync_retrying(int fd) {
     int r;
-    do {
-        r = ::fsync(fd);
-    } while (r != 0 && errno == EINTR);
+    do { r = ::fsync(fd); } while (r != 0 && errno == EINTR);
     return r;
 }
 

@@ -27,7 +27,7 @@ bool is_convex(const std::vector<Vec2>& p) {
 
 static bool point_in_triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     double d1 = (b - a).cross(p - a), d2 = (c - b).cross(p - b), d3 = (a - c).cross(p - c);
-    bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
 }
 
@@ -53,7 +53,10 @@ std::vector<uint32_t> triangulate_polygon(const std::vector<Vec2>& pts) {
             bool inside = false;
             for (uint32_t j : idx) {
                 if (j == ia || j == ib || j == ic) continue;
-                if (point_in_triangle(pts[j], a, b, c)) { inside = true; break; }
+                if (point_in_triangle(pts[j], a, b, c)) {
+                    inside = true;
+                    break;
+                }
             }
             if (inside) continue;
             out.insert(out.end(), {ia, ib, ic});
@@ -87,8 +90,8 @@ uint32_t Canvas::_begin(const TextureRef& tex, size_t vertex_count) {
 
 void Canvas::_emit(Vec2 p, Color c, Vec2 uv) {
     Vec2 q = xf_.apply(p);
-    out_.vertices.push_back({float(q.x), float(q.y), float(c.r), float(c.g), float(c.b), float(c.a), float(uv.x),
-                             float(uv.y)});
+    out_.vertices.push_back(
+        {float(q.x), float(q.y), float(c.r), float(c.g), float(c.b), float(c.a), float(uv.x), float(uv.y)});
 }
 
 void Canvas::_index(uint32_t base, uint32_t i0, uint32_t i1, uint32_t i2) {
@@ -96,8 +99,7 @@ void Canvas::_index(uint32_t base, uint32_t i0, uint32_t i1, uint32_t i2) {
     out_.batches.back().index_count += 3;
 }
 
-void Canvas::add_triangles(const std::vector<Vertex>& verts, const std::vector<uint32_t>& idx,
-                           const TextureRef& tex) {
+void Canvas::add_triangles(const std::vector<Vertex>& verts, const std::vector<uint32_t>& idx, const TextureRef& tex) {
     uint32_t base = _begin(tex, verts.size());
     for (auto v : verts) {
         Vec2 q = xf_.apply({v.x, v.y});
@@ -136,7 +138,10 @@ void Canvas::_thick_polyline(const std::vector<Vec2>& in, const std::vector<Colo
         pts.push_back(in[i]);
         cs.push_back(i < cols.size() ? cols[i] : cols.back());
     }
-    if (closed && pts.size() > 2 && pts.front().distance_to(pts.back()) < 1e-6) { pts.pop_back(); cs.pop_back(); }
+    if (closed && pts.size() > 2 && pts.front().distance_to(pts.back()) < 1e-6) {
+        pts.pop_back();
+        cs.pop_back();
+    }
     size_t n = pts.size();
     if (n < 2) return;
     double half = std::max(0.5, width * 0.5);

@@ -36,7 +36,11 @@ struct DrawList {
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<DrawBatch> batches;
-    void clear() { vertices.clear(); indices.clear(); batches.clear(); }
+    void clear() {
+        vertices.clear();
+        indices.clear();
+        batches.clear();
+    }
     bool empty() const { return indices.empty(); }
 };
 
@@ -54,8 +58,8 @@ public:
                              const TextureRef& texture = nullptr, const std::vector<Vec2>& uvs = {});
     // Open polyline of the given width; antialiased edges are feathered by about one pixel.
     void draw_polyline(const std::vector<Vec2>& points, Color color, double width = 1.0, bool antialiased = false);
-    void draw_polyline_colors(const std::vector<Vec2>& points, const std::vector<Color>& colors,
-                              double width = 1.0, bool antialiased = false);
+    void draw_polyline_colors(const std::vector<Vec2>& points, const std::vector<Color>& colors, double width = 1.0,
+                              bool antialiased = false);
     void draw_line(Vec2 from, Vec2 to, Color color, double width = 1.0, bool antialiased = false);
     // Arc from start_angle to end_angle (radians, clockwise on screen) through point_count points.
     void draw_arc(Vec2 center, double radius, double start_angle, double end_angle, int point_count, Color color,

@@ -52,11 +52,23 @@ private:
 class Sprite : public CanvasItem {
 public:
     using CanvasItem::CanvasItem;
-    void set_texture(TextureRef t) { texture_ = std::move(t); queue_redraw(); }
+    void set_texture(TextureRef t) {
+        texture_ = std::move(t);
+        queue_redraw();
+    }
     const TextureRef& texture() const { return texture_; }
-    void set_centered(bool c) { centered_ = c; queue_redraw(); }
-    void set_offset(Vec2 o) { offset_ = o; queue_redraw(); }
-    void set_flip_h(bool f) { flip_h_ = f; queue_redraw(); }
+    void set_centered(bool c) {
+        centered_ = c;
+        queue_redraw();
+    }
+    void set_offset(Vec2 o) {
+        offset_ = o;
+        queue_redraw();
+    }
+    void set_flip_h(bool f) {
+        flip_h_ = f;
+        queue_redraw();
+    }
     void draw(Canvas& canvas) override;
 
 private:
@@ -71,9 +83,15 @@ class ColorRect : public CanvasItem {
 public:
     ColorRect() = default;
     ColorRect(Vec2 size, Color color) : size_(size), color_(color) {}
-    void set_size(Vec2 s) { size_ = s; queue_redraw(); }
+    void set_size(Vec2 s) {
+        size_ = s;
+        queue_redraw();
+    }
     Vec2 size() const { return size_; }
-    void set_color(Color c) { color_ = c; queue_redraw(); }
+    void set_color(Color c) {
+        color_ = c;
+        queue_redraw();
+    }
     Color color() const { return color_; }
     void draw(Canvas& canvas) override { canvas.draw_rect({{0, 0}, size_}, color_); }
 

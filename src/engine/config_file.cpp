@@ -26,8 +26,7 @@ size_t utf8_length(std::string_view s, size_t i) {
         return 3;
     }
     if (c >= 0xF0 && c <= 0xF4) {
-        if (left < 4 || !is_continuation(at(i + 1)) || !is_continuation(at(i + 2)) ||
-            !is_continuation(at(i + 3)))
+        if (left < 4 || !is_continuation(at(i + 1)) || !is_continuation(at(i + 2)) || !is_continuation(at(i + 3)))
             return 0;
         if (c == 0xF0 && at(i + 1) < 0x90) return 0;
         if (c == 0xF4 && at(i + 1) > 0x8F) return 0;
@@ -179,8 +178,8 @@ std::string config_quote(std::string_view text) {
 bool ConfigFile::is_valid_name(std::string_view name) {
     if (name.empty()) return false;
     for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
         if (!ok) return false;
     }
     return true;
@@ -227,8 +226,7 @@ bool ConfigFile::get_bool(std::string_view section, std::string_view key, bool f
     return b ? *b : fallback;
 }
 
-std::string ConfigFile::get_string(std::string_view section, std::string_view key,
-                                   std::string_view fallback) const {
+std::string ConfigFile::get_string(std::string_view section, std::string_view key, std::string_view fallback) const {
     const ConfigValue* v = get_value(section, key);
     const auto* s = v ? std::get_if<std::string>(v) : nullptr;
     return s ? *s : std::string(fallback);

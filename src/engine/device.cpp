@@ -1,11 +1,10 @@
 #include "engine/device.hpp"
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <malloc.h>
+#include <unistd.h>
 
 #include "engine/node.hpp"
 #include "engine/texture.hpp"
@@ -15,7 +14,8 @@ namespace eng {
 
 uint64_t Device::ticks_msec() const {
     static const auto start = std::chrono::steady_clock::now();
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
 std::string Device::model_name() const {

@@ -12,11 +12,10 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 #include <map>
 #include <unordered_map>
 
@@ -103,7 +102,8 @@ std::shared_ptr<Face> adopt_face(std::shared_ptr<Library> lib, FT_Face ft, const
     FT_ULong length = 0;
     if (FT_Load_Sfnt_Table(ft, TTAG_GPOS, 0, nullptr, &length) == 0 && length > 0) {
         std::vector<uint8_t> table(length);
-        if (FT_Load_Sfnt_Table(ft, TTAG_GPOS, 0, table.data(), &length) == 0) face->gpos = GposKerning(std::move(table));
+        if (FT_Load_Sfnt_Table(ft, TTAG_GPOS, 0, table.data(), &length) == 0)
+            face->gpos = GposKerning(std::move(table));
     }
     return face;
 }
@@ -316,8 +316,7 @@ private:
         for (unsigned y = 0; y < bm.rows; ++y)
             for (unsigned x = 0; x < bm.width; ++x) {
                 const uint8_t* row = top + ptrdiff_t(y) * pitch;
-                const bool on =
-                    bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] != 0;
+                const bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] != 0;
                 scratch[size_t(y) * bm.width + x] = on ? 255 : 0;
             }
         return scratch.data();
@@ -338,9 +337,7 @@ private:
 // draws nothing, but nothing that asks for a font has to handle a missing one.
 class EmptyFont final : public Font {
 public:
-    FontRef variation(double, double, std::vector<FontRef>) const override {
-        return std::make_shared<EmptyFont>();
-    }
+    FontRef variation(double, double, std::vector<FontRef>) const override { return std::make_shared<EmptyFont>(); }
     double measure(const std::string&, int) const override { return 0.0; }
     double ascent(int) const override { return 0.0; }
     double descent(int) const override { return 0.0; }

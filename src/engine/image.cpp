@@ -20,7 +20,10 @@ void Image::set_pixel(int x, int y, Color c) { set_rgba8(x, y, to8(c.r), to8(c.g
 void Image::set_rgba8(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
-    p[0] = r; p[1] = g; p[2] = b; p[3] = a;
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+    p[3] = a;
     ++version_;
 }
 
@@ -88,8 +91,10 @@ Rect2 Image::used_rect(uint8_t threshold) const {
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
             if (pixels_[(static_cast<size_t>(y) * width_ + x) * 4 + 3] > threshold) {
-                x0 = std::min(x0, x); y0 = std::min(y0, y);
-                x1 = std::max(x1, x); y1 = std::max(y1, y);
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
             }
     if (x1 < 0) return {};
     return {double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)};
@@ -119,7 +124,8 @@ Image Image::resized(int nw, int nh) const {
         double fscale = std::max(1.0, scale);
         for (int i = 0; i < dn; ++i) {
             double centre = (i + 0.5) * scale;
-            int lo = std::max(0, int(std::floor(centre - support))), hi = std::min(sn - 1, int(std::ceil(centre + support)));
+            int lo = std::max(0, int(std::floor(centre - support))),
+                hi = std::min(sn - 1, int(std::ceil(centre + support)));
             double wsum = 0;
             std::vector<double> w(static_cast<size_t>(hi - lo + 1));
             for (int j = lo; j <= hi; ++j) wsum += (w[j - lo] = lanczos3((j + 0.5 - centre) / fscale));
@@ -151,7 +157,10 @@ Image Image::resized(int nw, int nh) const {
             // Un-premultiply by the filtered alpha before clamping it: Lanczos overshoots past 1
             // beside hard edges, and dividing by the clamped value would brighten the colour there.
             double a = p[3];
-            if (a <= 1e-6) { out.set_rgba8(x, y, 0, 0, 0, 0); continue; }
+            if (a <= 1e-6) {
+                out.set_rgba8(x, y, 0, 0, 0, 0);
+                continue;
+            }
             out.set_pixel(x, y, {p[0] / a, p[1] / a, p[2] / a, std::min(a, 1.0)});
         }
     return out;

@@ -10,11 +10,11 @@ enum class Key { NONE, LEFT, RIGHT, UP, DOWN, SPACE, ENTER, ESCAPE, BACKSPACE, O
 struct InputEvent {
     enum class Type { PRESS, RELEASE, MOTION, KEY_DOWN, KEY_UP, TEXT };
     Type type = Type::PRESS;
-    Vec2 position;        // press, release, motion
-    bool touch = false;   // from a finger rather than a mouse
-    int button = 0;       // mouse button, or finger index
-    Key key = Key::NONE;  // key events
-    bool repeat = false;  // a held key's repeat
+    Vec2 position;          // press, release, motion
+    bool touch = false;     // from a finger rather than a mouse
+    int button = 0;         // mouse button, or finger index
+    Key key = Key::NONE;    // key events
+    bool repeat = false;    // a held key's repeat
     char32_t character = 0; // TEXT
 };
 

@@ -91,9 +91,7 @@ FontRef Label::effective_font() const {
     return Font::builtin();
 }
 
-int Label::effective_font_size() const {
-    return std::max(1, font_size.value_or(effective_theme().font_size));
-}
+int Label::effective_font_size() const { return std::max(1, font_size.value_or(effective_theme().font_size)); }
 
 double Label::text_width(int size) const {
     return effective_font()->measure(text_, size < 0 ? effective_font_size() : size);

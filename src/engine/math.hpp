@@ -21,17 +21,35 @@ struct Vec2 {
     constexpr Vec2 operator/(double s) const { return {x / s, y / s}; }
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(Vec2 o) const { return {x * o.x, y * o.y}; }
-    Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
-    Vec2& operator*=(double s) { x *= s; y *= s; return *this; }
+    Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vec2& operator*=(double s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
     double length() const { return std::sqrt(x * x + y * y); }
     constexpr double length_squared() const { return x * x + y * y; }
     double distance_to(Vec2 o) const { return (o - *this).length(); }
     constexpr double dot(Vec2 o) const { return x * o.x + y * o.y; }
     constexpr double cross(Vec2 o) const { return x * o.y - y * o.x; }
-    Vec2 normalized() const { double l = length(); return l > 0 ? *this / l : Vec2{}; }
-    Vec2 rotated(double a) const { double c = std::cos(a), s = std::sin(a); return {x * c - y * s, x * s + y * c}; }
+    Vec2 normalized() const {
+        double l = length();
+        return l > 0 ? *this / l : Vec2{};
+    }
+    Vec2 rotated(double a) const {
+        double c = std::cos(a), s = std::sin(a);
+        return {x * c - y * s, x * s + y * c};
+    }
     static Vec2 from_angle(double a) { return {std::cos(a), std::sin(a)}; }
 };
 
@@ -89,8 +107,8 @@ struct Transform2D {
     constexpr Vec2 apply_basis(Vec2 p) const { return {a * p.x + c * p.y, b * p.x + d * p.y}; }
     // this * o: apply o first, then this.
     constexpr Transform2D operator*(const Transform2D& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Transform2D inverse() const {
         double det = a * d - b * c;

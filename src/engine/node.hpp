@@ -29,9 +29,12 @@ public:
     uint64_t id() const { return id_; }
 
     // Free-form tags that other code asks about (e.g. "follows_bike").
-    void add_to_group(const std::string& g) { if (!is_in_group(g)) groups_.push_back(g); }
+    void add_to_group(const std::string& g) {
+        if (!is_in_group(g)) groups_.push_back(g);
+    }
     bool is_in_group(const std::string& g) const {
-        for (auto& x : groups_) if (x == g) return true;
+        for (auto& x : groups_)
+            if (x == g) return true;
         return false;
     }
 

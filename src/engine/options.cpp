@@ -46,10 +46,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (name == "--fixed-fps") {
-            if (!value(v) || !parse_int(v, 1, 1000, n)) return fail("--fixed-fps needs a whole number of frames per second from 1 to 1000");
+            if (!value(v) || !parse_int(v, 1, 1000, n))
+                return fail("--fixed-fps needs a whole number of frames per second from 1 to 1000");
             o.fixed_fps = int(n);
         } else if (name == "--quit-after") {
-            if (!value(v) || !parse_int(v, 0, INT64_MAX, n)) return fail("--quit-after needs a whole number of frames (0 or more)");
+            if (!value(v) || !parse_int(v, 0, INT64_MAX, n))
+                return fail("--quit-after needs a whole number of frames (0 or more)");
             o.quit_after = n;
         } else if (name == "--seed") {
             if (!value(v) || !parse_int(v, 0, INT64_MAX, n)) return fail("--seed needs a whole number (0 or more)");

@@ -17,7 +17,7 @@ struct Options {
     std::string screenshot;            // write the view's picture here when quitting
     int window_w = 0, window_h = 0;    // 0: fit the display
     bool fullscreen = false;
-    bool software = false;             // force SDL's software renderer in a window
+    bool software = false; // force SDL's software renderer in a window
     bool help = false, version = false;
     std::vector<std::string> game_args; // everything after "--"
 };

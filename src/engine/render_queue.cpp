@@ -88,8 +88,10 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
         double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
         for (const Vertex& v : list.vertices) {
             Vec2 p = xf.apply({v.x, v.y});
-            minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
-            miny = std::min(miny, p.y); maxy = std::max(maxy, p.y);
+            minx = std::min(minx, p.x);
+            maxx = std::max(maxx, p.x);
+            miny = std::min(miny, p.y);
+            maxy = std::max(maxy, p.y);
             out.vertices.push_back({float(p.x), float(p.y), float(v.r * e.modulate.r), float(v.g * e.modulate.g),
                                     float(v.b * e.modulate.b), float(v.a * e.modulate.a), v.u, v.v});
         }
@@ -99,15 +101,16 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
         }
         ++stats.items;
         for (const DrawBatch& b : list.batches) {
-            BlendMode blend = (b.blend == BlendMode::ADD || e.item->blend == BlendMode::ADD) ? BlendMode::ADD
-                                                                                             : BlendMode::MIX;
+            BlendMode blend =
+                (b.blend == BlendMode::ADD || e.item->blend == BlendMode::ADD) ? BlendMode::ADD : BlendMode::MIX;
             Texture* tex = b.texture.get();
             if (out.batches.empty() || out.batches.back().texture != tex || out.batches.back().blend != blend) {
                 out.batches.push_back({tex, blend, static_cast<uint32_t>(out.indices.size()), 0});
             }
             FrameBatch& fb = out.batches.back();
             for (uint32_t i = 0; i < b.index_count; i += 3) {
-                int i0 = int(vstart + list.indices[b.first_index + i]), i1 = int(vstart + list.indices[b.first_index + i + 1]),
+                int i0 = int(vstart + list.indices[b.first_index + i]),
+                    i1 = int(vstart + list.indices[b.first_index + i + 1]),
                     i2 = int(vstart + list.indices[b.first_index + i + 2]);
                 out.indices.insert(out.indices.end(), {i0, i1, i2});
                 const Vertex &a = out.vertices[i0], &bb = out.vertices[i1], &c = out.vertices[i2];

@@ -20,7 +20,11 @@ struct FrameGeometry {
     std::vector<Vertex> vertices;
     std::vector<int> indices;
     std::vector<FrameBatch> batches;
-    void clear() { vertices.clear(); indices.clear(); batches.clear(); }
+    void clear() {
+        vertices.clear();
+        indices.clear();
+        batches.clear();
+    }
 };
 
 class RenderQueue {

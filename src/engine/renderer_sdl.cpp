@@ -1,6 +1,5 @@
 // The SDL renderer: window (accelerated or software) and off-screen (software onto a surface).
 #include <SDL.h>
-
 #include <memory>
 #include <unordered_map>
 
@@ -225,7 +224,10 @@ private:
                 b = uint8_t(std::min(255, (b * 255 + a / 2) / a));
             }
             if (!unpremultiply) a = 255;
-            d[0] = r; d[1] = g; d[2] = b; d[3] = a;
+            d[0] = r;
+            d[1] = g;
+            d[2] = b;
+            d[3] = a;
         }
         img.touch();
         return true;

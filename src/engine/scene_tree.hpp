@@ -52,7 +52,10 @@ public:
     size_t tween_count() const { return tweens_.size(); }
     size_t waiting_task_count() const { return waiting_.size(); }
 
-    void quit(int code = 0) { quit_requested_ = true; exit_code_ = code; }
+    void quit(int code = 0) {
+        quit_requested_ = true;
+        exit_code_ = code;
+    }
     bool quit_requested() const { return quit_requested_; }
     int exit_code() const { return exit_code_; }
 

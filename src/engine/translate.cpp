@@ -2,11 +2,10 @@
 // catalogue entry (or no catalogue at all) shows as it is.
 #include "engine/translate.hpp"
 
-#include <libintl.h>
-
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <libintl.h>
 
 #include "engine/log.hpp"
 

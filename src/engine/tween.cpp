@@ -17,7 +17,10 @@ double ease_in(Trans t, double x) {
     case Trans::QUINT: return x * x * x * x * x;
     case Trans::EXPO: return x <= 0 ? 0 : std::pow(2.0, 10 * x - 10);
     case Trans::CIRC: return 1 - std::sqrt(std::max(0.0, 1 - x * x));
-    case Trans::BACK: { const double c1 = 1.70158, c3 = c1 + 1; return c3 * x * x * x - c1 * x * x; }
+    case Trans::BACK: {
+        const double c1 = 1.70158, c3 = c1 + 1;
+        return c3 * x * x * x - c1 * x * x;
+    }
     case Trans::ELASTIC: {
         if (x <= 0 || x >= 1) return x;
         return -std::pow(2.0, 10 * x - 10) * std::sin((x * 10 - 10.75) * (2 * PI / 3));
@@ -26,8 +29,14 @@ double ease_in(Trans t, double x) {
         auto out = [](double v) {
             const double n1 = 7.5625, d1 = 2.75;
             if (v < 1 / d1) return n1 * v * v;
-            if (v < 2 / d1) { v -= 1.5 / d1; return n1 * v * v + 0.75; }
-            if (v < 2.5 / d1) { v -= 2.25 / d1; return n1 * v * v + 0.9375; }
+            if (v < 2 / d1) {
+                v -= 1.5 / d1;
+                return n1 * v * v + 0.75;
+            }
+            if (v < 2.5 / d1) {
+                v -= 2.25 / d1;
+                return n1 * v * v + 0.9375;
+            }
             v -= 2.625 / d1;
             return n1 * v * v + 0.984375;
         };
@@ -44,16 +53,14 @@ double ease_value(Trans trans, Ease ease, double t) {
     switch (ease) {
     case Ease::IN: return ease_in(trans, t);
     case Ease::OUT: return 1 - ease_in(trans, 1 - t);
-    case Ease::IN_OUT:
-        return t < 0.5 ? ease_in(trans, 2 * t) / 2 : 1 - ease_in(trans, 2 - 2 * t) / 2;
-    case Ease::OUT_IN:
-        return t < 0.5 ? (1 - ease_in(trans, 1 - 2 * t)) / 2 : 0.5 + ease_in(trans, 2 * t - 1) / 2;
+    case Ease::IN_OUT: return t < 0.5 ? ease_in(trans, 2 * t) / 2 : 1 - ease_in(trans, 2 - 2 * t) / 2;
+    case Ease::OUT_IN: return t < 0.5 ? (1 - ease_in(trans, 1 - 2 * t)) / 2 : 0.5 + ease_in(trans, 2 * t - 1) / 2;
     }
     return t;
 }
 
-PropertyTweener::PropertyTweener(Handle<Node> target, std::function<void(double)> apply,
-                                 std::function<void()> capture, double duration)
+PropertyTweener::PropertyTweener(Handle<Node> target, std::function<void(double)> apply, std::function<void()> capture,
+                                 double duration)
     : target_(target), apply_(std::move(apply)), capture_(std::move(capture)), duration_(std::max(0.0, duration)),
       has_target_(target.id() != 0) {}
 
@@ -131,16 +138,32 @@ Tween& Tween::tween_callback(std::function<void()> fn) {
     return *this;
 }
 
-Tween& Tween::parallel() { parallel_next_ = true; return *this; }
-Tween& Tween::set_parallel(bool on) { parallel_all_ = on; return *this; }
-Tween& Tween::chain() { parallel_all_ = false; parallel_next_ = false; return *this; }
-Tween& Tween::set_loops(int loops) { loops_ = loops; return *this; }
+Tween& Tween::parallel() {
+    parallel_next_ = true;
+    return *this;
+}
+Tween& Tween::set_parallel(bool on) {
+    parallel_all_ = on;
+    return *this;
+}
+Tween& Tween::chain() {
+    parallel_all_ = false;
+    parallel_next_ = false;
+    return *this;
+}
+Tween& Tween::set_loops(int loops) {
+    loops_ = loops;
+    return *this;
+}
 
 void Tween::kill() { dead_ = true; }
 
 bool Tween::advance(double dt) {
     if (dead_ || finished_) return false;
-    if (owner_.id() != 0 && !owner_.get()) { dead_ = true; return false; }
+    if (owner_.id() != 0 && !owner_.get()) {
+        dead_ = true;
+        return false;
+    }
     // Guard against a zero-length endless loop spinning forever in one frame.
     int guard = 0;
     while (current_ < steps_.size()) {
@@ -156,12 +179,18 @@ bool Tween::advance(double dt) {
             if (step_times_[i] == INFINITY) continue; // finished earlier
             double before = step_times_[i];
             step_times_[i] += dt;
-            if (step_times_[i] < 0) { all_done = false; continue; } // still in its delay
+            if (step_times_[i] < 0) {
+                all_done = false;
+                continue;
+            } // still in its delay
             double local = before < 0 ? step_times_[i] : dt;
             if (before <= 0) step[i]->start();
             double left = step[i]->step(local);
             if (dead_) return false;
-            if (left < 0) { all_done = false; continue; }
+            if (left < 0) {
+                all_done = false;
+                continue;
+            }
             step_times_[i] = INFINITY;
             leftover = std::min(leftover, left);
         }

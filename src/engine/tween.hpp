@@ -32,9 +32,18 @@ class PropertyTweener : public Tweener {
 public:
     PropertyTweener(Handle<Node> target, std::function<void(double)> apply, std::function<void()> capture,
                     double duration);
-    PropertyTweener& set_trans(Trans t) { trans_ = t; return *this; }
-    PropertyTweener& set_ease(Ease e) { ease_ = e; return *this; }
-    PropertyTweener& set_delay(double d) { delay = d; return *this; }
+    PropertyTweener& set_trans(Trans t) {
+        trans_ = t;
+        return *this;
+    }
+    PropertyTweener& set_ease(Ease e) {
+        ease_ = e;
+        return *this;
+    }
+    PropertyTweener& set_delay(double d) {
+        delay = d;
+        return *this;
+    }
     void start() override;
     double step(double dt) override;
 
@@ -66,7 +75,8 @@ public:
             if (auto* n = static_cast<N*>(h.get_even_if_marked())) *from = static_cast<M*>(n)->*member;
         };
         auto apply = [h, member, from, target](double f) {
-            if (auto* n = static_cast<N*>(h.get_even_if_marked())) static_cast<M*>(n)->*member = _mix(*from, *target, f);
+            if (auto* n = static_cast<N*>(h.get_even_if_marked()))
+                static_cast<M*>(n)->*member = _mix(*from, *target, f);
         };
         auto& tw = _add(std::make_unique<PropertyTweener>(h, apply, capture, duration));
         tw.set_trans(default_trans_).set_ease(default_ease_);
@@ -79,9 +89,11 @@ public:
         static_assert(std::is_base_of_v<M, N> && std::is_base_of_v<Node, N>);
         Handle<Node> h(node);
         auto apply = [h, member, from_value, to](double f) {
-            if (auto* n = static_cast<N*>(h.get_even_if_marked())) static_cast<M*>(n)->*member = _mix(from_value, to, f);
+            if (auto* n = static_cast<N*>(h.get_even_if_marked()))
+                static_cast<M*>(n)->*member = _mix(from_value, to, f);
         };
-        auto& tw = _add(std::make_unique<PropertyTweener>(h, apply, [] {}, duration));
+        auto& tw = _add(std::make_unique<PropertyTweener>(
+            h, apply, [] {}, duration));
         tw.set_trans(default_trans_).set_ease(default_ease_);
         return tw;
     }
@@ -97,8 +109,14 @@ public:
     Tween& chain();
     // Repeats the whole sequence; 0 repeats forever.
     Tween& set_loops(int loops = 0);
-    Tween& set_trans(Trans t) { default_trans_ = t; return *this; }
-    Tween& set_ease(Ease e) { default_ease_ = e; return *this; }
+    Tween& set_trans(Trans t) {
+        default_trans_ = t;
+        return *this;
+    }
+    Tween& set_ease(Ease e) {
+        default_ease_ = e;
+        return *this;
+    }
 
     void kill();
     bool is_valid() const { return !dead_; }

@@ -4,11 +4,11 @@
 #include <climits>
 
 #include "engine/log.hpp"
-#include "game/sound/audio.hpp"
-#include "game/art/palette.hpp"
 #include "game/art/beam.hpp"
+#include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/shield_ring.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -203,9 +203,7 @@ void Game::_tick_timers(double delta) {
     }
     if (invulnerable > 0) {
         invulnerable -= delta;
-        if (rider) {
-            rider->modulate.a = invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(std::sin(elapsed * 22));
-        }
+        if (rider) { rider->modulate.a = invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(std::sin(elapsed * 22)); }
     }
     if (boost_timer > 0) {
         boost_timer -= delta;
@@ -255,9 +253,9 @@ void Game::_scroll(double travelled) {
 
 void Game::_print_log_line() {
     eng::log_line("FPS %d stato=%d props=%d acc=%.0f gap=%.0f v=%.0f m=%d | nodi=%d obj=%d mem=%.1fMB tw=%d",
-                  int(std::lround(app_.device().fps())), int(state), int(props.size()), spawn_accumulator,
-                  wave_gap(), speed, int(distance), int(eng::Device::node_count()),
-                  int(eng::Device::object_count()), eng::Device::static_memory_mb(), int(app_.tree().tween_count()));
+                  int(std::lround(app_.device().fps())), int(state), int(props.size()), spawn_accumulator, wave_gap(),
+                  speed, int(distance), int(eng::Device::node_count()), int(eng::Device::object_count()),
+                  eng::Device::static_memory_mb(), int(app_.tree().tween_count()));
 }
 
 } // namespace zelmor

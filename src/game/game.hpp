@@ -16,12 +16,12 @@
 #include "engine/label.hpp"
 #include "engine/task.hpp"
 #include "engine/tween.hpp"
-#include "game/ride/mission_run.hpp"
 #include "game/art/palette.hpp"
+#include "game/ride/mission_run.hpp"
 #include "game/ride/prop.hpp"
-#include "game/save/progress.hpp"
 #include "game/ride/ride_state.hpp"
 #include "game/ride/route.hpp"
+#include "game/save/progress.hpp"
 
 namespace zelmor {
 
@@ -275,7 +275,7 @@ public:
     bool _board_hint_showing();
     void _open_name_entry();
     void _skip_intro();
-    void _refresh_menu_board();       // the leaderboard's name line on the menu
+    void _refresh_menu_board(); // the leaderboard's name line on the menu
 
     // ---- road, roadside and their pictures (game_scenery.cpp)
     struct StripNode {

@@ -1,9 +1,9 @@
 // Touches, mouse and keys turned into swipes and taps; the lane change and the wheelie.
 #include "engine/input.hpp"
 #include "engine/translate.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 

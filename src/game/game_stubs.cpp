@@ -1,7 +1,7 @@
 // Steps of the frame loop and the start-up whose subsystems have not landed yet: each is empty
 // until its owner replaces it with the real one in the file named after what it does.
-#include "game/game.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 

@@ -10,8 +10,9 @@ namespace test_audio {
 
 // Mean power of frequency f (Hz) in x[begin, begin + count), sampled at rate; a Hann window keeps
 // neighbouring notes and harmonics out of the figure.
-template <class T> double tone_power(const std::vector<T>& x, size_t begin, size_t count, double f, double rate,
-                                     size_t stride = 1, size_t offset = 0) {
+template <class T>
+double tone_power(const std::vector<T>& x, size_t begin, size_t count, double f, double rate, size_t stride = 1,
+                  size_t offset = 0) {
     const double pi = 3.14159265358979323846;
     const double w = 2.0 * pi * f / rate, coeff = 2.0 * std::cos(w);
     double s1 = 0.0, s2 = 0.0;

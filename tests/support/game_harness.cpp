@@ -1,10 +1,9 @@
 #include "support/game_harness.hpp"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace zelmor::testing {
 

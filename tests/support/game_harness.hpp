@@ -45,8 +45,14 @@ public:
 
     void press(eng::Vec2 at);
     void release(eng::Vec2 at);
-    void tap(eng::Vec2 at) { press(at); release(at); }
-    void swipe(eng::Vec2 from, eng::Vec2 to) { press(from); release(to); }
+    void tap(eng::Vec2 at) {
+        press(at);
+        release(at);
+    }
+    void swipe(eng::Vec2 from, eng::Vec2 to) {
+        press(from);
+        release(to);
+    }
     void key(eng::Key k);
 
 private:

@@ -21,8 +21,7 @@ public:
     AudioClip() = default;
     // An invalid rate or channel count (only 1 and 2 are played) gives an empty clip; a trailing
     // half frame is dropped; loop points are clamped into the clip.
-    AudioClip(std::vector<int16_t> samples, int rate, int channels = 1,
-              std::optional<AudioLoop> loop = std::nullopt);
+    AudioClip(std::vector<int16_t> samples, int rate, int channels = 1, std::optional<AudioLoop> loop = std::nullopt);
 
     bool empty() const { return !data_ || data_->frames == 0; }
     int rate() const { return data_ ? data_->rate : 0; }

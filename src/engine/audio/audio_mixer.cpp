@@ -1,7 +1,6 @@
 #include "engine/audio/audio_mixer.hpp"
 
 #include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -70,8 +69,8 @@ struct AudioMixer::Impl {
 
     // --- main thread ---
     std::array<Mirror, MAX_PLAYERS> mirrors;
-    std::vector<Command> backlog;                           // when the ring is full
-    std::vector<std::pair<uint64_t, AudioClip>> retired;    // kept alive until the audio thread let go
+    std::vector<Command> backlog;                        // when the ring is full
+    std::vector<std::pair<uint64_t, AudioClip>> retired; // kept alive until the audio thread let go
     uint64_t next_seq = 0;
     double pending_frames = 0.0;
     std::vector<float> scratch = std::vector<float>(SCRATCH_FRAMES * CHANNELS);
@@ -323,8 +322,7 @@ void AudioMixer::mix_into(float* out, int frames) {
 
 // ---------------------------------------------------------------- AudioPlayer
 
-AudioPlayer::AudioPlayer(AudioPlayer&& o) noexcept
-    : mixer_(o.mixer_), index_(o.index_), generation_(o.generation_) {
+AudioPlayer::AudioPlayer(AudioPlayer&& o) noexcept : mixer_(o.mixer_), index_(o.index_), generation_(o.generation_) {
     o.mixer_ = nullptr;
 }
 
@@ -352,13 +350,11 @@ void AudioPlayer::release() {
     mixer_ = nullptr;
 }
 
-#define PLAYER_OR(fallback)                                                                           \
-    AudioMixer::Impl::Mirror* mi = mixer_ ? mixer_->impl_->mirror(index_, generation_) : nullptr;     \
+#define PLAYER_OR(fallback)                                                                                            \
+    AudioMixer::Impl::Mirror* mi = mixer_ ? mixer_->impl_->mirror(index_, generation_) : nullptr;                      \
     if (mi == nullptr) return fallback
 
-bool AudioPlayer::valid() const {
-    return mixer_ != nullptr && mixer_->impl_->mirror(index_, generation_) != nullptr;
-}
+bool AudioPlayer::valid() const { return mixer_ != nullptr && mixer_->impl_->mirror(index_, generation_) != nullptr; }
 
 void AudioPlayer::set_clip(const AudioClip& clip) {
     PLAYER_OR();

@@ -66,8 +66,7 @@ inline bool advance(const Data& c, double& pos, bool& wrapped, double step) {
     return pos < static_cast<double>(c.frames);
 }
 
-template <int CH>
-bool render_ch(Voice& v, float* out, int frames, double step, float target, float smoothing) {
+template <int CH> bool render_ch(Voice& v, float* out, int frames, double step, float target, float smoothing) {
     const Data& c = *v.clip;
     float gain = v.gain;
     for (int f = 0; f < frames; ++f) {

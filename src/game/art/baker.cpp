@@ -2,8 +2,8 @@
 
 namespace zelmor {
 
-eng::Co<eng::TextureRef> Baker::bake(eng::App& app, eng::Node* host, std::unique_ptr<eng::CanvasItem> drawer,
-                                     int width, int height, eng::Vec2 origin) {
+eng::Co<eng::TextureRef> Baker::bake(eng::App& app, eng::Node* host, std::unique_ptr<eng::CanvasItem> drawer, int width,
+                                     int height, eng::Vec2 origin) {
     if (!app.device().has_display() || !host) {
         drawer.reset();
         co_return eng::Texture::from_image(eng::Image(std::max(1, width), std::max(1, height), HEADLESS_FILL));

@@ -16,8 +16,10 @@ DrawUtils::Points DrawUtils::round_rect(const eng::Rect2& r, double radius, int 
     Points pts;
     pts.reserve(4 * (steps + 1));
     const Vec2 a = r.position, b = r.end();
-    const Vec2 centres[4] = {{a.x + radius, a.y + radius}, {b.x - radius, a.y + radius},
-                             {b.x - radius, b.y - radius}, {a.x + radius, b.y - radius}};
+    const Vec2 centres[4] = {{a.x + radius, a.y + radius},
+                             {b.x - radius, a.y + radius},
+                             {b.x - radius, b.y - radius},
+                             {a.x + radius, b.y - radius}};
     const double starts[4] = {eng::PI, 1.5 * eng::PI, 0.0, 0.5 * eng::PI};
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i <= steps; ++i) {

@@ -7,12 +7,12 @@
 #include "game/art/baker.hpp"
 #include "game/art/draw_utils.hpp"
 #include "game/art/event_art.hpp"
-#include "game/game.hpp"
 #include "game/art/lamp.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/road.hpp"
 #include "game/art/tree.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 

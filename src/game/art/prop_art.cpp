@@ -166,7 +166,8 @@ void draw_roadworks(eng::Canvas& canvas, const Prop& p) {
         const Points body = g.map({{x - 16, base}, {x - 5, base - 32}, {x + 5, base - 32}, {x + 16, base}});
         canvas.draw_polygon(body, ORANGE);
         const Rect2 band = g.rect(x - 17, base - 24, 34, 7);
-        fill_clipped(canvas, {band.position, {band.end().x, band.position.y}, band.end(), {band.position.x, band.end().y}},
+        fill_clipped(canvas,
+                     {band.position, {band.end().x, band.position.y}, band.end(), {band.position.x, band.end().y}},
                      body, Palette::PAPER.with_alpha(0.95));
     }
 }
@@ -205,8 +206,11 @@ void draw_pothole(eng::Canvas& canvas, const Prop& p) {
 }
 
 void draw_oil(eng::Canvas& canvas, const Prop& p) {
-    static const Color SHEEN[5] = {{0.46, 0.2, 0.62, 0.86}, {0.16, 0.36, 0.7, 0.86}, {0.18, 0.64, 0.52, 0.86},
-                                   {0.74, 0.62, 0.2, 0.86}, {0.7, 0.28, 0.42, 0.86}};
+    static const Color SHEEN[5] = {{0.46, 0.2, 0.62, 0.86},
+                                   {0.16, 0.36, 0.7, 0.86},
+                                   {0.18, 0.64, 0.52, 0.86},
+                                   {0.74, 0.62, 0.2, 0.86},
+                                   {0.7, 0.28, 0.42, 0.86}};
     const double w = p.box.x, h = p.box.y;
     eng::Rng rng = DrawUtils::rng(uint64_t(61 + p.variant));
     Points pts;

@@ -30,7 +30,7 @@ private:
     struct Slot {
         eng::Sprite* sprite = nullptr;
         eng::Vec2 velocity;
-        double left = 0;    // seconds still to fall (drop) or to fade (ring)
+        double left = 0; // seconds still to fall (drop) or to fade (ring)
         bool ring = false;
         bool live = false;
     };

@@ -34,8 +34,8 @@ void draw_stand_in_rider(eng::Canvas& canvas, const Rect2& r) {
     };
     DrawUtils::fill_round_rect(canvas, box(0.4, 0.78, 0.2, 0.2), {0.05, 0.05, 0.06, 1}, 10);  // tyre
     DrawUtils::fill_round_rect(canvas, box(0.18, 0.5, 0.64, 0.34), {0.16, 0.17, 0.2, 1}, 24); // body
-    DrawUtils::fill_round_rect(canvas, box(0.3, 0.72, 0.4, 0.05), Palette::BRAKE, 4);          // tail lamp
-    DrawUtils::fill_round_rect(canvas, box(0.24, 0.2, 0.52, 0.38), {0.2, 0.16, 0.14, 1}, 30);  // jacket
+    DrawUtils::fill_round_rect(canvas, box(0.3, 0.72, 0.4, 0.05), Palette::BRAKE, 4);         // tail lamp
+    DrawUtils::fill_round_rect(canvas, box(0.24, 0.2, 0.52, 0.38), {0.2, 0.16, 0.14, 1}, 30); // jacket
     DrawUtils::fill_ellipse(canvas, at(0.5, 0.16), {0.2 * r.size.x, 0.1 * r.size.y}, {0.1, 0.1, 0.12, 1});
 }
 

@@ -16,9 +16,7 @@ constexpr Color WHITE{1, 1, 1, 1};
 Color grey(double v, double a = 1.0) { return {v, v, v, a}; }
 } // namespace
 
-double RoadTile::fitted(double span, double wanted) {
-    return span / std::max(1.0, std::round(span / wanted));
-}
+double RoadTile::fitted(double span, double wanted) { return span / std::max(1.0, std::round(span / wanted)); }
 
 void RoadTile::configure(double width_, double height_, int lanes_) {
     width = width_;
@@ -147,8 +145,8 @@ void BuildingStrip::draw(eng::Canvas& canvas) {
     const Color wall = base.lerp(haze, far ? 0.3 : 0.14);
     for (double y = top; y < bottom;) {
         double h = style == "blocks" ? rng.randf_range(150, 320)
-                   : style == "low" ? rng.randf_range(80, 150)
-                                    : rng.randf_range(70, 120);
+                   : style == "low"  ? rng.randf_range(80, 150)
+                                     : rng.randf_range(70, 120);
         double w = strip_width * (far ? 0.74 : 1.0) * rng.randf_range(0.72, 1.0);
         double x = far ? outer - w : road_side;
         Rect2 building{{x, y}, {w, h - 8}};

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "game/art/draw_utils.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 

@@ -13,8 +13,12 @@ class VehicleVariants {
 public:
     // Tints for car_0 .. car_5, multiplied into the bright, unsaturated body paint.
     static constexpr std::array<eng::Color, 6> CAR_TINTS = {{
-        {0.98, 0.98, 1.0}, {0.62, 0.72, 0.86}, {0.78, 0.34, 0.32},
-        {0.45, 0.47, 0.52}, {0.86, 0.78, 0.62}, {0.4, 0.55, 0.48},
+        {0.98, 0.98, 1.0},
+        {0.62, 0.72, 0.86},
+        {0.78, 0.34, 0.32},
+        {0.45, 0.47, 0.52},
+        {0.86, 0.78, 0.62},
+        {0.4, 0.55, 0.48},
     }};
     // Hue turns (in whole turns) for sport_0 .. sport_2; the first keeps the sprite as it is.
     static constexpr std::array<double, 3> SPORT_HUE_SHIFTS = {0.0, 0.58, 0.3};

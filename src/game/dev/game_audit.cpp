@@ -1,8 +1,8 @@
 // The escape audit: every playing frame, checks that the rider's lane index matches where the
 // rider is, and that some lane within one step is passable.
 #include "engine/log.hpp"
-#include "game/game.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 

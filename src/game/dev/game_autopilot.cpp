@@ -1,8 +1,8 @@
 // Developer switches of the ride: "auto" (a run at once, the autopilot, a restart after every
 // crash), "sempione", and the stress routines "lanetest", "jumptest" and "lazytest".
 #include "engine/log.hpp"
-#include "game/game.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 

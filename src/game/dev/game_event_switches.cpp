@@ -1,9 +1,9 @@
 // Developer switches that jump straight into a road event: "rain", "tunnel", "police",
 // "cobbles" (with "arresttest" for an arrest at once); and the test scenes "smash" (traffic into
 // roadworks) and "fx" (shields, the top multiplier and an endless nitro at once).
+#include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/ride/prop.hpp"
-#include "game/art/rider.hpp"
 #include "game/ride/road_events.hpp"
 
 namespace zelmor {

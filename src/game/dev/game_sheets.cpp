@@ -1,10 +1,10 @@
 // The review sheets: every prop and rider pose laid out on a white contact sheet ("sheet"), the
 // hazards and pickups ("props"), the vehicles ("fleet") and one large rider ("bike").
 #include "engine/label.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
-#include "game/ride/prop.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
+#include "game/ride/prop.hpp"
 
 namespace zelmor {
 
@@ -48,11 +48,11 @@ void Game::_dev_sheet_switches() {
         auto* white = make_child<eng::ColorRect>(screen, eng::Color{1, 1, 1, 1});
         white->z_index = 90;
         static const Item ITEMS[] = {
-            {Kind::CAR, 0, "car_0"},       {Kind::CAR, 1, "car_1"},       {Kind::CAR, 2, "car_2"},
-            {Kind::CAR, 3, "car_3"},       {Kind::CAR, 4, "car_4"},       {Kind::CAR, 5, "car_5"},
-            {Kind::CAR, 9, "sport"},       {Kind::POLICE, 0, "polizia"},  {Kind::VAN, 0, "furgone"},
-            {Kind::SCOOTER, 0, "scooter"}, {Kind::BUS, 0, "bus"},         {Kind::ROADWORKS, 0, "cantiere"},
-            {Kind::POTHOLE, 0, "buca"},    {Kind::OIL, 0, "olio"},        {Kind::SUPPLI, 0, "supplì"},
+            {Kind::CAR, 0, "car_0"},       {Kind::CAR, 1, "car_1"},      {Kind::CAR, 2, "car_2"},
+            {Kind::CAR, 3, "car_3"},       {Kind::CAR, 4, "car_4"},      {Kind::CAR, 5, "car_5"},
+            {Kind::CAR, 9, "sport"},       {Kind::POLICE, 0, "polizia"}, {Kind::VAN, 0, "furgone"},
+            {Kind::SCOOTER, 0, "scooter"}, {Kind::BUS, 0, "bus"},        {Kind::ROADWORKS, 0, "cantiere"},
+            {Kind::POTHOLE, 0, "buca"},    {Kind::OIL, 0, "olio"},       {Kind::SUPPLI, 0, "supplì"},
             {Kind::HELMET, 0, "scodella"}, {Kind::COFFEE, 0, "caffè"},
         };
         const double cell = screen.x / 4, w = road_width() / 3;

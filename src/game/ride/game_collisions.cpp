@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/translate.hpp"
-#include "game/game.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 
@@ -143,7 +143,7 @@ void Game::_register_near_miss(Prop* prop) {
 
 void Game::_heckle(Prop* car) {
     static const std::vector<std::string> LINES = {
-        "OH MA 'NDO VAI!!",  "BELLA ZELMOROO!!",   "DAJE ZELMOROO!!",  "PIRATA DELLA STRADA!", "MA VA' A DORMÌ!",
+        "OH MA 'NDO VAI!!",   "BELLA ZELMOROO!!", "DAJE ZELMOROO!!",  "PIRATA DELLA STRADA!", "MA VA' A DORMÌ!",
         "AHÒ, MA CHE CORRI?", "SEI 'N KAMIKAZE!", "STAI CALMO, ZIO!", "VAI COSÌ, ZELMOR!",    "'NA BESTIA!",
     };
     play("horn");

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "engine/log.hpp"
-#include "game/game.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
 #include "game/ride/road_events.hpp"
 
 namespace zelmor {
@@ -155,9 +155,8 @@ void Game::_free_a_lane() {
         for (Prop* p : band.list)
             if (p->position.y < top->position.y) top = p;
         // Already taken out for another band: nothing more goes for this one.
-        bool listed = std::any_of(props.begin(), props.end(), [top](const eng::Handle<Prop>& h) {
-            return h.refers_to(top);
-        });
+        bool listed =
+            std::any_of(props.begin(), props.end(), [top](const eng::Handle<Prop>& h) { return h.refers_to(top); });
         if (listed) _drop_prop(top);
     }
 }

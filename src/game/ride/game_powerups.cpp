@@ -1,8 +1,8 @@
 // Power-ups: the nitro flame of the coffee, and SBRO mode with its sweep of the rider's lane.
 #include "engine/translate.hpp"
 #include "game/art/flame.hpp"
-#include "game/game.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 
@@ -98,8 +98,7 @@ void Game::_sbro_sweep() {
             } else {
                 play("crash");
                 _oil_splash(at);
-                _float_text(eng::tr_fill("SCHIZZO! +%d", {std::to_string(paid)}), at, Palette::NEON_VIOLET,
-                            46);
+                _float_text(eng::tr_fill("SCHIZZO! +%d", {std::to_string(paid)}), at, Palette::NEON_VIOLET, 46);
                 tw->tween_property(item, &eng::CanvasItem::scale, Vec2{2.6, 0.22}, 0.18);
                 tw->parallel().tween_property(item, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.3);
             }

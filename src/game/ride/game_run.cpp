@@ -1,9 +1,9 @@
 // A run from the pizzeria to the crash or the arrest: start, end, and the score.
 #include "engine/log.hpp"
 #include "engine/translate.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 

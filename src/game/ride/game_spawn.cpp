@@ -29,8 +29,8 @@ void Game::_try_spawn() {
     } else if (r < 0.2) {
         _spawn_bonus();
     } else {
-        bool may_double = distance > 200 && !last_wave_double && !in_relief() && intensity > 0.32 &&
-                          speed < 0.94 * TOP_SPEED;
+        bool may_double =
+            distance > 200 && !last_wave_double && !in_relief() && intensity > 0.32 && speed < 0.94 * TOP_SPEED;
         bool twice = may_double && random().randf() < 0.74;
         _spawn_obstacles(twice ? 2 : 1);
         last_wave_double = twice;
@@ -47,8 +47,7 @@ int Game::_lanes_reachable(double from_y, double closing) const {
 bool Game::_corridor_clear(int l, double from_y) const {
     for (const auto& h : props) {
         const Prop* p = h.get();
-        if (p && p->is_obstacle() && p->lane == l && p->position.y > from_y - 200 &&
-            p->position.y < player_y() + 300)
+        if (p && p->is_obstacle() && p->lane == l && p->position.y > from_y - 200 && p->position.y < player_y() + 300)
             return false;
     }
     return true;
@@ -184,8 +183,7 @@ Prop* Game::_spawn(Prop::Kind kind, int l, double y) {
     if (p->box.x > cap) p->box = p->box * (cap / p->box.x);
     for (const auto& h : props) {
         const Prop* o = h.get();
-        if (o && o->is_obstacle() && o->lane == l &&
-            std::fabs(o->position.y - y) < (p->box.y + o->box.y) / 2 + 60)
+        if (o && o->is_obstacle() && o->lane == l && std::fabs(o->position.y - y) < (p->box.y + o->box.y) / 2 + 60)
             return nullptr;
     }
     p->position = {lane_x(l), y};

@@ -41,7 +41,8 @@ void Game::_drive_props(double travelled) {
     // Raw pointers for this pass only: nothing is freed before the frame ends, and a prop marked
     // during the pass (a smashed barrier) is skipped by its mark.
     std::vector<Prop*> road = _live_props();
-    std::stable_sort(road.begin(), road.end(), [](const Prop* a, const Prop* b) { return a->position.y > b->position.y; });
+    std::stable_sort(road.begin(), road.end(),
+                     [](const Prop* a, const Prop* b) { return a->position.y > b->position.y; });
     const bool playing = state == State::PLAYING;
     const double py = player_y();
     std::vector<eng::Handle<Prop>> next;

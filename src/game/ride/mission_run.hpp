@@ -13,9 +13,9 @@ namespace zelmor {
 
 struct MissionRun {
     std::optional<Progress::Mission> mission; // none outside a run
-    std::int64_t mission_count = 0;            // SUPPLÌ or near misses since the mission began
-    double mission_clean_from = 0.0;           // run distance (m) when it began
-    bool mission_done = true;                  // the current mission has been paid
+    std::int64_t mission_count = 0;           // SUPPLÌ or near misses since the mission began
+    double mission_clean_from = 0.0;          // run distance (m) when it began
+    bool mission_done = true;                 // the current mission has been paid
 
     // Run start: no mission, and none to pay.
     void reset();

@@ -5,11 +5,11 @@
 
 #include "engine/tween.hpp"
 #include "game/art/event_art.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
-#include "game/ride/prop.hpp"
 #include "game/art/rain_layer.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
+#include "game/ride/prop.hpp"
 
 namespace zelmor {
 
@@ -196,8 +196,11 @@ void RoadEvents::_tick_tunnel(double travelled) {
         light->self_modulate.a = 0.75;
         auto* l = _add_overlay(std::move(light), 42);
         auto tw = l->create_tween();
-        tw->tween_method([h = eng::Handle<eng::CanvasItem>(l)](double y) { if (auto* n = h.get()) n->position.y = y; },
-                         -180, view.y + 300, 1.1);
+        tw->tween_method(
+            [h = eng::Handle<eng::CanvasItem>(l)](double y) {
+                if (auto* n = h.get()) n->position.y = y;
+            },
+            -180, view.y + 300, 1.1);
         tw->tween_callback([h = eng::Handle<eng::CanvasItem>(l)] {
             if (auto* n = h.get()) n->queue_free();
         });
@@ -219,8 +222,11 @@ void RoadEvents::_begin_police() {
     _police = c;
     double rider_y = game_->rider ? game_->rider->position.y : game_->player_y();
     // The car rolls up into view while the follow below steers it sideways.
-    c->create_tween()->tween_method([h = eng::Handle<Prop>(c)](double y) { if (auto* p = h.get()) p->position.y = y; },
-                                    c->position.y, rider_y + 360, 1.6);
+    c->create_tween()->tween_method(
+        [h = eng::Handle<Prop>(c)](double y) {
+            if (auto* p = h.get()) p->position.y = y;
+        },
+        c->position.y, rider_y + 360, 1.6);
     game_->play("siren");
     siren_timer = 2.4;
 }

@@ -28,14 +28,14 @@ public:
     // The kinds that start by themselves, drawn with equal odds.
     static constexpr std::array<Kind, 2> PLAYABLE = {Kind::RAIN, Kind::POLICE};
 
-    static constexpr double GAP = 26.0;             // event-free seconds between two random events
-    static constexpr double MIN_DISTANCE = 200.0;   // metres before the first random event
+    static constexpr double GAP = 26.0;           // event-free seconds between two random events
+    static constexpr double MIN_DISTANCE = 200.0; // metres before the first random event
     static constexpr double DRAIN_PER_SECOND = 200.0;
-    static constexpr double ESCAPE_RATE = 2.4;      // progress per second of nitro
+    static constexpr double ESCAPE_RATE = 2.4; // progress per second of nitro
     static constexpr double SHAKEN_OFF = 3.0;
-    static constexpr double SBRO_BURN = 2.0;        // seconds of SBRO that destroy the car
-    static constexpr double HOLD = 2.0;             // the chase cannot run out below this
-    static constexpr double DROP_EVERY = 0.006;     // seconds between two raindrops
+    static constexpr double SBRO_BURN = 2.0;    // seconds of SBRO that destroy the car
+    static constexpr double HOLD = 2.0;         // the chase cannot run out below this
+    static constexpr double DROP_EVERY = 0.006; // seconds between two raindrops
     static constexpr double FIRST_STRIKE = 3.0;
 
     RoadEvents() : eng::CanvasItem("RoadEvents") {}

@@ -35,13 +35,12 @@ std::vector<Route::Leg> build_legs() {
         {"LO STRADONE", "VIGNE NUOVE", 8800, 3, "336", {0.08, 0.08, 0.14}, {0.38, 0.28, 0.42}, "ringroad", 0.3},
         {"LO STRADONE", "SERPENTARA", 9850, 3, "336", {0.09, 0.08, 0.12}, {0.46, 0.26, 0.30}, "ringroad", 0.35},
         {"LO STRADONE", "FIDENE", 10900, 3, "341", {0.12, 0.13, 0.13}, {0.44, 0.34, 0.22}, "industrial", 0.2},
-        {"COLLE SALARIO", eng::tr("ARRIVATO"), 12000, 3, "038", {0.11, 0.11, 0.19}, {0.45, 0.24, 0.34}, "blocks",
-         0.6},
+        {"COLLE SALARIO", eng::tr("ARRIVATO"), 12000, 3, "038", {0.11, 0.11, 0.19}, {0.45, 0.24, 0.34}, "blocks", 0.6},
     };
 }
 
 std::string lap_ordinal(int lap) {
-    static const char* const WORDS[] = {"SECONDA", "TERZA", "QUARTA", "QUINTA", "SESTA",
+    static const char* const WORDS[] = {"SECONDA", "TERZA",  "QUARTA", "QUINTA", "SESTA",
                                         "SETTIMA", "OTTAVA", "NONA",   "DECIMA"};
     if (lap >= 2 && lap <= 10) return eng::tr(WORDS[lap - 2]);
     return std::to_string(lap) + "^";

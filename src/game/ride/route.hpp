@@ -57,5 +57,4 @@ public:
     static std::string _place(const Leg& leg);
 };
 
-
 } // namespace zelmor

@@ -38,8 +38,7 @@ constexpr std::string_view QUARTERS = "quarters";
 
 } // namespace
 
-const std::vector<Progress::Unlock> Progress::UNLOCKS = {Unlock::GOLD_HELMET, Unlock::TUNED_BIKE,
-                                                         Unlock::NEW_JACKET};
+const std::vector<Progress::Unlock> Progress::UNLOCKS = {Unlock::GOLD_HELMET, Unlock::TUNED_BIKE, Unlock::NEW_JACKET};
 
 const std::map<Progress::Unlock, std::string> Progress::TITLES = {
     {Unlock::GOLD_HELMET, "FIAMME SUL CASCO COL TURBO"},
@@ -130,8 +129,7 @@ bool Progress::_write(bool with_stats, std::string_view key, const eng::ConfigVa
     for (const auto& [k, v] : pending_) file.set_value(FLAGS_SECTION, k, v);
     if (value) file.set_value(FLAGS_SECTION, key, *value);
 
-    const bool ok = eng::ensure_directory(dir_) &&
-                    file.save(path_, eng::AtomicWriteOptions{0600, keep_old});
+    const bool ok = eng::ensure_directory(dir_) && file.save(path_, eng::AtomicWriteOptions{0600, keep_old});
     if (ok) {
         stats_pending_ = false;
         pending_.clear();

@@ -93,8 +93,8 @@ private:
 
     std::string dir_;
     std::string path_;
-    bool stats_pending_ = false;                       // a write of the statistics failed
-    std::map<std::string, eng::ConfigValue> pending_;  // "progress" values whose write failed
+    bool stats_pending_ = false;                      // a write of the statistics failed
+    std::map<std::string, eng::ConfigValue> pending_; // "progress" values whose write failed
 };
 
 } // namespace zelmor

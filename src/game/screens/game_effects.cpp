@@ -4,10 +4,10 @@
 
 #include "game/art/draw_utils.hpp"
 #include "game/art/flame.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
-#include "game/ride/prop.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
+#include "game/ride/prop.hpp"
 
 namespace zelmor {
 
@@ -23,7 +23,6 @@ public:
     GlowSprite() : eng::CanvasItem("glow") {}
     void draw(eng::Canvas& canvas) override { DrawUtils::draw_glow(canvas, {0, 0}, 48, {1, 1, 1, 1}); }
 };
-
 
 template <class T> void free_after(const eng::TweenRef& tw, T* node) {
     eng::Handle<eng::Node> h(node);
@@ -114,8 +113,8 @@ void Game::explosion(Vec2 at) {
 
 void Game::_oil_splash(Vec2 at) {
     if (!effects) return;
-    static const Color SHEEN[5] = {{0.46, 0.2, 0.62, 1}, {0.16, 0.36, 0.7, 1}, {0.18, 0.64, 0.52, 1},
-                                   {0.74, 0.62, 0.2, 1}, {0.7, 0.28, 0.42, 1}};
+    static const Color SHEEN[5] = {
+        {0.46, 0.2, 0.62, 1}, {0.16, 0.36, 0.7, 1}, {0.18, 0.64, 0.52, 1}, {0.74, 0.62, 0.2, 1}, {0.7, 0.28, 0.42, 1}};
     for (int i = 0; i < 18; ++i) {
         double side = i % 2 == 0 ? -1 : 1;
         double wd = random().randf_range(9, 22), ht = wd * random().randf_range(0.4, 0.8);

@@ -5,10 +5,10 @@
 
 #include "engine/translate.hpp"
 #include "game/art/draw_utils.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
-#include "game/ride/prop.hpp"
 #include "game/art/prop_art.hpp"
+#include "game/game.hpp"
+#include "game/ride/prop.hpp"
 #include "game/ride/route.hpp"
 
 namespace zelmor {
@@ -127,7 +127,8 @@ void Game::_build_hud() {
     charge_label->set_box({screen.x - 660, 226}, {480, 60});
     charge_label->h_align = eng::HAlign::RIGHT;
     for (int i = 0; i < 2; ++i)
-        banner_rules[i] = rect({0, 322}, {0, 3}, Palette::SODIUM.with_alpha(0.3), i ? "banner_rule_right" : "banner_rule_left");
+        banner_rules[i] =
+            rect({0, 322}, {0, 3}, Palette::SODIUM.with_alpha(0.3), i ? "banner_rule_right" : "banner_rule_left");
     banner_label = add(38, Palette::SODIUM, {}, "banner_label");
     _stretch(banner_label, 300, 70);
     banner_label->h_align = eng::HAlign::CENTER;
@@ -154,8 +155,8 @@ void Game::_update_hud() {
     _set_text(score_label, std::to_string(current_score()), 96);
     _fit(score_label, 96, 160);
     // 2. Best line, with the shields in front while there are any.
-    std::string best = eng::tr_fill("BEST %d  ·  %d M",
-                                    {std::to_string(best_score), std::to_string(int(std::floor(distance)))});
+    std::string best =
+        eng::tr_fill("BEST %d  ·  %d M", {std::to_string(best_score), std::to_string(int(std::floor(distance)))});
     if (shields > 0) best = eng::tr_fill("◈ %d  ·  ", {std::to_string(shields)}) + best;
     _set_text(best_label, best, 64);
     _fit(best_label, 38, 160);
@@ -190,10 +191,10 @@ void Game::_update_hud() {
     // 8. Charge, capped at what SBRO costs.
     charge_label->visible = racing && !sbro_on;
     if (charge_label->visible)
-        _set_text(charge_label,
-                  eng::tr_fill("SBRO %d/%d",
-                               {std::to_string(std::min(sbro_charge, SBRO_COST)), std::to_string(SBRO_COST)}),
-                  38);
+        _set_text(
+            charge_label,
+            eng::tr_fill("SBRO %d/%d", {std::to_string(std::min(sbro_charge, SBRO_COST)), std::to_string(SBRO_COST)}),
+            38);
     // 9. Boost.
     const bool boosting = boost_timer > 0;
     boost_track->visible = boost_bar->visible = boosting;

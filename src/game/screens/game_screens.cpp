@@ -1,8 +1,8 @@
 // The two full-screen cards on the HUD: the menu shown before the first run, with its
 // leaderboard lines, and the game-over card that every crash or arrest fills.
 #include "engine/translate.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 
@@ -82,7 +82,9 @@ eng::CanvasItem* Game::_build_menu() {
 eng::CanvasItem* Game::_build_game_over() {
     auto* card = hud_root->make_child<eng::CanvasItem>("over_root");
     card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.66});
-    auto field = [this, card](int size, Color colour, double y, double h) { return _card_line(card, size, colour, y, h); };
+    auto field = [this, card](int size, Color colour, double y, double h) {
+        return _card_line(card, size, colour, y, h);
+    };
     over_title = field(150, Palette::SODIUM, 0.24, 160);
     over_title->shadow_offset = Vec2{10, 12};
     over_title->shadow_color = Color{0.24, 0.04, 0.03, 0.9};

@@ -4,9 +4,9 @@
 
 #include "engine/translate.hpp"
 #include "game/art/draw_utils.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
 
 namespace zelmor {
 
@@ -155,7 +155,8 @@ void Game::zelmor_says(const std::string& raw, Color colour) {
     auto bubble = std::make_unique<SpeechBubble>(w, colour);
     const double margin = w / 2 + 20;
     // A remark wider than the screen is centred rather than pushed against both edges at once.
-    const double x = margin <= screen.x - margin ? std::clamp(rider->position.x, margin, screen.x - margin) : screen.x / 2;
+    const double x =
+        margin <= screen.x - margin ? std::clamp(rider->position.x, margin, screen.x - margin) : screen.x / 2;
     bubble->position = {x, rider->position.y - 250};
     bubble->z_index = 33;
     bubble->add_to_group("follows_bike");

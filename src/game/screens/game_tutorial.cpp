@@ -1,11 +1,11 @@
 // The one-time pothole prompt: the first pothole straight ahead slows the game down and asks for
 // a wheelie; once it is jumped or gone the device remembers that the lesson was given.
 #include "engine/translate.hpp"
-#include "game/game.hpp"
 #include "game/art/palette.hpp"
-#include "game/save/progress.hpp"
-#include "game/ride/prop.hpp"
 #include "game/art/rider.hpp"
+#include "game/game.hpp"
+#include "game/ride/prop.hpp"
+#include "game/save/progress.hpp"
 
 namespace zelmor {
 

@@ -112,8 +112,8 @@ void GameAudio::set_throttle(double t) {
 void GameAudio::set_nitro(bool on) {
     if (on && !_nitro.is_playing()) _nitro.play();
     // A new fade replaces the running one, and with it the stop a fade-out had pending.
-    _nitro_fade = Fade{_nitro.volume_db(), on ? NITRO_ON_DB : NITRO_SILENT_DB, on ? NITRO_FADE_IN : NITRO_FADE_OUT,
-                       0.0, !on};
+    _nitro_fade =
+        Fade{_nitro.volume_db(), on ? NITRO_ON_DB : NITRO_SILENT_DB, on ? NITRO_FADE_IN : NITRO_FADE_OUT, 0.0, !on};
 }
 
 void GameAudio::stop_nitro_now() {

@@ -25,8 +25,7 @@ public:
     static constexpr double PITCH_LOW = 0.75;
     static constexpr double PITCH_RANGE = 0.9;
     // The clips the "dumpsfx" switch writes, in its order.
-    static constexpr std::array<const char*, 6> DUMPED_CLIPS{"backfire", "graze", "jump",
-                                                             "crash",    "thunder", "boost"};
+    static constexpr std::array<const char*, 6> DUMPED_CLIPS{"backfire", "graze", "jump", "crash", "thunder", "boost"};
 
     // Synthesises everything (a fraction of a second) and starts the music and the engine.
     explicit GameAudio(eng::AudioMixer& mixer);
