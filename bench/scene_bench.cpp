@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_map>
 
 #include "engine/app.hpp"
 #include "engine/renderer.hpp"
@@ -95,9 +96,16 @@ void fill_the_road(zelmor::Game& g) {
 
 void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g) {
     fill_the_road(g);
+    // The road stays this busy for the whole measurement: the props are put back where they were
+    // laid before every frame, or they would drive off screen and leave an empty road to measure.
+    std::unordered_map<uint64_t, eng::Vec2> laid;
+    for (const auto& p : g.props)
+        if (p) laid[p.id()] = p->position;
     int frame = 0;
     double ms = 0;
     for (auto _ : state) {
+        for (auto& p : g.props)
+            if (auto it = laid.find(p.id()); p && it != laid.end()) p->position = it->second;
         if (frame % 8 == 0) g._burst({g.lane_x(frame % 2), 900.0 + frame % 5 * 100}, zelmor::Palette::SODIUM);
         if (frame % 90 == 0) g.explosion({540, 600});
         auto t0 = std::chrono::steady_clock::now();

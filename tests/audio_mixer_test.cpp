@@ -192,6 +192,46 @@ TEST_F(MixerTest, HeadlessUpdateRunsPlayersInGameTime) {
     EXPECT_FALSE(p.is_playing());
 }
 
+TEST(MixerSilent, SkippingTheMixKeepsEveryPlayerWhereMixingWouldHaveIt) {
+    // The same script on a mixer that mixes for nobody and on one that only moves its players on:
+    // a one-shot that ends, a loop that wraps many times, a paused stream and a pitch change.
+    eng::AudioMixer mixing, skipping;
+    ASSERT_FALSE(mixing.open(true, OUT));
+    ASSERT_FALSE(skipping.open(true, OUT));
+    mixing.set_mix_without_device(true);
+    struct Pair {
+        eng::AudioPlayer a, b;
+    };
+    std::vector<Pair> players;
+    auto both = [&](auto&& f) {
+        for (auto& p : players) f(p.a), f(p.b);
+    };
+    const eng::AudioClip shot(sine(300.0, SRC / 3), SRC, 1);
+    const eng::AudioClip loop(sine(440.0, SRC / 7), SRC, 1, eng::AudioLoop{SRC / 50, -1});
+    for (int i = 0; i < 3; ++i) players.push_back({mixing.create_player(), skipping.create_player()});
+    players[0].a.set_clip(shot), players[0].b.set_clip(shot);
+    for (int i = 1; i < 3; ++i) players[i].a.set_clip(loop), players[i].b.set_clip(loop);
+    both([](eng::AudioPlayer& p) { p.play(); });
+    for (int frame = 0; frame < 600; ++frame) {
+        if (frame == 40) players[2].a.set_stream_paused(true), players[2].b.set_stream_paused(true);
+        if (frame == 90) players[2].a.set_stream_paused(false), players[2].b.set_stream_paused(false);
+        if (frame == 120) players[1].a.set_pitch_scale(1.37), players[1].b.set_pitch_scale(1.37);
+        mixing.update(1.0 / 60.0);
+        skipping.update(1.0 / 60.0);
+        for (auto& p : players) {
+            ASSERT_EQ(p.a.is_playing(), p.b.is_playing()) << "frame " << frame;
+            // Rounding may put one cursor a hair before the loop's end and the other at its start:
+            // the same place of the loop.
+            const double loop_len = double(loop.loop_end() - loop.loop_begin()) / SRC;
+            double apart = std::fabs(p.a.playback_position() - p.b.playback_position());
+            if (p.a.clip().loops()) apart = std::min(apart, std::fabs(apart - loop_len));
+            ASSERT_LT(apart, 1e-6) << "frame " << frame;
+        }
+    }
+    EXPECT_FALSE(players[0].b.is_playing());
+    EXPECT_TRUE(players[1].b.is_playing());
+}
+
 TEST(MixerDevice, RunsOnTheDummyDriverAndClosesCleanly) {
     // CTest sets SDL_AUDIODRIVER=dummy; a machine with no driver at all must still work silently.
     eng::AudioMixer mixer;

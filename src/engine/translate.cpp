@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <libintl.h>
+#include <unordered_map>
 
 #include "engine/log.hpp"
 
@@ -13,9 +14,17 @@ namespace eng {
 
 namespace {
 constexpr const char* DOMAIN = "zelmor";
+
+// gettext reads the environment on every call and the HUD asks for the same texts every frame:
+// answers are kept until the language is chosen again. Main thread only, like every text.
+std::unordered_map<std::string, std::string>& answers() {
+    static std::unordered_map<std::string, std::string> cache;
+    return cache;
 }
+} // namespace
 
 void init_translations(const std::string& dir) {
+    answers().clear();
     // Only the message category: numbers must keep printing with a dot in every language.
     const char* locale = std::setlocale(LC_MESSAGES, "");
     if (!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) {
@@ -42,7 +51,9 @@ void init_translations(const std::string& dir) {
 std::string tr(const std::string& italian) {
     // An empty id would return the catalogue's header.
     if (italian.empty()) return italian;
-    return dgettext(DOMAIN, italian.c_str());
+    auto& cache = answers();
+    if (auto it = cache.find(italian); it != cache.end()) return it->second;
+    return cache.emplace(italian, dgettext(DOMAIN, italian.c_str())).first->second;
 }
 
 std::string fill(const std::string& pattern, std::initializer_list<std::string> values) {

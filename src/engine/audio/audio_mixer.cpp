@@ -75,6 +75,7 @@ struct AudioMixer::Impl {
     double pending_frames = 0.0;
     std::vector<float> scratch = std::vector<float>(SCRATCH_FRAMES * CHANNELS);
     bool master_muted_main = false;
+    bool mix_without_device = false;
 
     // --- shared ---
     std::array<Shared, MAX_PLAYERS> shared;
@@ -163,6 +164,27 @@ struct AudioMixer::Impl {
             out[2 * f + 1] = soft_limit(out[2 * f + 1] * g);
         }
         master_gain = std::fabs(target - g) < 1e-6f ? target : g;
+    }
+
+    // Without a device and without a listener: every voice moves on exactly as render() would move
+    // it, but no sample is made (most of a headless frame's time was spent mixing for nobody).
+    void skip(int frames) {
+        drain();
+        for (int i = 0; i < MAX_PLAYERS; ++i) {
+            Voice& v = voices[i];
+            Shared& s = shared[i];
+            v.tail_len = v.tail_at = 0;
+            if (v.active && v.clip != nullptr) {
+                const bool paused = s.paused.load(std::memory_order_relaxed);
+                if (!paused && v.paused) v.gain = 0.0f;
+                v.paused = paused;
+            }
+            if (!v.audible()) continue;
+            const float target = s.gain.load(std::memory_order_relaxed);
+            if (!detail::skip_voice(v, frames, step_of(v, i), target, smoothing))
+                s.ended_gen.store(v.gen, std::memory_order_release);
+            s.position.store(v.pos, std::memory_order_relaxed);
+        }
     }
 
     static void SDLCALL callback(void* user, Uint8* stream, int len) {
@@ -302,12 +324,15 @@ void AudioMixer::update(double delta) {
         m.pending_frames = std::min(m.pending_frames, static_cast<double>(m.rate));
         while (m.pending_frames >= 1.0) {
             int n = static_cast<int>(std::min<double>(m.pending_frames, SCRATCH_FRAMES));
-            m.render(m.scratch.data(), n);
+            if (m.mix_without_device) m.render(m.scratch.data(), n);
+            else m.skip(n);
             m.pending_frames -= n;
         }
     }
     m.collect_retired();
 }
+
+void AudioMixer::set_mix_without_device(bool mix) { impl_->mix_without_device = mix; }
 
 void AudioMixer::mix_into(float* out, int frames) {
     if (frames <= 0 || out == nullptr) return;

@@ -84,6 +84,10 @@ public:
     // a device, plays the players on by delta seconds (so clips end in game time).
     void update(double delta);
 
+    // Without a device, update() moves the players on without mixing their samples, since nobody
+    // hears them; true mixes them anyway (into a scratch buffer), for whoever taps the output.
+    void set_mix_without_device(bool mix);
+
     // Renders frames of interleaved stereo into out: exactly what the device callback does. Only
     // for a mixer without a device (tests, benchmarks); with a device running it writes silence.
     void mix_into(float* out, int frames);

@@ -119,6 +119,30 @@ bool render_voice(Voice& v, float* out, int frames, double step, float target, f
     return render_ch<1>(v, out, frames, step, target, smoothing);
 }
 
+bool skip_voice(Voice& v, int frames, double step, float target, float smoothing) {
+    if (!v.audible() || frames <= 0) return v.active;
+    const Data& c = *v.clip;
+    // render_ch reads frame f at pos + f * step and stops after the first frame past the end.
+    const double end = c.loop ? static_cast<double>(c.loop_end) : static_cast<double>(c.frames);
+    const double moved = v.pos + step * frames;
+    if (!c.loop && moved >= end) {
+        v.active = false;
+        v.pos = std::max(v.pos, end);
+        v.gain = target;
+        return false;
+    }
+    v.pos = moved;
+    if (c.loop && v.pos >= end) {
+        const double len = static_cast<double>(c.loop_end - c.loop_begin);
+        v.pos = static_cast<double>(c.loop_begin) + std::fmod(v.pos - static_cast<double>(c.loop_begin), len);
+        v.wrapped = true;
+    }
+    // The one-pole glide of the gain, n steps at once.
+    const float left = (v.gain - target) * std::pow(1.0f - smoothing, static_cast<float>(frames));
+    v.gain = std::fabs(left) < 1e-6f ? target : target + left;
+    return true;
+}
+
 void cut_voice(Voice& v, double step, int tail_frames) {
     if (!v.audible() || tail_frames <= 0) return;
     const int n = std::min(tail_frames, TAIL_MAX);

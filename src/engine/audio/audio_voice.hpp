@@ -35,6 +35,10 @@ double start_position(const AudioClip::Data& clip, double from_frames);
 // false when a clip that does not loop has ended (the voice is then inactive).
 bool render_voice(Voice& v, float* out, int frames, double step, float target, float smoothing);
 
+// Moves the voice on by frames exactly as render_voice would, without producing a sample: for a
+// mixer that nobody listens to. Returns false when a clip that does not loop has ended.
+bool skip_voice(Voice& v, int frames, double step, float target, float smoothing);
+
 // Renders the next tail_frames of the voice, faded out, into its tail (keeping what is left of an
 // earlier tail) so that stopping or pausing it does not click. The voice itself is not moved.
 void cut_voice(Voice& v, double step, int tail_frames);
