@@ -16,7 +16,10 @@ namespace {
 constexpr const char* DOMAIN = "zelmor";
 
 // gettext reads the environment on every call and the HUD asks for the same texts every frame:
-// answers are kept until the language is chosen again. Main thread only, like every text.
+// answers are kept until the language is chosen again. Texts made at run time (a score, a
+// distance) pass through too, so the cache starts afresh when it grows past a bound.
+// Main thread only, like every text.
+constexpr size_t MAX_ANSWERS = 4096;
 std::unordered_map<std::string, std::string>& answers() {
     static std::unordered_map<std::string, std::string> cache;
     return cache;
@@ -53,6 +56,7 @@ std::string tr(const std::string& italian) {
     if (italian.empty()) return italian;
     auto& cache = answers();
     if (auto it = cache.find(italian); it != cache.end()) return it->second;
+    if (cache.size() >= MAX_ANSWERS) cache.clear();
     return cache.emplace(italian, dgettext(DOMAIN, italian.c_str())).first->second;
 }
 
