@@ -1,7 +1,9 @@
 #include "engine/app.hpp"
 
 #include <SDL.h>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "engine/audio/audio_mixer.hpp"
@@ -29,6 +31,7 @@ Key map_key(SDL_Keycode k) {
     case SDLK_KP_ENTER: return Key::ENTER;
     case SDLK_ESCAPE: return Key::ESCAPE;
     case SDLK_BACKSPACE: return Key::BACKSPACE;
+    case SDLK_F3: return Key::F3;
     default: return Key::OTHER;
     }
 }
@@ -39,6 +42,15 @@ App::App(Options options, Display display) : options_(std::move(options)) {
     user_data_ = options_.user_data.empty() ? default_user_data_dir() : options_.user_data;
     if (!ensure_directory(user_data_)) log_warning("cartella dei dati non creata: %s", user_data_.c_str());
     init_translations(ZELMOR_LOCALE_DIR);
+    if (!options_.frame_stats.empty()) {
+        frame_stats_file_ = std::fopen(options_.frame_stats.c_str(), "w");
+        if (!frame_stats_file_) {
+            error_ = "cannot write the frame times to " + options_.frame_stats + ": " + std::strerror(errno);
+            renderer_ = make_null_renderer();
+            tree_ = std::make_unique<SceneTree>();
+            return;
+        }
+    }
     tree_ = std::make_unique<SceneTree>();
     tree_->view_size = VIEW;
     // Sound: a device where there is one and a window; otherwise the players run silently.
@@ -97,6 +109,7 @@ App::~App() {
     audio_.reset();
     if (window_) SDL_DestroyWindow(window_);
     if (sdl_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (frame_stats_file_) std::fclose(frame_stats_file_);
 }
 
 void App::_toggle_fullscreen() {
@@ -170,10 +183,13 @@ void App::_poll_events() {
 
 void App::step_frame(double delta) {
     _poll_events();
+    const double cpu0 = thread_cpu_ms();
     tree_->step(delta);
     audio_->update(delta);
+    const double step_ms = thread_cpu_ms() - cpu0;
     renderer_->render(*tree_, clear_);
     ++frames_;
+    _record_frame_times(step_ms);
     // Frames per second, measured on the real clock.
     ++fps_frames_;
     uint64_t now = device_.ticks_msec();
@@ -182,6 +198,20 @@ void App::step_frame(double delta) {
         device_._set_fps(fps_frames_ * 1000.0 / double(now - fps_start_ms_));
         fps_frames_ = 0;
         fps_start_ms_ = now;
+    }
+}
+
+void App::_record_frame_times(double step_ms) {
+    using clock = std::chrono::steady_clock;
+    const double now = std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
+    if (last_present_ms_ < 0) last_present_ms_ = now;
+    const RenderStats& rs = renderer_->stats();
+    FrameTimes f{now - last_present_ms_, step_ms, rs.walk_ms, rs.submit_ms};
+    last_present_ms_ = now;
+    if (!frame_stats_.add(f, now, render_scale(), resident_memory_mb())) return;
+    if (frame_stats_file_) {
+        std::fprintf(frame_stats_file_, "%s\n", frame_stats_.last().line().c_str());
+        std::fflush(frame_stats_file_);
     }
 }
 

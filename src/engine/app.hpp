@@ -2,11 +2,13 @@
 // device services and the shared gameplay generator, and runs the frame loop.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/device.hpp"
+#include "engine/frame_stats.hpp"
 #include "engine/options.hpp"
 #include "engine/renderer.hpp"
 #include "engine/rng.hpp"
@@ -59,11 +61,16 @@ public:
     Signal<bool> focus_changed;
 
     uint64_t frames() const { return frames_; }
+    // Frame-time telemetry; last() is the latest second's summary once has_second().
+    const FrameStats& frame_stats() const { return frame_stats_; }
+    // The scale the world is drawn at (1: the view's full resolution).
+    double render_scale() const { return 1.0; }
 
 private:
     void _poll_events();
     void _handle(const SDL_Event& e);
     void _toggle_fullscreen();
+    void _record_frame_times(double step_ms);
 
     Options options_;
     std::string error_;
@@ -81,6 +88,9 @@ private:
     double fps_clock_ = 0;
     int fps_frames_ = 0;
     uint64_t fps_start_ms_ = 0;
+    FrameStats frame_stats_;
+    std::FILE* frame_stats_file_ = nullptr;
+    double last_present_ms_ = -1;
 };
 
 } // namespace eng

@@ -5,7 +5,7 @@
 
 namespace eng {
 
-enum class Key { NONE, LEFT, RIGHT, UP, DOWN, SPACE, ENTER, ESCAPE, BACKSPACE, OTHER };
+enum class Key { NONE, LEFT, RIGHT, UP, DOWN, SPACE, ENTER, ESCAPE, BACKSPACE, F3, OTHER };
 
 struct InputEvent {
     enum class Type { PRESS, RELEASE, MOTION, KEY_DOWN, KEY_UP, TEXT };

@@ -62,6 +62,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (name == "--screenshot") {
             if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
             o.screenshot = v;
+        } else if (name == "--frame-stats") {
+            if (!value(v) || v.empty()) return fail("--frame-stats needs a file name");
+            o.frame_stats = v;
         } else if (name == "--window") {
             int64_t w = 0, h = 0;
             auto x = value(v) ? v.find('x') : std::string::npos;
@@ -87,6 +90,8 @@ std::string usage_text() {
            "  --user-data DIR     where the settings file and exports go\n"
            "                      (default: $XDG_DATA_HOME/zelmor or ~/.local/share/zelmor)\n"
            "  --screenshot PATH   write the view's picture (PNG, 1080 x 1920) when quitting\n"
+           "  --frame-stats FILE  write a line of frame times (median, p99, worst, where the time went)\n"
+           "                      per second of real time into FILE\n"
            "  --window WxH        window size in pixels (default: fits the display)\n"
            "  --fullscreen        start in fullscreen (F11 or Alt+Enter toggles it)\n"
            "  --software          draw with SDL's software renderer even where a GPU exists\n"

@@ -15,6 +15,7 @@ struct Options {
     std::optional<uint64_t> seed;      // the shared gameplay generator
     std::string user_data;             // empty: the XDG default
     std::string screenshot;            // write the view's picture here when quitting
+    std::string frame_stats;           // a line of frame times per second of real time goes here
     int window_w = 0, window_h = 0;    // 0: fit the display
     bool fullscreen = false;
     bool software = false; // force SDL's software renderer in a window

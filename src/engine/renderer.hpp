@@ -17,6 +17,8 @@ class SceneTree;
 struct RenderStats {
     double pixels_drawn = 0; // area of all triangles drawn, clipped to the view, in view pixels
     size_t triangles = 0, batches = 0, items = 0;
+    // Main-thread CPU time of the last frame: collecting the scene, and submitting it to the backend.
+    double walk_ms = 0, submit_ms = 0;
     double view_pixels = 1080.0 * 1920.0;
     double overdraw() const { return view_pixels > 0 ? pixels_drawn / view_pixels : 0; }
 };

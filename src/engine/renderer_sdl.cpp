@@ -3,6 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/frame_stats.hpp"
 #include "engine/log.hpp"
 #include "engine/render_queue.hpp"
 #include "engine/renderer.hpp"
@@ -46,10 +47,12 @@ public:
     const char* name() const override { return name_.c_str(); }
 
     void render(SceneTree& tree, Color clear) override {
+        const double t0 = thread_cpu_ms();
         Vec2 out = _output_size();
         Letterbox lb = Letterbox::fit(out, view_);
         Transform2D view_xf{lb.scale, 0, 0, lb.scale, lb.offset.x, lb.offset.y};
         queue_.build(tree.root(), view_xf, Rect2{{0, 0}, out}, frame_, stats_);
+        const double t1 = thread_cpu_ms();
         // Off-screen targets first.
         for (SubViewport* vp : queue_.viewports()) _render_viewport(*vp);
         SDL_SetRenderTarget(r_, nullptr);
@@ -72,6 +75,8 @@ public:
         if (bars) SDL_RenderSetClipRect(r_, nullptr);
         last_clear_ = clear;
         if (window_) SDL_RenderPresent(r_);
+        stats_.walk_ms = t1 - t0;
+        stats_.submit_ms = thread_cpu_ms() - t1;
     }
 
     void replay_last_frame() override {

@@ -251,6 +251,10 @@ public:
     void _dev_sheet_switches(); // "sheet", "props", "fleet", "bike"
     void _dev_event_switches(); // "rain", "tunnel", "police", "cobbles", "arresttest", "smash", "fx"
     void _dev_sound_switches(); // "dumpsfx"
+    // ---- the frame-time overlay, F3 (dev/game_frame_overlay.cpp)
+    void _toggle_frame_overlay();
+    void _update_frame_overlay();
+    eng::Label* frame_overlay_ = nullptr;
     void _record_run(int score, std::vector<std::string>& new_unlock_notices);
     void _apply_unlocks();
     void _submit_score(int score);

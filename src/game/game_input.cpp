@@ -41,6 +41,7 @@ void Game::input(const InputEvent& e) {
         if (e.key == eng::Key::LEFT) _change_lane(-1);
         else if (e.key == eng::Key::RIGHT) _change_lane(1);
         else if (e.key == eng::Key::SPACE || e.key == eng::Key::UP) _tap();
+        else if (e.key == eng::Key::F3) _toggle_frame_overlay();
         return;
     default: return;
     }

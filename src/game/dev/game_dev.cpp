@@ -4,7 +4,10 @@
 
 namespace zelmor {
 
-void Game::_dev_before_step() { _dev_ride_step(); }
+void Game::_dev_before_step() {
+    _dev_ride_step();
+    _update_frame_overlay();
+}
 
 void Game::_dev_after_startup() {
     _dev_sound_switches();

@@ -1,0 +1,70 @@
+#include "engine/frame_stats.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace eng {
+
+std::string FrameSecond::line() const {
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "t=%d fps=%d p50=%.1f p99=%.1f max=%.1f step=%.1f walk=%.1f submit=%.1f scale=%.2f mem=%.0f", t,
+                  frames, p50, p99, max, step, walk, submit, scale, mem_mb);
+    return buf;
+}
+
+double FrameStats::quantile(std::vector<double>& values, double q) {
+    if (values.empty()) return 0;
+    const size_t n = values.size();
+    size_t rank = size_t(std::ceil(std::clamp(q, 0.0, 1.0) * double(n)));
+    rank = std::clamp<size_t>(rank, 1, n) - 1;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(rank), values.end());
+    return values[rank];
+}
+
+bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double mem_mb) {
+    if (start_ms_ < 0) start_ms_ = second_start_ms_ = now_ms - f.wall;
+    walls_.push_back(f.wall);
+    step_ += f.step;
+    walk_ += f.walk;
+    submit_ += f.submit;
+    if (now_ms - second_start_ms_ < 1000.0) return false;
+    FrameSecond s;
+    s.frames = int(walls_.size());
+    s.t = int(std::lround((now_ms - start_ms_) / 1000.0));
+    s.max = *std::max_element(walls_.begin(), walls_.end());
+    s.p99 = quantile(walls_, 0.99);
+    s.p50 = quantile(walls_, 0.5);
+    s.step = step_ / s.frames;
+    s.walk = walk_ / s.frames;
+    s.submit = submit_ / s.frames;
+    s.scale = scale;
+    s.mem_mb = mem_mb;
+    last_ = s;
+    ++seconds_;
+    walls_.clear();
+    step_ = walk_ = submit_ = 0;
+    second_start_ms_ = now_ms;
+    return true;
+}
+
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+double resident_memory_mb() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long pages = 0, resident = 0;
+    const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    if (got != 2) return 0;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+} // namespace eng

@@ -1,0 +1,55 @@
+// Frame-time telemetry: every frame's times go in, and once a second of real time out comes one
+// line of the median, 99th percentile and worst frame with where the time went, for the developer
+// overlay, the --frame-stats file and the benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// One frame, in milliseconds: the wall time since the previous present, and the main thread's CPU
+// time in the tree's step, in the scene walk and in the renderer's submission.
+struct FrameTimes {
+    double wall = 0, step = 0, walk = 0, submit = 0;
+};
+
+// A second's summary.
+struct FrameSecond {
+    int t = 0; // whole seconds since the first frame
+    int frames = 0;
+    double p50 = 0, p99 = 0, max = 0;      // of the wall times
+    double step = 0, walk = 0, submit = 0; // means
+    double scale = 1;                      // the render scale in use
+    double mem_mb = 0;
+    // "t=12 fps=60 p50=7.9 p99=12.1 max=14.0 step=0.3 walk=0.4 submit=1.2 scale=1.00 mem=210"
+    std::string line() const;
+};
+
+class FrameStats {
+public:
+    // Adds a frame that ended at now_ms of real time; true when it closed a second (then last()
+    // holds that second's summary).
+    bool add(const FrameTimes& frame, double now_ms, double scale, double mem_mb);
+    const FrameSecond& last() const { return last_; }
+    bool has_second() const { return seconds_ > 0; }
+
+    // The q-quantile (0..1) of values by the nearest-rank rule; 0 for none. Reorders values.
+    static double quantile(std::vector<double>& values, double q);
+
+private:
+    std::vector<double> walls_;
+    double step_ = 0, walk_ = 0, submit_ = 0;
+    double start_ms_ = -1, second_start_ms_ = 0;
+    int seconds_ = 0;
+    FrameSecond last_;
+};
+
+// The calling thread's CPU time in milliseconds, for timing one thread's share of a frame.
+double thread_cpu_ms();
+
+// The process's resident memory in MB (0 where it cannot be read).
+double resident_memory_mb();
+
+} // namespace eng

@@ -1,0 +1,41 @@
+// Frame-time telemetry: the per-second summary and its line, from a known sequence of frames.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "engine/frame_stats.hpp"
+
+TEST(FrameStats, QuantilesByNearestRank) {
+    struct Case {
+        std::vector<double> values;
+        double q, expected;
+    };
+    const Case cases[] = {
+        {{}, 0.5, 0},           {{7}, 0.99, 7},         {{3, 1, 2}, 0.5, 2},
+        {{1, 2, 3, 4}, 0.5, 2}, {{1, 2, 3, 4}, 1.0, 4}, {{4, 3, 2, 1}, 0.0, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> v = c.values;
+        EXPECT_EQ(eng::FrameStats::quantile(v, c.q), c.expected) << c.values.size() << " values, q " << c.q;
+    }
+    // 99 quick frames and one hitch: the hitch is the worst and the 100th percentile, not the 99th.
+    std::vector<double> frames(99, 8.0);
+    frames.push_back(40.0);
+    EXPECT_EQ(eng::FrameStats::quantile(frames, 0.99), 8.0);
+}
+
+TEST(FrameStats, OneLinePerSecondOfRealTime) {
+    eng::FrameStats stats;
+    double now = 0;
+    std::vector<std::string> lines;
+    // Two seconds of 10 ms frames with one 50 ms hitch in the second one.
+    for (int i = 0; i < 200 && lines.size() < 2; ++i) {
+        const double wall = i == 150 ? 50.0 : 10.0;
+        now += wall;
+        if (stats.add({wall, 0.25, 0.5, 1.5}, now, 0.75, 123.4)) lines.push_back(stats.last().line());
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "t=1 fps=100 p50=10.0 p99=10.0 max=10.0 step=0.2 walk=0.5 submit=1.5 scale=0.75 mem=123");
+    // The hitch ends the second four frames early and is its worst frame.
+    EXPECT_EQ(lines[1], "t=2 fps=96 p50=10.0 p99=50.0 max=50.0 step=0.2 walk=0.5 submit=1.5 scale=0.75 mem=123");
+}
