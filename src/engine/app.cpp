@@ -100,6 +100,11 @@ App::App(Options options, Display display) : options_(std::move(options)) {
     } else {
         renderer_ = make_null_renderer();
     }
+    if (window_) {
+        // The world's resolution: fixed by the option, else chosen from the frame times as they come.
+        renderer_->set_world_scale(options_.render_scale.value_or(1.0));
+        auto_scale_ = !options_.render_scale;
+    }
     device_._set(VIEW, renderer_->draws(), options_.game_args);
 }
 
@@ -182,6 +187,7 @@ void App::_poll_events() {
 }
 
 void App::step_frame(double delta) {
+    const auto start = std::chrono::steady_clock::now();
     _poll_events();
     const double cpu0 = thread_cpu_ms();
     tree_->step(delta);
@@ -189,7 +195,8 @@ void App::step_frame(double delta) {
     const double step_ms = thread_cpu_ms() - cpu0;
     renderer_->render(*tree_, clear_);
     ++frames_;
-    _record_frame_times(step_ms);
+    _record_frame_times(step_ms,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     // Frames per second, measured on the real clock.
     ++fps_frames_;
     uint64_t now = device_.ticks_msec();
@@ -201,14 +208,17 @@ void App::step_frame(double delta) {
     }
 }
 
-void App::_record_frame_times(double step_ms) {
+void App::_record_frame_times(double step_ms, double busy_ms) {
     using clock = std::chrono::steady_clock;
     const double now = std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
     if (last_present_ms_ < 0) last_present_ms_ = now;
     const RenderStats& rs = renderer_->stats();
-    FrameTimes f{now - last_present_ms_, step_ms, rs.walk_ms, rs.submit_ms};
+    FrameTimes f{now - last_present_ms_, step_ms, rs.walk_ms, rs.submit_ms, busy_ms};
     last_present_ms_ = now;
     if (!frame_stats_.add(f, now, render_scale(), resident_memory_mb())) return;
+    // The first seconds are the start-up's bakes behind their cover: not a measure of the game.
+    if (auto_scale_ && frame_stats_.last().t > 2)
+        renderer_->set_world_scale(scale_chooser_.add_second(frame_stats_.last().busy_p99));
     if (frame_stats_file_) {
         std::fprintf(frame_stats_file_, "%s\n", frame_stats_.last().line().c_str());
         std::fflush(frame_stats_file_);

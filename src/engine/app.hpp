@@ -10,6 +10,7 @@
 #include "engine/device.hpp"
 #include "engine/frame_stats.hpp"
 #include "engine/options.hpp"
+#include "engine/render_scale.hpp"
 #include "engine/renderer.hpp"
 #include "engine/rng.hpp"
 #include "engine/scene_tree.hpp"
@@ -64,13 +65,13 @@ public:
     // Frame-time telemetry; last() is the latest second's summary once has_second().
     const FrameStats& frame_stats() const { return frame_stats_; }
     // The scale the world is drawn at (1: the view's full resolution).
-    double render_scale() const { return 1.0; }
+    double render_scale() const { return renderer_ ? renderer_->world_scale() : 1.0; }
 
 private:
     void _poll_events();
     void _handle(const SDL_Event& e);
     void _toggle_fullscreen();
-    void _record_frame_times(double step_ms);
+    void _record_frame_times(double step_ms, double busy_ms);
 
     Options options_;
     std::string error_;
@@ -89,6 +90,8 @@ private:
     int fps_frames_ = 0;
     uint64_t fps_start_ms_ = 0;
     FrameStats frame_stats_;
+    RenderScaleChooser scale_chooser_;
+    bool auto_scale_ = false;
     std::FILE* frame_stats_file_ = nullptr;
     double last_present_ms_ = -1;
 };

@@ -28,6 +28,7 @@ double FrameStats::quantile(std::vector<double>& values, double q) {
 bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double mem_mb) {
     if (start_ms_ < 0) start_ms_ = second_start_ms_ = now_ms - f.wall;
     walls_.push_back(f.wall);
+    busy_.push_back(f.busy < 0 ? f.wall : f.busy);
     step_ += f.step;
     walk_ += f.walk;
     submit_ += f.submit;
@@ -38,6 +39,7 @@ bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double me
     s.max = *std::max_element(walls_.begin(), walls_.end());
     s.p99 = quantile(walls_, 0.99);
     s.p50 = quantile(walls_, 0.5);
+    s.busy_p99 = quantile(busy_, 0.99);
     s.step = step_ / s.frames;
     s.walk = walk_ / s.frames;
     s.submit = submit_ / s.frames;
@@ -46,6 +48,7 @@ bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double me
     last_ = s;
     ++seconds_;
     walls_.clear();
+    busy_.clear();
     step_ = walk_ = submit_ = 0;
     second_start_ms_ = now_ms;
     return true;

@@ -10,9 +10,10 @@
 namespace eng {
 
 // One frame, in milliseconds: the wall time since the previous present, and the main thread's CPU
-// time in the tree's step, in the scene walk and in the renderer's submission.
+// time in the tree's step, in the scene walk and in the renderer's submission; busy is the wall
+// time of the frame's own work (without the pause that holds the loop to its rate).
 struct FrameTimes {
-    double wall = 0, step = 0, walk = 0, submit = 0;
+    double wall = 0, step = 0, walk = 0, submit = 0, busy = -1; // busy < 0: the same as wall
 };
 
 // A second's summary.
@@ -22,6 +23,7 @@ struct FrameSecond {
     double p50 = 0, p99 = 0, max = 0;      // of the wall times
     double step = 0, walk = 0, submit = 0; // means
     double scale = 1;                      // the render scale in use
+    double busy_p99 = 0;                   // 99th percentile of the frames' own work
     double mem_mb = 0;
     // "t=12 fps=60 p50=7.9 p99=12.1 max=14.0 step=0.3 walk=0.4 submit=1.2 scale=1.00 mem=210"
     std::string line() const;
@@ -39,7 +41,7 @@ public:
     static double quantile(std::vector<double>& values, double q);
 
 private:
-    std::vector<double> walls_;
+    std::vector<double> walls_, busy_;
     double step_ = 0, walk_ = 0, submit_ = 0;
     double start_ms_ = -1, second_start_ms_ = 0;
     int seconds_ = 0;

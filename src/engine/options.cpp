@@ -65,6 +65,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (name == "--frame-stats") {
             if (!value(v) || v.empty()) return fail("--frame-stats needs a file name");
             o.frame_stats = v;
+        } else if (name == "--render-scale") {
+            char* end = nullptr;
+            const double s = value(v) ? std::strtod(v.c_str(), &end) : 0.0;
+            if (v.empty() || !end || *end != '\0' || !(s >= 0.5 && s <= 1.0))
+                return fail("--render-scale needs a scale from 0.5 to 1 (for example 0.75)");
+            o.render_scale = s;
         } else if (name == "--window") {
             int64_t w = 0, h = 0;
             auto x = value(v) ? v.find('x') : std::string::npos;
@@ -92,6 +98,8 @@ std::string usage_text() {
            "  --screenshot PATH   write the view's picture (PNG, 1080 x 1920) when quitting\n"
            "  --frame-stats FILE  write a line of frame times (median, p99, worst, where the time went)\n"
            "                      per second of real time into FILE\n"
+           "  --render-scale S    draw the world at S (0.5 to 1) of the window's resolution; by default\n"
+           "                      the game lowers it by itself when frames run over their budget\n"
            "  --window WxH        window size in pixels (default: fits the display)\n"
            "  --fullscreen        start in fullscreen (F11 or Alt+Enter toggles it)\n"
            "  --software          draw with SDL's software renderer even where a GPU exists\n"

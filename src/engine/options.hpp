@@ -10,13 +10,14 @@ namespace eng {
 
 struct Options {
     bool headless = false;
-    std::optional<int> fixed_fps;      // every frame advances exactly 1/N s, as fast as possible
-    std::optional<int64_t> quit_after; // frames
-    std::optional<uint64_t> seed;      // the shared gameplay generator
-    std::string user_data;             // empty: the XDG default
-    std::string screenshot;            // write the view's picture here when quitting
-    std::string frame_stats;           // a line of frame times per second of real time goes here
-    int window_w = 0, window_h = 0;    // 0: fit the display
+    std::optional<int> fixed_fps;       // every frame advances exactly 1/N s, as fast as possible
+    std::optional<int64_t> quit_after;  // frames
+    std::optional<uint64_t> seed;       // the shared gameplay generator
+    std::string user_data;              // empty: the XDG default
+    std::string screenshot;             // write the view's picture here when quitting
+    std::string frame_stats;            // a line of frame times per second of real time goes here
+    std::optional<double> render_scale; // fixed scale of the world (0.5 to 1); else chosen as frames go
+    int window_w = 0, window_h = 0;     // 0: fit the display
     bool fullscreen = false;
     bool software = false; // force SDL's software renderer in a window
     bool help = false, version = false;

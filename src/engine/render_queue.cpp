@@ -65,7 +65,8 @@ void RenderQueue::_collect(Node* n, int layer, const Transform2D& xf, const Colo
     for (size_t i = 0; i < n->children().size(); ++i) _collect(n->children()[i].get(), layer, here, m, false);
 }
 
-void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, FrameGeometry& out, RenderStats& stats) {
+void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, FrameGeometry& out, RenderStats& stats,
+                        int interface_layer) {
     entries_.clear();
     viewports_.clear();
     order_ = 0;
@@ -80,7 +81,14 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
         return a.order < b.order;
     });
     double view_scale = view_xf.scale_factor();
+    bool split = false;
+    auto mark_split = [&] {
+        split = true;
+        out.split_batch = out.batches.size();
+        out.split_vertex = out.vertices.size();
+    };
     for (auto& e : entries_) {
+        if (!split && e.layer >= interface_layer) mark_split();
         const DrawList& list = e.item->draw_list();
         if (list.empty() || e.modulate.a <= 0.0) continue;
         Transform2D xf = view_xf * e.xf;
@@ -104,7 +112,9 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
             BlendMode blend =
                 (b.blend == BlendMode::ADD || e.item->blend == BlendMode::ADD) ? BlendMode::ADD : BlendMode::MIX;
             Texture* tex = b.texture.get();
-            if (out.batches.empty() || out.batches.back().texture != tex || out.batches.back().blend != blend) {
+            const bool fresh = out.batches.size() == out.split_batch && split;
+            if (out.batches.empty() || fresh || out.batches.back().texture != tex ||
+                out.batches.back().blend != blend) {
                 out.batches.push_back({tex, blend, static_cast<uint32_t>(out.indices.size()), 0});
             }
             FrameBatch& fb = out.batches.back();
@@ -121,6 +131,7 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
             fb.index_count += b.index_count;
         }
     }
+    if (!split) mark_split();
     stats.batches = out.batches.size();
 }
 

@@ -2,6 +2,7 @@
 // Items draw by layer, then level, then tree order. Buffers are reused from frame to frame.
 #pragma once
 
+#include <climits>
 #include <vector>
 
 #include "engine/canvas.hpp"
@@ -20,10 +21,13 @@ struct FrameGeometry {
     std::vector<Vertex> vertices;
     std::vector<int> indices;
     std::vector<FrameBatch> batches;
+    // Where the interface starts: the batches and vertices before these belong to the world.
+    size_t split_batch = 0, split_vertex = 0;
     void clear() {
         vertices.clear();
         indices.clear();
         batches.clear();
+        split_batch = split_vertex = 0;
     }
 };
 
@@ -31,7 +35,9 @@ class RenderQueue {
 public:
     // Collects the visible items under root (skipping SubViewport subtrees, which it lists apart),
     // transforms them by view_xf and builds the batches. Culls items entirely outside cull_rect.
-    void build(Node* root, const Transform2D& view_xf, Rect2 cull_rect, FrameGeometry& out, RenderStats& stats);
+    // Layers from interface_layer up start a batch of their own and are marked by out's split.
+    void build(Node* root, const Transform2D& view_xf, Rect2 cull_rect, FrameGeometry& out, RenderStats& stats,
+               int interface_layer = INT_MAX);
     const std::vector<SubViewport*>& viewports() const { return viewports_; }
 
 private:

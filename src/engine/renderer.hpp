@@ -2,6 +2,7 @@
 // machine has it, or off screen with SDL's software renderer); Null draws nothing (headless runs).
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -40,8 +41,18 @@ public:
     virtual void replay_last_frame() {}
     const RenderStats& stats() const { return stats_; }
 
+    // The world (every layer below the interface layer) can be drawn at a fraction of the output's
+    // resolution and stretched into the view, so fewer pixels are filled; the interface stays sharp.
+    // Window renderers only; captures of the view are always drawn at full size.
+    void set_world_scale(double s) { world_scale_ = std::clamp(s, 0.5, 1.0); }
+    double world_scale() const { return world_scale_; }
+    void set_interface_layer(int layer) { interface_layer_ = layer; }
+    int interface_layer() const { return interface_layer_; }
+
 protected:
     RenderStats stats_;
+    double world_scale_ = 1.0;
+    int interface_layer_ = 1;
 };
 
 std::unique_ptr<Renderer> make_null_renderer();

@@ -39,6 +39,7 @@ public:
         }
         registry_->live.clear();
         for (auto* vp : targets_) _release_target(vp);
+        if (world_target_) SDL_DestroyTexture(world_target_);
         SDL_DestroyRenderer(r_);
         if (surface_) SDL_FreeSurface(surface_);
     }
@@ -51,7 +52,8 @@ public:
         Vec2 out = _output_size();
         Letterbox lb = Letterbox::fit(out, view_);
         Transform2D view_xf{lb.scale, 0, 0, lb.scale, lb.offset.x, lb.offset.y};
-        queue_.build(tree.root(), view_xf, Rect2{{0, 0}, out}, frame_, stats_);
+        const bool scaled = window_ && world_scale_ < 1.0;
+        queue_.build(tree.root(), view_xf, Rect2{{0, 0}, out}, frame_, stats_, scaled ? interface_layer_ : INT_MAX);
         const double t1 = thread_cpu_ms();
         // Off-screen targets first.
         for (SubViewport* vp : queue_.viewports()) _render_viewport(*vp);
@@ -59,6 +61,7 @@ public:
         // The view's own rectangle in the clear colour; letterbox bars, if any, stay black.
         SDL_Rect vr{int(std::lround(lb.offset.x)), int(std::lround(lb.offset.y)), int(std::lround(view_.x * lb.scale)),
                     int(std::lround(view_.y * lb.scale))};
+        SDL_Texture* world = scaled ? _draw_world_scaled(vr, lb, clear) : nullptr;
         bool bars = vr.x > 0 || vr.y > 0;
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         if (bars) {
@@ -71,7 +74,12 @@ public:
             _set_color(clear);
             SDL_RenderClear(r_);
         }
-        _draw(frame_);
+        if (world) {
+            SDL_RenderCopy(r_, world, nullptr, &vr);
+            _submit(frame_, frame_.split_batch, frame_.batches.size());
+        } else {
+            _draw(frame_);
+        }
         if (bars) SDL_RenderSetClipRect(r_, nullptr);
         last_clear_ = clear;
         if (window_) SDL_RenderPresent(r_);
@@ -168,14 +176,54 @@ private:
         return sdl;
     }
 
-    void _draw(const FrameGeometry& geo) {
+    // The world's batches into a target of the scaled size, which the caller stretches into the
+    // view's rectangle; the interface is drawn over it at full resolution.
+    SDL_Texture* _draw_world_scaled(const SDL_Rect& vr, const Letterbox& lb, Color clear) {
+        const int w = std::max(1, int(std::lround(vr.w * world_scale_)));
+        const int h = std::max(1, int(std::lround(vr.h * world_scale_)));
+        if (!world_target_ || world_w_ != w || world_h_ != h) {
+            if (world_target_) SDL_DestroyTexture(world_target_);
+            world_target_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            world_w_ = w, world_h_ = h;
+            if (!world_target_) return nullptr;
+            SDL_SetTextureScaleMode(world_target_, SDL_ScaleModeLinear);
+            SDL_SetTextureBlendMode(world_target_, SDL_BLENDMODE_NONE);
+        }
+        _convert_vertices(frame_);
+        // World vertices were placed in the window; move them into the target's own pixels.
+        const float sx = float(w) / float(vr.w), sy = float(h) / float(vr.h);
+        for (size_t i = 0; i < frame_.split_vertex; ++i) {
+            SDL_FPoint& p = sdl_verts_[i].position;
+            p.x = (p.x - float(lb.offset.x)) * sx;
+            p.y = (p.y - float(lb.offset.y)) * sy;
+        }
+        SDL_SetRenderTarget(r_, world_target_);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        _set_color(clear);
+        SDL_RenderClear(r_);
+        _submit(frame_, 0, frame_.split_batch);
+        SDL_SetRenderTarget(r_, nullptr);
+        return world_target_;
+    }
+
+    void _convert_vertices(const FrameGeometry& geo) {
         sdl_verts_.resize(geo.vertices.size());
         for (size_t i = 0; i < geo.vertices.size(); ++i) {
             const Vertex& v = geo.vertices[i];
             auto ch = [](float c) { return Uint8(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
             sdl_verts_[i] = SDL_Vertex{{v.x, v.y}, {ch(v.r), ch(v.g), ch(v.b), ch(v.a)}, {v.u, v.v}};
         }
-        for (const FrameBatch& b : geo.batches) {
+    }
+
+    void _draw(const FrameGeometry& geo) {
+        _convert_vertices(geo);
+        _submit(geo, 0, geo.batches.size());
+    }
+
+    // Issues batches [first, last) of geo, whose vertices are already in sdl_verts_.
+    void _submit(const FrameGeometry& geo, size_t first, size_t last) {
+        for (size_t bi = first; bi < last; ++bi) {
+            const FrameBatch& b = geo.batches[bi];
             if (b.index_count == 0) continue;
             SDL_Texture* t = _texture(b.texture);
             if (b.texture && !t) continue;
@@ -299,6 +347,8 @@ private:
     std::vector<SubViewport*> targets_;
     TextureRef white_ = Texture::from_image(Image(1, 1, {1, 1, 1, 1}));
     Color last_clear_{0, 0, 0, 1};
+    SDL_Texture* world_target_ = nullptr;
+    int world_w_ = 0, world_h_ = 0;
 };
 
 } // namespace

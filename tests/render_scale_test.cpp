@@ -1,0 +1,43 @@
+// The render scale's automatic choice, from sequences of per-second 99th percentiles (ms).
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "engine/render_scale.hpp"
+
+TEST(RenderScale, ChoiceFromFrameTimes) {
+    struct Case {
+        const char* what;
+        std::vector<double> p99s;
+        double settles_at;
+    };
+    const Case cases[] = {
+        {"a machine that keeps up stays at full resolution", {9, 12, 16, 16.6, 11, 14}, 1.0},
+        {"over budget: one step down per second", {25, 25}, 0.75},
+        {"never below half", {40, 40, 40, 40, 40, 40, 40}, 0.5},
+        {"room for three seconds raises one step", {20, 8, 8, 8}, 1.0},
+        {"two roomy seconds are not enough", {20, 8, 8}, 0.875},
+        {"a tight second in between restarts the wait", {20, 8, 8, 12, 8, 8}, 0.875},
+        // At 0.75 a p99 of 11 ms would be about 15 ms at 0.875: inside the budget but without the
+        // margin, so it stays rather than flickering between the two.
+        {"no raise that would land near the budget", {20, 20, 11, 11, 11, 11, 11, 11}, 0.75},
+    };
+    for (const Case& c : cases) {
+        eng::RenderScaleChooser chooser;
+        for (double p : c.p99s) chooser.add_second(p);
+        EXPECT_DOUBLE_EQ(chooser.scale(), c.settles_at) << c.what;
+    }
+}
+
+TEST(RenderScale, SettlesInsteadOfFlickering) {
+    // A machine where full resolution costs 24 ms and the cost follows the pixels filled: the
+    // choice goes down to a scale that fits and stays there.
+    eng::RenderScaleChooser chooser;
+    std::vector<double> scales;
+    for (int second = 0; second < 60; ++second) {
+        const double s = chooser.scale();
+        scales.push_back(chooser.add_second(24.0 * s * s));
+    }
+    EXPECT_DOUBLE_EQ(scales.back(), 0.75);
+    for (size_t i = 5; i < scales.size(); ++i) EXPECT_DOUBLE_EQ(scales[i], scales.back()) << "second " << i;
+}
