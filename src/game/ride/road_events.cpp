@@ -10,6 +10,7 @@
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/ride/prop.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -162,7 +163,7 @@ void RoadEvents::_strike() {
     thunder->tween_interval(delay);
     thunder->tween_callback([this, gen = generation_, self = eng::Handle<RoadEvents>(this)] {
         if (!self.get() || gen != generation_ || !game_) return;
-        game_->play("thunder");
+        game_->audio->play("thunder");
         game_->shake(16);
     });
 }
@@ -227,7 +228,7 @@ void RoadEvents::_begin_police() {
             if (auto* p = h.get()) p->position.y = y;
         },
         c->position.y, rider_y + 360, 1.6);
-    game_->play("siren");
+    game_->audio->play("siren");
     siren_timer = 2.4;
 }
 
@@ -283,7 +284,7 @@ void RoadEvents::_tick_police(double delta) {
     siren_timer -= delta;
     if (siren_timer <= 0) {
         siren_timer = 2.4;
-        g.play("siren");
+        g.audio->play("siren");
     }
     // 8.
     if (police_progress >= SHAKEN_OFF) _shake_off();
