@@ -8,6 +8,7 @@
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/shield_ring.hpp"
+#include "game/ride/road_event_host.hpp"
 #include "game/ride/road_events.hpp"
 #include "game/sound/audio.hpp"
 
@@ -56,9 +57,9 @@ eng::Task Game::_startup() {
     rider->position = {lane_x(lane), player_y()};
     rider->scale = {1.3, 1.3};
     rider->z_index = 20;
-    shield_ring = make_child<ShieldRing>(this);
+    shield_ring = make_child<ShieldRing>(rider);
     shield_ring->z_index = 19;
-    beam = make_child<Beam>(this);
+    beam = make_child<Beam>(rider, 1.2 * lane_width()); // the cone spans the lanes of the start
     beam->z_index = 19;
     // 9.
     _apply_unlocks();
@@ -139,7 +140,10 @@ void Game::process(double delta) {
         _shake = 0;
     }
     // 7.
-    if (state == State::PAUSED) return;
+    if (state == State::PAUSED) {
+        _tell_companions();
+        return;
+    }
     // 8.
     if (state == State::PLAYING) {
         _advance_phase(delta);
@@ -172,6 +176,11 @@ void Game::process(double delta) {
     _update_hud();
     audio->set_throttle((effective_speed() - 705.6) / 1394.4);
     audio->process(delta);
+    _tell_companions();
+}
+
+void Game::_tell_companions() {
+    if (shield_ring) shield_ring->carry(shields, sbro_timer > 0);
 }
 
 void Game::_advance_phase(double delta) {

@@ -33,6 +33,7 @@ class Beam;
 class ShieldRing;
 class GameAudio;
 class RoadEvents;
+class RoadEventHost;
 
 class Game : public eng::CanvasItem, public RunState, public RideState {
 public:
@@ -71,6 +72,8 @@ public:
     void _tick_timers(double delta);
     void _scroll(double travelled);
     void _print_log_line();
+    // The rider's companions follow it by themselves; the ring is told what the rider carries.
+    void _tell_companions();
     // Geometry of the view and the road.
     eng::Vec2 screen{1080, 1920};
     double road_width() const { return std::min(0.84 * screen.x, 900.0); }
@@ -124,6 +127,7 @@ public:
     // ---- the road-event runner (ride/game_events.cpp; the events are ride/road_events.cpp)
     void _create_event_runner();
     RoadEvents* events = nullptr;
+    std::unique_ptr<RoadEventHost> _event_host; // how the runner reads the ride and reports to it
 
     // ---- lane availability (ride/game_lanes.cpp)
     // Takes a prop out of `props` (it stays in the scene, e.g. to play a last animation).
