@@ -40,6 +40,29 @@ TEST(GameRun, TapInTheMenuStartsARunWithItsFieldsReset) {
     EXPECT_DOUBLE_EQ(h->rider->position.x, h->lane_x(h->lane));
 }
 
+TEST(GameRun, ARestartPutsEveryRunFieldBackToItsStart) {
+    GameHarness h;
+    h.start_run();
+    h.step(10 * 60); // a ride: distance, score, the phase and the waves move on
+    h->combo = 3;
+    h->multiplier = 4;
+    h->shields = 2;
+    h->suppli = 17;
+    h->sbro_charge = 19;
+    h->boost_timer = 1.5;
+    h->penalty = 40;
+    h->pending_lanes = 3;
+    h->last_open_lane = 0;
+    h->_lane_tile = h->rider;
+    const zelmor::RunState& run = h.game();
+    ASSERT_FALSE(run == zelmor::RunState{});
+    h->_game_over();
+    h.step(60);
+    h.tap({540, 960});
+    ASSERT_EQ(h->state, State::PLAYING);
+    EXPECT_TRUE(run == zelmor::RunState{}) << "a field of the run kept a value from the last run";
+}
+
 TEST(GameRun, WhatEachStateAdvances) {
     struct Row {
         State state;

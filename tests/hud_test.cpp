@@ -148,11 +148,11 @@ TEST(Hud, ScoreTurnsRedDuringAPoliceChaseAndBack) {
     ASSERT_NE(h->events, nullptr);
     h->events->start(zelmor::RoadEvents::Kind::POLICE);
     h.step();
-    ASSERT_TRUE(h->_police_chasing());
+    ASSERT_TRUE((h->events->kind == zelmor::RoadEvents::Kind::POLICE));
     EXPECT_EQ(*h->score_label->font_color, Palette::BRAKE);
     h->events->finish();
     h.step();
-    ASSERT_FALSE(h->_police_chasing());
+    ASSERT_FALSE((h->events->kind == zelmor::RoadEvents::Kind::POLICE));
     EXPECT_EQ(*h->score_label->font_color, Palette::PAPER);
 }
 

@@ -123,16 +123,16 @@ TEST(RoadEventsKinds, DurationSpeedFactorAndSlip) {
                           {Kind::TUNNEL, 16, 1.0, 0},
                           {Kind::POLICE, 18, 1.06, 0}};
     EventRun r;
-    EXPECT_DOUBLE_EQ(r.h->_events_speed_factor(), 1.0);
-    EXPECT_DOUBLE_EQ(r.h->_events_slip(), 0.0);
+    EXPECT_DOUBLE_EQ(r.h->events->speed_factor(), 1.0);
+    EXPECT_DOUBLE_EQ(r.h->events->slip(), 0.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(RoadEvents::title(c.kind));
         r.ev.reset();
         r.ev.start(c.kind);
         EXPECT_EQ(r.ev.kind, c.kind);
         EXPECT_DOUBLE_EQ(r.ev.timer, c.duration);
-        EXPECT_NEAR(r.h->_events_speed_factor(), c.factor, 1e-12);
-        EXPECT_NEAR(r.h->_events_slip(), c.slip, 1e-9);
+        EXPECT_NEAR(r.h->events->speed_factor(), c.factor, 1e-12);
+        EXPECT_NEAR(r.h->events->slip(), c.slip, 1e-9);
     }
 }
 
@@ -333,7 +333,7 @@ TEST(RoadEventsCobbles, LastExactlyAsLongAsTheSquareBothWays) {
         EXPECT_EQ(r.ev.kind, s.expected) << "at " << s.distance << " m";
         if (s.expected == Kind::COBBLES) {
             EXPECT_GT(r.ev.timer, 990) << "cannot run out on the square";
-            EXPECT_DOUBLE_EQ(r.h->_events_speed_factor(), 0.86);
+            EXPECT_DOUBLE_EQ(r.h->events->speed_factor(), 0.86);
         }
     }
 }

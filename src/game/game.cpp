@@ -8,6 +8,8 @@
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/shield_ring.hpp"
+#include "game/ride/road_event_host.hpp"
+#include "game/ride/road_events.hpp"
 #include "game/sound/audio.hpp"
 
 namespace zelmor {
@@ -15,7 +17,8 @@ namespace zelmor {
 using eng::Vec2;
 
 Game::Game(eng::App& app)
-    : eng::CanvasItem("Game"), progress(std::make_unique<Progress>(app.user_data_dir())), app_(app) {}
+    : eng::CanvasItem("Game"), RunState(RunState::before_first_run()),
+      progress(std::make_unique<Progress>(app.user_data_dir())), app_(app) {}
 
 Game::~Game() = default;
 
@@ -54,9 +57,9 @@ eng::Task Game::_startup() {
     rider->position = {lane_x(lane), player_y()};
     rider->scale = {1.3, 1.3};
     rider->z_index = 20;
-    shield_ring = make_child<ShieldRing>(this);
+    shield_ring = make_child<ShieldRing>(rider);
     shield_ring->z_index = 19;
-    beam = make_child<Beam>(this);
+    beam = make_child<Beam>(rider, 1.2 * lane_width()); // the cone spans the lanes of the start
     beam->z_index = 19;
     // 9.
     _apply_unlocks();
@@ -137,7 +140,10 @@ void Game::process(double delta) {
         _shake = 0;
     }
     // 7.
-    if (state == State::PAUSED) return;
+    if (state == State::PAUSED) {
+        _tell_companions();
+        return;
+    }
     // 8.
     if (state == State::PLAYING) {
         _advance_phase(delta);
@@ -151,7 +157,7 @@ void Game::process(double delta) {
         double metres = travelled / PIXELS_PER_METRE;
         distance += metres;
         distance_score += metres * multiplier;
-        _events_update(delta, travelled);
+        events->update(delta, travelled);
         _serve_pending_lanes();
         if (has_switch("audit")) _audit_escape();
         _update_mission();
@@ -168,8 +174,13 @@ void Game::process(double delta) {
     // 12-14.
     _tick_timers(delta);
     _update_hud();
-    _sound_throttle((effective_speed() - 705.6) / 1394.4);
-    _sound_process(delta);
+    audio->set_throttle((effective_speed() - 705.6) / 1394.4);
+    audio->process(delta);
+    _tell_companions();
+}
+
+void Game::_tell_companions() {
+    if (shield_ring) shield_ring->carry(shields, sbro_timer > 0);
 }
 
 void Game::_advance_phase(double delta) {
@@ -181,7 +192,7 @@ void Game::_advance_phase(double delta) {
 
 void Game::_update_speed(double delta) {
     double ramp = 705.6 + distance * 0.36 * 1.45;
-    double target = std::min(TOP_SPEED, ramp * (0.84 + 0.32 * intensity)) * _events_speed_factor();
+    double target = std::min(TOP_SPEED, ramp * (0.84 + 0.32 * intensity)) * events->speed_factor();
     bool sbro = sbro_timer > 0;
     if (sbro) target *= 1.48;
     double eagerness = sbro ? 2.4 : 0.9;

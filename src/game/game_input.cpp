@@ -4,6 +4,8 @@
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
+#include "game/ride/road_events.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -80,7 +82,7 @@ bool Game::_handle_buttons(Vec2 p) {
         return true;
     }
     if (mute_button && hit(mute_button->position - Vec2{30, 40}, {240, 140})) {
-        bool muted = _sound_toggle_muted();
+        bool muted = audio->toggle_muted();
         mute_button->set_text(eng::tr(muted ? "♪ MUTO" : "♪ AUDIO"));
         return true;
     }
@@ -90,12 +92,12 @@ bool Game::_handle_buttons(Vec2 p) {
 void Game::_toggle_pause() {
     if (state == State::PLAYING) {
         state = State::PAUSED;
-        _sound_paused(true);
+        audio->set_paused(true);
         if (pause_button) pause_button->set_text(eng::tr("▶ RIPRENDI"));
         announce("PAUSA", Palette::NEON_CYAN);
     } else if (state == State::PAUSED) {
         state = State::PLAYING;
-        _sound_paused(false);
+        audio->set_paused(false);
         if (pause_button) pause_button->set_text(eng::tr("❚❚ PAUSA"));
     }
 }
@@ -112,7 +114,7 @@ void Game::_change_lane(int step) {
     if (target == lane) return;
     lane = target;
     last_lane_change = elapsed;
-    double slip = _events_slip();
+    double slip = events->slip();
     if (slip != 0 && random().randf() < 0.5) slip = -slip;
     double x = lane_x(lane);
     // On a slippery road the rider slides past or stops short of the lane, then settles.
@@ -121,7 +123,7 @@ void Game::_change_lane(int step) {
     auto lean = rider->create_tween();
     lean->tween_property(rider, &eng::CanvasItem::rotation, -0.26 * step, 0.08);
     lean->tween_property(rider, &eng::CanvasItem::rotation, 0.0, 0.16);
-    play("swerve");
+    audio->play("swerve");
 }
 
 void Game::_slide_rider(std::initializer_list<std::pair<double, double>> steps) {

@@ -4,8 +4,6 @@
 
 #include "game/art/draw_utils.hpp"
 #include "game/art/palette.hpp"
-#include "game/art/rider.hpp"
-#include "game/game.hpp"
 
 namespace zelmor {
 
@@ -67,18 +65,17 @@ eng::TextureRef Beam::light_texture(double spread) {
     return tex;
 }
 
-Beam::Beam(Game* game) : eng::CanvasItem("Beam"), game_(game) {
+Beam::Beam(eng::Handle<eng::CanvasItem> rider, double spread)
+    : eng::CanvasItem("Beam"), rider_(rider), spread_(spread) {
     blend = eng::BlendMode::ADD;
     modulate.a = 0.85;
 }
 
 void Beam::process(double) {
-    if (game_ && game_->rider) position = game_->rider->position + Vec2{0, -70};
+    if (auto* r = rider_.get()) position = r->position + Vec2{0, -70};
 }
 
 void Beam::draw(eng::Canvas& canvas) {
-    // Drawn once, with the lane width of its first frame (the game starts with two lanes).
-    if (spread_ <= 0) spread_ = 1.2 * (game_ ? game_->lane_width() : 450);
     // Stamped as its whole rectangle: the software renderer copies a rectangle about three times
     // faster per pixel than it fills a textured triangle, so the square beats the triangle that
     // holds the fans despite twice the pixels (see bench/scene_bench).

@@ -7,24 +7,23 @@
 
 namespace zelmor {
 
-class Game;
-
 class Beam : public eng::CanvasItem {
 public:
     static constexpr double LENGTH = 912;
 
-    explicit Beam(Game* game = nullptr);
+    // Follows `rider` (the lamp sits 70 px above its centre); `spread` is the half width of the
+    // cone's far end, fixed for its life.
+    explicit Beam(eng::Handle<eng::CanvasItem> rider = {}, double spread = 540);
     void process(double delta) override;
     void draw(eng::Canvas& canvas) override;
 
-    // The spread it was drawn with (0 until its first drawing).
     double spread() const { return spread_; }
     // The cone's light, summed over its 18 fans and its core into one picture of `spread`.
     static eng::TextureRef light_texture(double spread);
 
 private:
-    Game* game_;
-    double spread_ = 0;
+    eng::Handle<eng::CanvasItem> rider_;
+    double spread_;
 };
 
 } // namespace zelmor

@@ -4,17 +4,15 @@
 
 #include "game/art/draw_utils.hpp"
 #include "game/art/palette.hpp"
-#include "game/art/rider.hpp"
-#include "game/game.hpp"
 
 namespace zelmor {
 
-ShieldRing::ShieldRing(Game* game) : eng::CanvasItem("ShieldRing"), game_(game) { modulate.a = 0; }
-
-bool ShieldRing::on() const { return game_ && game_->shields > 0 && game_->sbro_timer <= 0; }
+ShieldRing::ShieldRing(eng::Handle<eng::CanvasItem> rider) : eng::CanvasItem("ShieldRing"), rider_(rider) {
+    modulate.a = 0;
+}
 
 void ShieldRing::process(double delta) {
-    if (game_ && game_->rider) position = game_->rider->position;
+    if (auto* r = rider_.get()) position = r->position;
     clock += delta;
     if (!on()) {
         modulate.a = 0;
@@ -22,8 +20,8 @@ void ShieldRing::process(double delta) {
     }
     modulate.a = 0.6 + 0.4 * std::sin(6 * clock);
     // The pulse is the alpha above; only a change of the shield count changes the drawing.
-    if (game_->shields != shown) {
-        shown = game_->shields;
+    if (shields_ != shown) {
+        shown = shields_;
         queue_redraw();
     }
 }

@@ -6,24 +6,32 @@
 
 namespace zelmor {
 
-class Game;
-
 class ShieldRing : public eng::CanvasItem {
 public:
     static constexpr double RADIUS = 140;
 
-    explicit ShieldRing(Game* game = nullptr);
+    // Follows `rider`, centred on it.
+    explicit ShieldRing(eng::Handle<eng::CanvasItem> rider = {});
     void process(double delta) override;
     void draw(eng::Canvas& canvas) override;
+
+    // What the rider carries, told by the game every frame: the shields, and whether SBRO is on
+    // (which hides them).
+    void carry(int shields, bool sbro) {
+        shields_ = shields;
+        sbro_ = sbro;
+    }
 
     double clock = 0;
     // The number of shields it shows.
     int shown = 0;
     // Whether the ring shows now.
-    bool on() const;
+    bool on() const { return shields_ > 0 && !sbro_; }
 
 private:
-    Game* game_;
+    eng::Handle<eng::CanvasItem> rider_;
+    int shields_ = 0;
+    bool sbro_ = false;
 };
 
 } // namespace zelmor

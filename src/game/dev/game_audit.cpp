@@ -1,10 +1,24 @@
-// The escape audit: every playing frame, checks that the rider's lane index matches where the
-// rider is, and that some lane within one step is passable.
+// Audits: the audit lines behind the switch "audit", and the escape audit, which checks every
+// playing frame that the rider's lane index matches where the rider is and that some lane within
+// one step is passable.
+#include <cstdarg>
+#include <cstdio>
+
 #include "engine/log.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 
 namespace zelmor {
+
+void Game::_audit_line(const char* fmt, ...) {
+    if (!has_switch("audit")) return;
+    char buf[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    eng::log_line("%s", buf);
+}
 
 void Game::_audit_escape() {
     if (!rider) return;

@@ -2,10 +2,7 @@
 // reaches the rider; then the rider and the props are put into the new lanes and one obstacle
 // goes wherever the props would close every lane.
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
-#include "engine/log.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/ride/road_events.hpp"
@@ -23,26 +20,10 @@ void Game::_drop_prop(Prop* prop) {
     prop->queue_free();
 }
 
-void Game::_audit_line(const char* fmt, ...) {
-    if (!has_switch("audit")) return;
-    char buf[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    eng::log_line("%s", buf);
-}
-
 std::vector<int> Game::_all_lanes() const {
     std::vector<int> all;
     for (int l = 0; l < lane_count; ++l) all.push_back(l);
     return all;
-}
-
-void Game::_reset_lane_state() {
-    pending_lanes = 0;
-    last_open_lane = -1;
-    _lane_tile.reset();
 }
 
 void Game::_clear_props() {

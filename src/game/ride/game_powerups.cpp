@@ -3,6 +3,7 @@
 #include "game/art/flame.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -22,7 +23,7 @@ void Game::_light_nitro() {
     made->blend = eng::BlendMode::ADD;
     eng::CanvasItem* flame = rider->add_child(std::move(made));
     nitro = flame;
-    _sound_nitro(true);
+    audio->set_nitro(true);
     _nitro_pulse = flame->create_tween();
     _nitro_pulse->set_loops(0);
     _nitro_pulse->tween_property(flame, &eng::CanvasItem::scale, Vec2{0.72, 1.0}, 0.09);
@@ -32,7 +33,7 @@ void Game::_light_nitro() {
 }
 
 void Game::_kill_nitro() {
-    _sound_nitro(false);
+    audio->set_nitro(false);
     eng::CanvasItem* flame = nitro.get();
     nitro.reset();
     if (_nitro_pulse) _nitro_pulse->kill();
@@ -52,8 +53,8 @@ void Game::_start_sbro() {
     sbro_charge -= SBRO_COST;
     sbro_timer = SBRO_TIME;
     if (rider) rider->set_sbro(true);
-    play("sbro");
-    play("boost");
+    audio->play("sbro");
+    audio->play("boost");
     shake(26);
     announce("SPACCA TUTTO!!", Palette::SODIUM, 96);
     zelmor_says("MO VE FACCIO VEDÈ IO", Palette::SODIUM);
@@ -89,14 +90,14 @@ void Game::_sbro_sweep() {
             _bump_combo();
             auto tw = p->create_tween();
             if (p->kind == K::POTHOLE) {
-                play("jump");
+                audio->play("jump");
                 _burst(at, {0.46, 0.43, 0.4});
                 _float_text(eng::tr_fill("TAPPATA! +%d", {std::to_string(paid)}), at, Palette::PAPER, 46);
                 tw->tween_property(item, &eng::CanvasItem::modulate, Color{0.36, 0.35, 0.34, 1}, 0.14);
                 tw->parallel().tween_property(item, &eng::CanvasItem::scale, Vec2{0.88, 0.45}, 0.14);
                 tw->tween_property(item, &eng::CanvasItem::modulate, Color{0.36, 0.35, 0.34, 0}, 0.45);
             } else {
-                play("crash");
+                audio->play("crash");
                 _oil_splash(at);
                 _float_text(eng::tr_fill("SCHIZZO! +%d", {std::to_string(paid)}), at, Palette::NEON_VIOLET, 46);
                 tw->tween_property(item, &eng::CanvasItem::scale, Vec2{2.6, 0.22}, 0.18);
@@ -106,7 +107,7 @@ void Game::_sbro_sweep() {
         } else {
             int paid = 40 * multiplier;
             graze_score += paid;
-            play("crash");
+            audio->play("crash");
             shake(14);
             _burst(at, Palette::BRAKE);
             _burst(at + Vec2{0, 30}, Palette::SODIUM);

@@ -3,6 +3,7 @@
 #include "engine/translate.hpp"
 #include "game/game.hpp"
 #include "game/ride/road_events.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -17,7 +18,7 @@ void Game::_update_leg() {
         last_trip = pos.trip;
         const bool far_end = pos.trip % 2 == 1;
         graze_score += 1000;
-        play("boost");
+        audio->play("boost");
         announce(far_end ? "COLLE SALARIO! GIRA E TORNA" : "SEI TORNATO AL CORVILLO! SE RIPARTE", Palette::SODIUM);
         _float_text("+1000", {screen.x * 0.5, screen.y * 0.42}, Palette::SODIUM, 72);
         zelmor_says(far_end ? "ANVEDI" : "'N'ARTRO GIRO", Palette::SODIUM);

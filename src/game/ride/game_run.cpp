@@ -4,6 +4,8 @@
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
+#include "game/ride/road_events.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -14,10 +16,8 @@ int Game::current_score() const {
 }
 
 void Game::_start_run() {
-    _events_reset();
+    events->reset();
     app_.tree().time_scale = 1.0;
-    _shake = 0;
-    _rumble_clock = 0;
     _clear_transient_texts();
     if (effects) effects->queue_free_children();
     _kill_nitro();
@@ -25,18 +25,8 @@ void Game::_start_run() {
     _show_menu(false);
     if (over_root) over_root->visible = false;
 
-    speed = BASE_SPEED;
-    distance = distance_score = 0;
-    suppli = combo = shields = graze_score = penalty = near_misses = mission_score = sbro_charge = 0;
-    multiplier = 1;
-    combo_timer = boost_timer = wheelie_timer = invulnerable = sbro_timer = 0;
+    static_cast<RunState&>(*this) = RunState{};
     _reset_mission();
-    spawn_accumulator = -600;
-    phase_clock = intensity = elapsed = 0;
-    last_lane_change = 0;
-    leg_index = -1;
-    last_trip = 0;
-    _reset_lane_state();
 
     _clear_props();
     if (rider) {
@@ -63,7 +53,7 @@ void Game::_start_run() {
 void Game::arrest() {
     if (state != State::PLAYING || _arrested) return;
     _arrested = true;
-    play("crash");
+    audio->play("crash");
     shake(30);
     flash_penalty("ARRESTATO", Palette::BRAKE);
     _game_over();
@@ -73,8 +63,8 @@ void Game::_game_over() {
     if (state != State::PLAYING) return;
     state = State::OVER;
     elapsed = 0;
-    play("crash");
-    _sound_stop_nitro_now();
+    audio->play("crash");
+    audio->stop_nitro_now();
     _kill_nitro();
     if (rider) _burst(rider->position, Palette::BRAKE);
 

@@ -5,6 +5,7 @@
 
 #include "engine/translate.hpp"
 #include "game/game.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -116,7 +117,7 @@ void Game::_smash_barrier(Prop* barrier, Prop* by) {
     const eng::Vec2 at = barrier->position;
     const double width = barrier->box.x;
     _unlist_prop(barrier);
-    play("crash");
+    audio->play("crash");
     shake(20);
     _burst(at, ORANGE);
     _burst(at + eng::Vec2{0, 40}, Palette::PAPER);

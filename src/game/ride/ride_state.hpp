@@ -1,6 +1,6 @@
-// What the ride keeps in the controller besides the run fields: the lane scheduler, the wave
-// counters, the nitro flame, the current leg, and the autopilot and audit clocks. Game derives
-// from it so the rules' names read the same in every game_*.cpp file.
+// What the ride keeps in the controller from run to run, beside RunState: the lane scheduler's
+// wait, the wave counters, the nitro flame, the current leg, and the autopilot and audit clocks.
+// Game derives from it so the rules' names read the same in every game_*.cpp file.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +17,9 @@ struct RideState {
     // The frame time of the step under way (scaled), for the steps that the frame calls without it.
     double _frame_delta = 0;
 
-    // ---- lanes (game_lanes.cpp)
-    int pending_lanes = 0;                   // lane count waiting to be applied; 0 = none
-    eng::Handle<eng::CanvasItem> _lane_tile; // the road tile repainted for the pending count
-    double _lane_wait = 0;                   // time spent waiting for a clear road
-    std::vector<int> open_lanes;             // lanes the last wave left open, ascending
-    int last_open_lane = -1;                 // open lane of the last obstacle wave
+    // ---- lanes (game_lanes.cpp); the pending change itself is RunState's
+    double _lane_wait = 0;       // time spent waiting for a clear road
+    std::vector<int> open_lanes; // lanes the last wave left open, ascending
 
     // ---- waves (game_spawn.cpp); the counters feed the audit and are never reset
     bool last_wave_double = false;

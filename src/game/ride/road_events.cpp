@@ -7,9 +7,8 @@
 #include "game/art/event_art.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rain_layer.hpp"
-#include "game/art/rider.hpp"
-#include "game/game.hpp"
 #include "game/ride/prop.hpp"
+#include "game/ride/road_event_host.hpp"
 
 namespace zelmor {
 
@@ -33,7 +32,7 @@ RainLayer* RoadEvents::rain() const { return _rain.get(); }
 // ---- scheduling
 
 void RoadEvents::update(double delta, double travelled) {
-    if (!game_) return;
+    if (!host_) return;
     if (kind != Kind::NONE) {
         timer -= delta;
         switch (kind) {
@@ -46,12 +45,12 @@ void RoadEvents::update(double delta, double travelled) {
         return;
     }
     clock -= delta;
-    if (clock > 0 || game_->in_relief() || game_->distance <= MIN_DISTANCE) return;
-    start(PLAYABLE[game_->random().bounded(uint32_t(PLAYABLE.size()))]);
+    if (clock > 0 || host_->in_relief() || host_->distance() <= MIN_DISTANCE) return;
+    start(PLAYABLE[host_->random().bounded(uint32_t(PLAYABLE.size()))]);
 }
 
 void RoadEvents::start(Kind next) {
-    if (!game_ || next == Kind::NONE) return;
+    if (!host_ || next == Kind::NONE) return;
     // Only one event runs at a time: one still running when another takes over (the rider rolls
     // onto the cobbled square in the rain or with the police behind) is ended properly first, so
     // nothing of it is left hanging on screen. A police car left behind just gives up the chase.
@@ -68,7 +67,7 @@ void RoadEvents::start(Kind next) {
     case Kind::POLICE: _begin_police(); break;
     default: break;
     }
-    game_->announce(title(next), Palette::NEON_CYAN);
+    host_->announce(title(next), Palette::NEON_CYAN);
 }
 
 void RoadEvents::finish() {
@@ -108,28 +107,28 @@ void RoadEvents::reset() {
 
 void RoadEvents::realign_police() {
     Prop* car = _police.get();
-    if (!car || !game_) return;
-    car->lane = game_->lane;
-    car->position.x = game_->lane_x(game_->lane);
+    if (!car || !host_) return;
+    car->lane = host_->lane();
+    car->position.x = host_->lane_x(host_->lane());
 }
 
 // ---- rain
 
 void RoadEvents::_begin_rain() {
-    const Vec2 view = game_->screen;
+    const Vec2 view = host_->view();
     auto sheen = std::make_unique<EventArt>(EventArt::Mode::WET_SHEEN);
-    sheen->box = {game_->road_width(), view.y + 700};
+    sheen->box = {host_->road_width(), view.y + 700};
     sheen->position = view * 0.5;
     sheen->self_modulate.a = 0;
     auto* s = _add_overlay(std::move(sheen), 4);
     s->create_tween()->tween_property(s, &eng::CanvasItem::self_modulate, Color{1, 1, 1, 0.9}, 1.2);
-    _rain = _add_overlay(std::make_unique<RainLayer>(game_->random(), view), 0);
+    _rain = _add_overlay(std::make_unique<RainLayer>(host_->random(), view), 0);
 }
 
 void RoadEvents::_tick_rain(double delta) {
     _storm_clock -= delta;
     if (_storm_clock <= 0) {
-        _storm_clock = game_->random().randf_range(4.5, 9.0);
+        _storm_clock = host_->random().randf_range(4.5, 9.0);
         _strike();
     }
     RainLayer* rain = _rain.get();
@@ -141,7 +140,7 @@ void RoadEvents::_tick_rain(double delta) {
 }
 
 void RoadEvents::_strike() {
-    const Vec2 view = game_->screen;
+    const Vec2 view = host_->view();
     auto flash = std::make_unique<eng::ColorRect>(view * 1.2, FLASH_COLOUR);
     flash->name = "lightning";
     flash->position = -view * 0.1;
@@ -157,13 +156,13 @@ void RoadEvents::_strike() {
     });
     // The thunder follows the flash on its own clock, even if the rain ends meanwhile; a new run
     // silences one still on its way.
-    double delay = game_->random().randf_range(0.35, 1.1);
+    double delay = host_->random().randf_range(0.35, 1.1);
     auto thunder = create_tween();
     thunder->tween_interval(delay);
     thunder->tween_callback([this, gen = generation_, self = eng::Handle<RoadEvents>(this)] {
-        if (!self.get() || gen != generation_ || !game_) return;
-        game_->play("thunder");
-        game_->shake(16);
+        if (!self.get() || gen != generation_ || !host_) return;
+        host_->play("thunder");
+        host_->shake(16);
     });
 }
 
@@ -172,8 +171,7 @@ void RoadEvents::_strike() {
 void RoadEvents::_begin_tunnel() {
     auto mask = std::make_unique<EventArt>(EventArt::Mode::TUNNEL_MASK);
     mask->box = {2600, 2600};
-    Vec2 rider = game_->rider ? game_->rider->position : Vec2{game_->lane_x(game_->lane), game_->player_y()};
-    mask->position = rider - Vec2{0, 140};
+    mask->position = host_->rider_position() - Vec2{0, 140};
     mask->self_modulate.a = 0;
     auto* m = _add_overlay(std::move(mask), 41);
     m->create_tween()->tween_property(m, &eng::CanvasItem::self_modulate, Color{1, 1, 1, 1}, 0.8);
@@ -181,17 +179,18 @@ void RoadEvents::_begin_tunnel() {
 }
 
 void RoadEvents::_tick_tunnel(double travelled) {
-    if (auto* m = _mask.get(); m && game_->rider) {
-        m->position.y = game_->rider->position.y - 140;
-        m->position.x += (game_->rider->position.x - m->position.x) * 0.25;
+    if (auto* m = _mask.get()) {
+        const Vec2 rider = host_->rider_position();
+        m->position.y = rider.y - 140;
+        m->position.x += (rider.x - m->position.x) * 0.25;
     }
     tunnel_light_timer -= travelled;
     if (tunnel_light_timer > 0) return;
     tunnel_light_timer = 620;
-    const Vec2 view = game_->screen;
+    const Vec2 view = host_->view();
     for (int side : {-1, 1}) {
         auto light = std::make_unique<EventArt>(EventArt::Mode::TUNNEL_LIGHT);
-        light->position = {view.x / 2 + side * (game_->road_width() / 2 + 48), -180};
+        light->position = {view.x / 2 + side * (host_->road_width() / 2 + 48), -180};
         light->blend = eng::BlendMode::ADD;
         light->self_modulate.a = 0.75;
         auto* l = _add_overlay(std::move(light), 42);
@@ -216,27 +215,27 @@ void RoadEvents::_begin_police() {
     auto car = std::make_unique<Prop>(Prop::Kind::POLICE);
     car->name = "police";
     car->box = Prop::sprite_box(Prop::Kind::POLICE);
-    car->lane = game_->lane;
-    car->position = {game_->lane_x(game_->lane), game_->screen.y + 300};
+    car->lane = host_->lane();
+    car->position = {host_->lane_x(host_->lane()), host_->view().y + 300};
     Prop* c = _add_overlay(std::move(car), 18);
     _police = c;
-    double rider_y = game_->rider ? game_->rider->position.y : game_->player_y();
+    double rider_y = host_->rider_position().y;
     // The car rolls up into view while the follow below steers it sideways.
     c->create_tween()->tween_method(
         [h = eng::Handle<Prop>(c)](double y) {
             if (auto* p = h.get()) p->position.y = y;
         },
         c->position.y, rider_y + 360, 1.6);
-    game_->play("siren");
+    host_->play("siren");
     siren_timer = 2.4;
 }
 
 void RoadEvents::_tick_police(double delta) {
     Prop* car = _police.get();
     if (!car) return;
-    Game& g = *game_;
+    RoadEventHost& g = *host_;
     // 1. SBRO burns the car away in two seconds; the burn starts again if SBRO stops short.
-    if (g.sbro_timer > 0) {
+    if (g.sbro()) {
         _sbro_burn += delta;
         if (_sbro_burn >= SBRO_BURN) {
             _burn_police();
@@ -248,32 +247,30 @@ void RoadEvents::_tick_police(double delta) {
     // 2. While the car chases, the event cannot run out.
     timer = std::max(timer, HOLD);
     // 3. Nitro pulls away.
-    if (g.boost_timer > 0) police_progress += ESCAPE_RATE * delta;
+    if (g.nitro()) police_progress += ESCAPE_RATE * delta;
     // 4. The drain, in whole points, the fraction carried to the next frame.
     police_drain += DRAIN_PER_SECOND * delta;
     if (police_drain >= 1) {
         double whole = std::floor(police_drain);
-        g.penalty += int(whole);
+        g.penalty(int(whole));
         police_drain -= whole;
     }
-    if (g.current_score() <= 0) {
+    if (g.score() <= 0) {
         g.arrest();
         return;
     }
     // 5. Follow: hang at the bottom of the view, drop back as the rider pulls away.
-    const double rider_y = g.rider ? g.rider->position.y : g.player_y();
+    const double rider_y = g.rider_position().y;
     double wanted = rider_y + 360 + 170 * police_progress + (timer < 8 ? 100 : 0);
-    const double lowest = g.screen.y - 0.22 * car->box.y;
+    const double lowest = g.view().y - 0.22 * car->box.y;
     wanted = std::min(wanted, lowest);
     car->position.y += (wanted - car->position.y) * delta * 1.4;
     car->position.y = std::min(car->position.y, lowest);
-    car->position.x += (g.lane_x(g.lane) - car->position.x) * delta * 3.4;
+    car->position.x += (g.lane_x(g.lane()) - car->position.x) * delta * 3.4;
     // 6. Traffic or roadworks coming down into the car's box wrecks both.
     const eng::Rect2 box{car->position - car->box * 0.5, car->box};
-    const auto listed = g.props;
-    for (const auto& h : listed) {
-        Prop* p = h.get();
-        if (!p || !(p->is_vehicle() || p->kind == Prop::Kind::ROADWORKS)) continue;
+    for (Prop* p : g.traffic()) {
+        if (!(p->is_vehicle() || p->kind == Prop::Kind::ROADWORKS)) continue;
         if (box.intersects(p->hit_box())) {
             _pile_up(p);
             return;
@@ -290,11 +287,9 @@ void RoadEvents::_tick_police(double delta) {
 }
 
 void RoadEvents::_burn_police() {
-    Game& g = *game_;
     Prop* car = _police.get();
-    g.explosion(car->position);
-    g.flash_penalty("SBRO! POLIZIA POLVERIZZATA", Palette::SODIUM);
-    g.graze_score += 400;
+    host_->explosion(car->position);
+    host_->bonus(400, "SBRO! POLIZIA POLVERIZZATA", Palette::SODIUM);
     car->queue_free();
     _police.reset();
     police_drain = 0;
@@ -303,8 +298,7 @@ void RoadEvents::_burn_police() {
 
 void RoadEvents::_shake_off() {
     _let_police_go();
-    game_->flash_penalty("SEMINATO! +400", Palette::NEON_CYAN);
-    game_->graze_score += 400;
+    host_->bonus(400, "SEMINATO! +400", Palette::NEON_CYAN);
     police_drain = 0;
     timer = std::min(timer, 1.0);
 }
@@ -324,17 +318,16 @@ void RoadEvents::_let_police_go() {
 }
 
 void RoadEvents::_pile_up(Prop* other) {
-    Game& g = *game_;
+    RoadEventHost& g = *host_;
     Prop* car = _police.get();
     _police.reset();
     car->add_to_group(FADING);
-    g._unlist_prop(other); // it no longer drives or collides
+    g.wrecked(other);
     const Vec2 mid = (car->position + other->position) * 0.5;
     g.explosion(mid);
-    g._burst(mid, Palette::SODIUM);
-    g._burst(mid + Vec2{0, -50}, Palette::BRAKE);
-    g.flash_penalty("INCIDENTE! TE NE SEI LIBERATO", Palette::NEON_CYAN);
-    g.graze_score += 250;
+    g.burst(mid, Palette::SODIUM);
+    g.burst(mid + Vec2{0, -50}, Palette::BRAKE);
+    g.bonus(250, "INCIDENTE! TE NE SEI LIBERATO", Palette::NEON_CYAN);
     for (Prop* p : {car, other}) {
         const double dir = p->position.x >= mid.x ? 1.0 : -1.0;
         auto tw = p->create_tween();
@@ -351,8 +344,8 @@ void RoadEvents::_pile_up(Prop* other) {
     auto later = create_tween();
     later->tween_interval(0.24);
     later->tween_callback([this, gen = generation_, self = eng::Handle<RoadEvents>(this), at = mid + Vec2{40, -40}] {
-        if (!self.get() || gen != generation_ || !game_) return;
-        game_->explosion(at);
+        if (!self.get() || gen != generation_ || !host_) return;
+        host_->explosion(at);
     });
     police_drain = 0;
     timer = std::min(timer, 0.8);

@@ -11,9 +11,9 @@
 
 namespace zelmor {
 
-class Game;
 class Prop;
 class RainLayer;
+class RoadEventHost;
 
 class RoadEvents : public eng::CanvasItem {
 public:
@@ -41,7 +41,8 @@ public:
     RoadEvents() : eng::CanvasItem("RoadEvents") {}
     ~RoadEvents() override;
 
-    void setup(Game& game) { game_ = &game; }
+    // The ride it reads and reports to; nothing runs before it is set.
+    void setup(RoadEventHost& host) { host_ = &host; }
 
     double speed_factor() const { return SPEED_FACTORS[size_t(kind)]; }
     double slip() const { return SLIPS[size_t(kind)]; }
@@ -89,7 +90,7 @@ private:
         return add_child(std::move(item));
     }
 
-    Game* game_ = nullptr;
+    RoadEventHost* host_ = nullptr;
     eng::Handle<Prop> _police;
     eng::Handle<RainLayer> _rain;
     eng::Handle<eng::CanvasItem> _mask;

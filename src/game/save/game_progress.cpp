@@ -6,6 +6,7 @@
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -44,7 +45,7 @@ void Game::_update_mission() {
     const std::int64_t reward = mission_run.update(distance, *progress);
     if (reward <= 0) return;
     mission_score = to_int(std::int64_t{mission_score} + reward);
-    play("shield");
+    audio->play("shield");
     _show_mission_notice(to_int(reward));
 }
 

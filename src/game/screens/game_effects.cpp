@@ -8,6 +8,7 @@
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/ride/prop.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -52,8 +53,8 @@ void Game::_burst(Vec2 at, Color colour) {
 }
 
 void Game::explosion(Vec2 at) {
-    play("crash");
-    play("backfire");
+    audio->play("crash");
+    audio->play("backfire");
     shake(46);
     if (!effects) return;
     auto glow = [this, at](Color tint, double scale, int z, bool additive) {
@@ -157,7 +158,7 @@ void Game::_pop(Prop* prop, Color colour, const std::string& text) {
 }
 
 void Game::_backfire() {
-    play("backfire");
+    audio->play("backfire");
     shake(9);
     if (!rider) return;
     eng::Node* blue = rider->find_child("nitro");

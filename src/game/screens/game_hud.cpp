@@ -9,6 +9,7 @@
 #include "game/art/prop_art.hpp"
 #include "game/game.hpp"
 #include "game/ride/prop.hpp"
+#include "game/ride/road_events.hpp"
 #include "game/ride/route.hpp"
 
 namespace zelmor {
@@ -200,7 +201,7 @@ void Game::_update_hud() {
     boost_track->visible = boost_bar->visible = boosting;
     if (boosting) boost_bar->set_size({380 * std::clamp(boost_timer / BOOST_TIME, 0.0, 1.0), 14});
     // 10-11.
-    recolour(score_label, _police_chasing() ? Palette::BRAKE : Palette::PAPER);
+    recolour(score_label, (events->kind == RoadEvents::Kind::POLICE) ? Palette::BRAKE : Palette::PAPER);
     pause_button->visible = racing;
     // The mission the player is riding for.
     const std::string mission = racing ? mission_run.hud_line(distance) : std::string();

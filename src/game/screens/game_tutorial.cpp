@@ -6,6 +6,7 @@
 #include "game/game.hpp"
 #include "game/ride/prop.hpp"
 #include "game/save/progress.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -45,7 +46,7 @@ void Game::_consider_tutorial() {
     if (!found) return;
     tutorial_target = found;
     app().tree().time_scale = SLOW_MOTION;
-    play("shield");
+    audio->play("shield");
 
     // The holder fades out at the end while the text inside keeps its own pulse.
     auto* prompt = hud_root->make_child<eng::CanvasItem>("tutorial");

@@ -1,4 +1,4 @@
-// Thin forwards from the game to its sound player.
+// Where the game makes its sound player; everything else calls the player directly.
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/log.hpp"
 #include "game/game.hpp"
@@ -6,32 +6,11 @@
 
 namespace zelmor {
 
-void Game::_create_audio() {
-    if (app_.audio()) audio = std::make_shared<GameAudio>(*app_.audio());
-}
-void Game::play(const std::string& clip) {
-    if (audio) audio->play(clip);
-}
-void Game::_sound_throttle(double t) {
-    if (audio) audio->set_throttle(t);
-}
-void Game::_sound_paused(bool paused) {
-    if (audio) audio->set_paused(paused);
-}
-bool Game::_sound_toggle_muted() { return audio ? audio->toggle_muted() : false; }
-void Game::_sound_nitro(bool on) {
-    if (audio) audio->set_nitro(on);
-}
-void Game::_sound_stop_nitro_now() {
-    if (audio) audio->stop_nitro_now();
-}
-void Game::_sound_process(double delta) {
-    if (audio) audio->process(delta);
-}
+void Game::_create_audio() { audio = std::make_unique<GameAudio>(*app_.audio()); }
 
 void Game::_dev_sound_switches() {
     if (!has_switch("dumpsfx")) return;
-    if (audio) audio->dump_clips(app_.user_data_dir());
+    audio->dump_clips(app_.user_data_dir());
     app_.tree().quit(0);
 }
 
