@@ -147,17 +147,20 @@ public:
     double measure(const std::string& utf8, int size) const override {
         if (size <= 0 || utf8.empty()) return 0.0;
         // Every term of the width is proportional to the size, so the width in ems serves every
-        // size; text fitting measures one text at size after size.
-        if (utf8 != measured_text_) {
-            measured_em_ = 0.0;
+        // size; text fitting measures one text at size after size, and the HUD the same few texts
+        // every frame. Texts made at run time come and go, so the memo starts afresh past a bound.
+        auto it = measured_ems_.find(utf8);
+        if (it == measured_ems_.end()) {
+            double em = 0.0;
             const Resolved* prev = nullptr;
             _walk(utf8, [&](char32_t, const Resolved& r) {
-                measured_em_ += _kerning(prev, r, 1) + _advance(r, 1);
+                em += _kerning(prev, r, 1) + _advance(r, 1);
                 prev = &r;
             });
-            measured_text_ = utf8;
+            if (measured_ems_.size() >= MAX_MEASURED) measured_ems_.clear();
+            it = measured_ems_.emplace(utf8, em).first;
         }
-        return measured_em_ * clamp_size(size);
+        return it->second * clamp_size(size);
     }
 
     double ascent(int size) const override {
@@ -329,8 +332,8 @@ private:
     mutable std::unordered_map<char32_t, Resolved> resolved_;
     mutable std::unordered_map<uint64_t, GlyphBitmap> bitmaps_;
     mutable GlyphAtlas atlas_;
-    mutable std::string measured_text_;
-    mutable double measured_em_ = 0.0;
+    static constexpr size_t MAX_MEASURED = 512;
+    mutable std::unordered_map<std::string, double> measured_ems_;
 };
 
 // What builtin() gives if even the compiled-in face cannot be opened: text takes no room and
