@@ -35,15 +35,13 @@ void run_frames(benchmark::State& state, bool ride_only) {
     };
     std::vector<Placed> placed(40);
     auto place = [&](int i) {
-        auto p = std::make_unique<Prop>(kinds[i % 8]);
-        p->lane = i % 3;
-        if (p->is_pickup() && p->lane == g->lane) p->lane = (p->lane + 1) % 3;
-        p->box = p->is_vehicle() ? Prop::sprite_box(p->kind, i) : eng::Vec2{250, 150};
+        const K kind = kinds[i % 8];
+        int lane = i % 3;
+        if (Prop::is_pickup(kind) && lane == g->lane) lane = (lane + 1) % 3;
+        auto p = Prop::make(kind, i, g->lane_width());
+        if (!p->is_vehicle()) p->box = {250, 150};
         double y = -1400 + (i / 3) * 260.0;
-        p->position = {g->lane_x(p->lane), y};
-        Prop* raw = g->world->add_child(std::move(p));
-        g->props.emplace_back(raw);
-        placed[i] = {raw, y};
+        placed[i] = {g->_put_on_road(std::move(p), lane, y), y};
     };
     for (int i = 0; i < 40; ++i) place(i);
     for (auto _ : state) {

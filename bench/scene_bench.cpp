@@ -66,31 +66,22 @@ void fill_the_road(zelmor::Game& g) {
     int n = 0;
     for (const Spec& s : specs)
         for (int i = 0; i < s.count; ++i, ++n) {
-            auto* p = g.world->make_child<Prop>(s.kind);
-            p->variant = n;
-            p->lane = n % 2;
-            double w = g.lane_width();
-            switch (s.kind) {
-            case Kind::ROADWORKS: p->box = {std::min(255.0, 0.85 * w), 145}; break;
-            case Kind::POTHOLE: p->box = {0.82 * w, 0.47 * w}; break;
-            case Kind::OIL: p->box = {0.95 * w, 0.56 * w}; break;
-            case Kind::SUPPLI:
-                p->box = {110, 110};
-                p->breathe(zelmor::Palette::SODIUM, 90);
-                break;
-            case Kind::HELMET:
-                p->box = {120, 120};
-                p->breathe(zelmor::Palette::NEON_CYAN, 90);
-                break;
-            case Kind::COFFEE:
-                p->box = {120, 120};
-                p->breathe(zelmor::Palette::NEON_VIOLET, 90);
-                break;
-            default: p->box = Prop::sprite_box(s.kind, n); break;
-            }
-            p->z_index = Prop::is_ground_hazard(s.kind) ? 5 : 15;
-            p->position = {g.lane_x(p->lane) + (n % 3 - 1) * 20, -300.0 + (n * 397) % 2100};
-            g.props.push_back(p);
+            auto made = Prop::make(s.kind, n, g.lane_width());
+            // The pickups smaller than on the road, with the palette's glows.
+            struct Glow {
+                Kind kind;
+                double size;
+                eng::Color colour;
+            };
+            static const Glow GLOWS[] = {{Kind::SUPPLI, 110, zelmor::Palette::SODIUM},
+                                         {Kind::HELMET, 120, zelmor::Palette::NEON_CYAN},
+                                         {Kind::COFFEE, 120, zelmor::Palette::NEON_VIOLET}};
+            for (const Glow& glow : GLOWS)
+                if (glow.kind == s.kind) made->box = {glow.size, glow.size};
+            Prop* p = g._put_on_road(std::move(made), n % 2, -300.0 + (n * 397) % 2100);
+            p->position.x += (n % 3 - 1) * 20;
+            for (const Glow& glow : GLOWS)
+                if (glow.kind == s.kind) p->breathe(glow.colour, 90);
         }
 }
 

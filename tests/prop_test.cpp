@@ -38,6 +38,32 @@ TEST(Prop, QuestionsByKind) {
     EXPECT_TRUE(broken.jumpable());
 }
 
+TEST(Prop, BoxesAndLevelsByKindForTheLaneWidth) {
+    struct Row {
+        K kind;
+        double lane_width;
+        eng::Vec2 box;
+        int level;
+    };
+    const Row rows[] = {
+        {K::ROADWORKS, 450, {255, 145}, 15},
+        {K::ROADWORKS, 200, {170, 145}, 15},
+        {K::POTHOLE, 300, {246, 141}, 5},
+        {K::OIL, 450, {427.5, 252}, 5},
+        {K::SUPPLI, 300, {175, 175}, 15},
+        {K::HELMET, 450, {200, 200}, 15},
+        {K::CAR, 300, Prop::sprite_box(K::CAR, 7), 15},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.kind));
+        auto p = Prop::make(r.kind, 7, r.lane_width);
+        EXPECT_NEAR(p->box.x, r.box.x, 1e-9);
+        EXPECT_NEAR(p->box.y, r.box.y, 1e-9);
+        EXPECT_EQ(p->z_index, r.level);
+        EXPECT_EQ(p->variant, 7);
+    }
+}
+
 TEST(Prop, HitBoxesShrinkPerKind) {
     struct Row {
         K kind;

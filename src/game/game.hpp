@@ -171,6 +171,8 @@ public:
     void _spawn_pickup_line();
     void _spawn_bonus();
     Prop* _spawn(Prop::Kind kind, int l, double y);
+    // Puts a prop in lane l at height y, in the world and in the prop list.
+    Prop* _put_on_road(std::unique_ptr<Prop> prop, int l, double y);
     void _open_pizzeria();
 
     // ---- traffic (ride/game_traffic.cpp)

@@ -27,16 +27,12 @@ protected:
     }
     void hold_waves() { g.spawn_accumulator = -1e12; }
 
-    // A prop of `kind` in `lane` at `y`, straight into the prop list (no spacing rule, no draws).
+    // A prop of `kind` in `lane` at `y`, straight into the prop list (no spacing rule, no draws),
+    // with a box of 200 x 200 unless the test gives one.
     Prop* put(K kind, int lane, double y, eng::Vec2 box = {0, 0}) {
-        auto p = std::make_unique<Prop>(kind);
-        p->lane = lane;
+        auto p = Prop::make(kind, 0, g.lane_width());
         p->box = box.x > 0 ? box : eng::Vec2{200, 200};
-        p->position = {g.lane_x(lane), y};
-        p->z_index = p->is_ground_hazard() ? 5 : 15;
-        Prop* raw = g.world->add_child(std::move(p));
-        g.props.emplace_back(raw);
-        return raw;
+        return g._put_on_road(std::move(p), lane, y);
     }
 
     int count(K kind) const {

@@ -37,14 +37,9 @@ void Game::_dev_event_switches() {
         _start_run();
         _spawn(Prop::Kind::ROADWORKS, 0, -300);
         if (world) {
-            auto car = std::make_unique<Prop>(Prop::Kind::CAR);
-            car->variant = 3;
-            car->box = Prop::sprite_box(Prop::Kind::CAR, 3);
+            auto car = Prop::make(Prop::Kind::CAR, 3, lane_width());
             car->speed_scale = 3.0;
-            car->lane = 0;
-            car->z_index = 15;
-            car->position = {lane_x(0), -1100};
-            props.emplace_back(world->add_child(std::move(car)));
+            _put_on_road(std::move(car), 0, -1100);
         }
     }
     // Every effect at once: shields, the top multiplier and an endless nitro.

@@ -24,12 +24,12 @@ void Game::_dev_sheet_switches() {
                bike = has_switch("bike");
     if (!sheet && !hazards && !fleet && !bike) return;
     _show_menu(false);
-    auto place = [this](Kind kind, int variant, Vec2 box, Vec2 at, int z) {
-        auto* p = make_child<Prop>(kind);
-        p->variant = variant;
-        p->box = box;
+    // A prop as the road of `lane_width` has it, scaled by `scale` and drawn above the sheet.
+    auto place = [this](Kind kind, int variant, double lane_width, double scale, Vec2 at) {
+        Prop* p = add_child(Prop::make(kind, variant, lane_width));
+        p->box = p->box * scale;
         p->position = at;
-        p->z_index = z;
+        p->z_index = 95;
         return p;
     };
     auto caption = [this](const std::string& text, Vec2 top_left, Vec2 size) {
@@ -58,18 +58,8 @@ void Game::_dev_sheet_switches() {
         const double cell = screen.x / 4, w = road_width() / 3;
         for (size_t i = 0; i < std::size(ITEMS); ++i) {
             const Item& it = ITEMS[i];
-            Vec2 box;
-            switch (it.kind) {
-            case Kind::ROADWORKS: box = {std::min(255.0, 0.85 * w), 145}; break;
-            case Kind::POTHOLE: box = {0.82 * w, 0.47 * w}; break;
-            case Kind::OIL: box = {0.95 * w, 0.56 * w}; break;
-            case Kind::SUPPLI: box = {175, 175}; break;
-            case Kind::HELMET:
-            case Kind::COFFEE: box = {200, 200}; break;
-            default: box = Prop::sprite_box(it.kind, it.variant); break;
-            }
             Vec2 at{cell * (double(i % 4) + 0.5), 180 + 320 * double(i / 4)};
-            place(it.kind, it.variant, box * 0.52, at, 95);
+            place(it.kind, it.variant, w, 0.52, at);
             caption(it.caption, {at.x - cell / 2, at.y + 118}, {cell, 40});
         }
         static const char* const POSES[] = {"zelmor", "impennata", "sbro"};
@@ -84,17 +74,17 @@ void Game::_dev_sheet_switches() {
         }
     }
     if (hazards) {
+        // As on three lanes; the helmet and the coffee a little smaller than on the road.
         struct Hazard {
             Kind kind;
-            Vec2 box;
+            double scale;
         };
-        static const Hazard HAZARDS[] = {{Kind::ROADWORKS, {255, 145}}, {Kind::POTHOLE, {246, 141}},
-                                         {Kind::OIL, {285, 168}},       {Kind::SUPPLI, {175, 175}},
-                                         {Kind::HELMET, {165, 165}},    {Kind::COFFEE, {165, 165}},
-                                         {Kind::ROADWORKS, {255, 145}}};
+        static const Hazard HAZARDS[] = {{Kind::ROADWORKS, 1}, {Kind::POTHOLE, 1},    {Kind::OIL, 1},
+                                         {Kind::SUPPLI, 1},    {Kind::HELMET, 0.825}, {Kind::COFFEE, 0.825},
+                                         {Kind::ROADWORKS, 1}};
         for (int i = 0; i < 7; ++i) {
             Vec2 at{screen.x * (0.27 + 0.46 * (i % 2)), screen.y * (0.14 + 0.26 * (i / 2))};
-            Prop* p = place(HAZARDS[i].kind, i, HAZARDS[i].box, at, 95);
+            Prop* p = place(HAZARDS[i].kind, i, 300, HAZARDS[i].scale, at);
             p->broken = i == 6;
         }
     }
@@ -102,7 +92,7 @@ void Game::_dev_sheet_switches() {
         static const Kind FLEET[] = {Kind::POLICE, Kind::CAR, Kind::BUS, Kind::SCOOTER, Kind::VAN};
         for (int i = 0; i < 5; ++i) {
             Vec2 at{screen.x * (0.25 + 0.5 * (i % 2)), screen.y * (0.16 + 0.28 * (i / 2))};
-            Prop* p = place(FLEET[i], i, Prop::sprite_box(FLEET[i], i) * 0.8, at, 95);
+            Prop* p = place(FLEET[i], i, 0, 0.8, at);
             p->bus_line = "337";
         }
     }

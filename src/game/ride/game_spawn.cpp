@@ -134,51 +134,30 @@ void Game::_spawn_bonus() {
 
 Prop* Game::_spawn(Prop::Kind kind, int l, double y) {
     if (!world) return nullptr;
-    auto prop = std::make_unique<Prop>(kind);
-    Prop* p = prop.get();
-    p->lane = l;
-    p->variant = random().randi_range(0, 59);
-    const double lw = lane_width();
-    switch (kind) {
-    case K::CAR: {
+    const int variant = random().randi_range(0, 59);
+    // A car is one of the fleet, each with its own pace.
+    double speed_scale = 1.0;
+    if (kind == K::CAR) {
         double r = random().randf();
         if (r < 0.8) {
-            p->speed_scale = random().randf_range(0.82, 1.22);
+            speed_scale = random().randf_range(0.82, 1.22);
         } else if (r < 0.88) {
-            p->kind = K::SCOOTER;
-            p->speed_scale = random().randf_range(0.62, 0.85);
+            kind = K::SCOOTER;
+            speed_scale = random().randf_range(0.62, 0.85);
         } else if (r < 0.96) {
-            p->kind = K::BUS;
-            p->speed_scale = random().randf_range(1.2, 1.4);
-            p->bus_line = Route::position_at(distance).leg->bus;
+            kind = K::BUS;
+            speed_scale = random().randf_range(1.2, 1.4);
         } else {
-            p->kind = K::VAN;
-            p->speed_scale = random().randf_range(1.05, 1.25);
+            kind = K::VAN;
+            speed_scale = random().randf_range(1.05, 1.25);
         }
-        p->box = Prop::sprite_box(p->kind, p->variant);
-        break;
     }
-    case K::SCOOTER:
-    case K::BUS:
-    case K::VAN:
-    case K::POLICE: p->box = Prop::sprite_box(kind, p->variant); break;
-    case K::ROADWORKS: p->box = {std::min(255.0, 0.85 * lw), 145}; break;
-    case K::POTHOLE: p->box = {0.82 * lw, 0.47 * lw}; break;
-    case K::OIL: p->box = {0.95 * lw, 0.56 * lw}; break;
-    case K::SUPPLI:
-        p->box = {175, 175};
-        p->breathe({1.0, 0.62, 0.16, 0.4}, 150);
-        break;
-    case K::HELMET:
-        p->box = {200, 200};
-        p->breathe({0.25, 0.95, 0.85, 0.36}, 170);
-        break;
-    case K::COFFEE:
-        p->box = {200, 200};
-        p->breathe({0.78, 0.35, 1.0, 0.36}, 170);
-        break;
-    }
-    p->z_index = p->is_ground_hazard() ? 5 : 15;
+    const double lw = lane_width();
+    auto prop = Prop::make(kind, variant, lw);
+    Prop* p = prop.get();
+    p->speed_scale = speed_scale;
+    if (kind == K::BUS) p->bus_line = Route::position_at(distance).leg->bus;
+    if (const auto& info = Prop::info(kind); info.glow_radius > 0) p->breathe(info.glow, info.glow_radius);
     double cap = 0.92 * lw;
     if (p->box.x > cap) p->box = p->box * (cap / p->box.x);
     for (const auto& h : props) {
@@ -186,8 +165,13 @@ Prop* Game::_spawn(Prop::Kind kind, int l, double y) {
         if (o && o->is_obstacle() && o->lane == l && std::fabs(o->position.y - y) < (p->box.y + o->box.y) / 2 + 60)
             return nullptr;
     }
-    p->position = {lane_x(l), y};
-    world->add_child(std::move(prop));
+    return _put_on_road(std::move(prop), l, y);
+}
+
+Prop* Game::_put_on_road(std::unique_ptr<Prop> prop, int l, double y) {
+    prop->lane = l;
+    prop->position = {lane_x(l), y};
+    Prop* p = world->add_child(std::move(prop));
     props.emplace_back(p);
     return p;
 }

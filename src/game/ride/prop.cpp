@@ -1,6 +1,8 @@
 #include "game/ride/prop.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "engine/log.hpp"
@@ -34,17 +36,77 @@ private:
 
 const std::string POLICE_TEX_PATH = "vehicles/police.png";
 
-// Height ÷ width used when a sprite file is missing, so boxes stay plausible.
-double fallback_aspect(Prop::Kind k) {
-    switch (k) {
-    case Prop::Kind::BUS: return 2.9;
-    case Prop::Kind::SCOOTER: return 2.0;
-    case Prop::Kind::VAN: return 2.2;
-    default: return 2.05;
-    }
+Prop::KindInfo vehicle(double sprite_width, double fallback_aspect) {
+    Prop::KindInfo k;
+    k.vehicle = true;
+    k.scroll_share = 0.45;
+    k.level = 15;
+    k.sprite_width = sprite_width;
+    k.fallback_aspect = fallback_aspect; // height / width, so boxes stay plausible without the file
+    return k;
 }
 
+Prop::KindInfo hazard(bool ground, Vec2 lane_share, Vec2 size, double max_width, Vec2 hit_share) {
+    Prop::KindInfo k;
+    k.jumpable = true;
+    k.ground = ground;
+    k.level = ground ? 5 : 15;
+    k.lane_share = lane_share;
+    k.size = size;
+    k.max_width = max_width;
+    k.hit_share = hit_share;
+    return k;
+}
+
+Prop::KindInfo pickup(double size, Color glow, double glow_radius) {
+    Prop::KindInfo k;
+    k.pickup = true;
+    k.level = 15;
+    k.size = {size, size};
+    k.hit_share = {0.95, 0.95};
+    k.glow = glow;
+    k.glow_radius = glow_radius;
+    return k;
+}
+
+// Indexed by Kind.
+const Prop::KindInfo KINDS[] = {
+    vehicle(255, 2.05),                                   // CAR (a sports car is 290 wide)
+    vehicle(148, 2.0),                                    // SCOOTER
+    vehicle(385, 2.9),                                    // BUS
+    vehicle(277, 2.05),                                   // POLICE
+    vehicle(330, 2.2),                                    // VAN
+    hazard(false, {0.85, 0}, {0, 145}, 255, {0.7, 0.62}), // ROADWORKS
+    hazard(true, {0.82, 0.47}, {}, 1e9, {0.6, 0.5}),      // POTHOLE
+    hazard(true, {0.95, 0.56}, {}, 1e9, {0.72, 0.55}),    // OIL
+    pickup(175, {1.0, 0.62, 0.16, 0.4}, 150),             // SUPPLI
+    pickup(200, {0.25, 0.95, 0.85, 0.36}, 170),           // HELMET
+    pickup(200, {0.78, 0.35, 1.0, 0.36}, 170),            // COFFEE
+};
+static_assert(std::size(KINDS) == size_t(Prop::Kind::COFFEE) + 1, "one row per kind");
+
+constexpr double SPORTS_CAR_WIDTH = 290;
+
 } // namespace
+
+const Prop::KindInfo& Prop::info(Kind k) { return KINDS[size_t(k)]; }
+
+Vec2 Prop::box_for(Kind k, int variant, double lane_width) {
+    const KindInfo& row = info(k);
+    if (row.vehicle) return sprite_box(k, variant);
+    Vec2 box = row.size;
+    if (row.lane_share.x > 0) box.x = std::min(row.max_width, row.lane_share.x * lane_width);
+    if (row.lane_share.y > 0) box.y = row.lane_share.y * lane_width;
+    return box;
+}
+
+std::unique_ptr<Prop> Prop::make(Kind k, int variant, double lane_width) {
+    auto p = std::make_unique<Prop>(k);
+    p->variant = variant;
+    p->box = box_for(k, variant, lane_width);
+    p->z_index = info(k).level;
+    return p;
+}
 
 const std::vector<std::string> Prop::CAR_TEX = {"vehicles/car_0.png", "vehicles/car_1.png", "vehicles/car_2.png",
                                                 "vehicles/car_3.png", "vehicles/car_4.png", "vehicles/car_5.png"};
@@ -52,16 +114,7 @@ const std::vector<std::string> Prop::SPORT_TEX = {"vehicles/sport_0.png", "vehic
                                                   "vehicles/sport_2.png"};
 
 eng::Rect2 Prop::hit_box() const {
-    Vec2 f{0.62, 0.72};
-    switch (kind) {
-    case Kind::ROADWORKS: f = {0.7, 0.62}; break;
-    case Kind::POTHOLE: f = {0.6, 0.5}; break;
-    case Kind::OIL: f = {0.72, 0.55}; break;
-    case Kind::SUPPLI:
-    case Kind::HELMET:
-    case Kind::COFFEE: f = {0.95, 0.95}; break;
-    default: break;
-    }
+    const Vec2 f = info(kind).hit_share;
     Vec2 size{box.x * f.x, box.y * f.y};
     return {position - size * 0.5, size};
 }
@@ -158,17 +211,10 @@ eng::TextureRef Prop::texture_for(Kind k, int variant) {
 }
 
 Vec2 Prop::sprite_box(Kind k, int variant) {
-    double w = 255;
-    switch (k) {
-    case Kind::BUS: w = 385; break;
-    case Kind::VAN: w = 330; break;
-    case Kind::SCOOTER: w = 148; break;
-    case Kind::POLICE: w = 277; break;
-    default: break;
-    }
-    if (is_sports_car(k, variant)) w = 290;
+    const KindInfo& row = info(is_vehicle(k) ? k : Kind::CAR); // the sprite table reads others as cars
+    double w = is_sports_car(k, variant) ? SPORTS_CAR_WIDTH : row.sprite_width;
     auto tex = texture_for(k, variant);
-    double aspect = (tex && tex->width() > 0) ? double(tex->height()) / tex->width() : fallback_aspect(k);
+    double aspect = (tex && tex->width() > 0) ? double(tex->height()) / tex->width() : row.fallback_aspect;
     return {w, w * aspect};
 }
 

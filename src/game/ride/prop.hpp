@@ -3,6 +3,7 @@
 // breathing glow of pickups and the blinking lamps of the police car and the roadworks.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,39 @@ public:
     // The drawing's design grid (set by the prop art per kind).
     eng::Vec2 _art_size{160, 150};
 
+    // What each kind is, one row per kind (the table is in prop.cpp): what contact does with it,
+    // its share of the road's scroll, its drawing level, its box and its glow.
+    struct KindInfo {
+        bool vehicle = false;
+        bool pickup = false;
+        bool jumpable = false; // a wheelie clears it
+        bool ground = false;   // lies flat on the asphalt (drawn under the traffic)
+        double scroll_share = 1.0;
+        int level = 0;
+        // The box: a vehicle's is `sprite_width` wide with its sprite's proportions (or
+        // `fallback_aspect` without the file); otherwise `size` px, where `lane_share` is set that
+        // share of the lane width instead, the width at most `max_width`.
+        double sprite_width = 0;
+        double fallback_aspect = 0;
+        eng::Vec2 size{};
+        eng::Vec2 lane_share{};
+        double max_width = 1e9;
+        eng::Vec2 hit_share{0.62, 0.72}; // the part of the box that really touches
+        eng::Color glow{};               // the breathing glow of a pickup
+        double glow_radius = 0;          // 0: none
+    };
+    static const KindInfo& info(Kind k);
+    // The box a prop of this kind is given on a road of lanes `lane_width` px wide.
+    static eng::Vec2 box_for(Kind k, int variant, double lane_width);
+    // A prop of this kind as the road has it: its box for `lane_width` and its drawing level (its
+    // glow is asked for by whoever puts it in play).
+    static std::unique_ptr<Prop> make(Kind k, int variant, double lane_width);
+
     static bool is_obstacle(Kind k) { return !is_pickup(k); }
-    static bool is_pickup(Kind k) { return k == Kind::SUPPLI || k == Kind::HELMET || k == Kind::COFFEE; }
-    static bool is_vehicle(Kind k) {
-        return k == Kind::CAR || k == Kind::SCOOTER || k == Kind::BUS || k == Kind::POLICE || k == Kind::VAN;
-    }
-    static bool jumpable(Kind k) { return k == Kind::POTHOLE || k == Kind::OIL || k == Kind::ROADWORKS; }
-    static bool is_ground_hazard(Kind k) { return k == Kind::POTHOLE || k == Kind::OIL; }
+    static bool is_pickup(Kind k) { return info(k).pickup; }
+    static bool is_vehicle(Kind k) { return info(k).vehicle; }
+    static bool jumpable(Kind k) { return info(k).jumpable; }
+    static bool is_ground_hazard(Kind k) { return info(k).ground; }
 
     bool is_obstacle() const { return is_obstacle(kind); }
     bool is_pickup() const { return is_pickup(kind); }
@@ -53,7 +80,7 @@ public:
     bool is_ground_hazard() const { return is_ground_hazard(kind); }
 
     // Vehicles drive forward, so they come down slower than the road they are on.
-    double base_speed_factor() const { return is_vehicle() ? 0.45 : 1.0; }
+    double base_speed_factor() const { return info(kind).scroll_share; }
     // The box shrunk per kind to what really touches, centred on the position.
     eng::Rect2 hit_box() const;
 

@@ -212,9 +212,8 @@ void RoadEvents::_begin_police() {
     police_progress = 0;
     // A burn left from a car destroyed earlier in the run must not destroy this one at once.
     _sbro_burn = 0;
-    auto car = std::make_unique<Prop>(Prop::Kind::POLICE);
+    auto car = Prop::make(Prop::Kind::POLICE, 0, host_->road_width());
     car->name = "police";
-    car->box = Prop::sprite_box(Prop::Kind::POLICE);
     car->lane = host_->lane();
     car->position = {host_->lane_x(host_->lane()), host_->view().y + 300};
     Prop* c = _add_overlay(std::move(car), 18);
