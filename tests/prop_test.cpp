@@ -110,7 +110,11 @@ TEST(Prop, SpriteTable) {
         auto b = Prop::sprite_box(k, 3);
         EXPECT_GT(b.y, b.x * 0.8) << static_cast<int>(k);
         auto tex = Prop::texture_for(k, 3);
-        if (tex) { EXPECT_NEAR(b.y / b.x, double(tex->height()) / tex->width(), 1e-9); }
+        // The sprite is decoded at the size it is drawn at; the box keeps the file's proportions.
+        if (tex) {
+            EXPECT_LE(tex->width(), b.x) << static_cast<int>(k);
+            EXPECT_NEAR(b.y, tex->height() * b.x / tex->width(), 1.0) << static_cast<int>(k);
+        }
         EXPECT_EQ(Prop::texture_for(k, 3), tex); // loaded once
     }
 }

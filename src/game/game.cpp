@@ -8,6 +8,7 @@
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/shield_ring.hpp"
+#include "game/ride/prop.hpp"
 #include "game/ride/road_event_host.hpp"
 #include "game/ride/road_events.hpp"
 #include "game/sound/audio.hpp"
@@ -43,6 +44,8 @@ eng::Task Game::_startup() {
     boot_cover_->child(0)->visible = true;
     static_cast<eng::ColorRect*>(boot_cover_->child(0))->set_size(screen);
     app_.set_clear_color(Palette::NIGHT);
+    // The vehicle sprites decode on their own thread while the start-up bakes the road.
+    Prop::preload_sprites();
     // 5. Sky, road tiles and building strips.
     _build_scenery();
     // 6. The containers, in drawing order.

@@ -10,6 +10,7 @@
 #include "engine/tween.hpp"
 #include "game/art/draw_utils.hpp"
 #include "game/art/prop_art.hpp"
+#include "game/art/sprite_shelf.hpp"
 
 namespace zelmor {
 
@@ -198,23 +199,27 @@ const std::string& Prop::sprite_path(Kind k, int variant) {
     return list[v % list.size()];
 }
 
+double Prop::_drawn_width(Kind k, int variant) {
+    const KindInfo& row = info(is_vehicle(k) ? k : Kind::CAR); // the sprite table reads others as cars
+    return is_sports_car(k, variant) ? SPORTS_CAR_WIDTH : row.sprite_width;
+}
+
+void Prop::preload_sprites() {
+    std::vector<SpriteShelf::Request> all;
+    for (Kind k : {Kind::CAR, Kind::SCOOTER, Kind::BUS, Kind::POLICE, Kind::VAN})
+        for (const std::string& rel : vehicle_tex(k)) all.push_back({rel, _drawn_width(k, 0)});
+    for (const std::string& rel : SPORT_TEX) all.push_back({rel, SPORTS_CAR_WIDTH});
+    SpriteShelf::preload(std::move(all));
+}
+
 eng::TextureRef Prop::texture_for(Kind k, int variant) {
-    // Loaded once per file, a missing one included (it is reported once and stays missing).
-    static std::map<std::string, eng::TextureRef> cache;
-    const std::string& rel = sprite_path(k, variant);
-    auto it = cache.find(rel);
-    if (it != cache.end()) return it->second;
-    auto tex = eng::Texture::load(eng::asset_path(rel));
-    if (!tex) eng::log_warning("sprite missing: %s (drawn as a plain shape)", rel.c_str());
-    cache.emplace(rel, tex);
-    return tex;
+    return SpriteShelf::get(sprite_path(k, variant), _drawn_width(k, variant)).texture;
 }
 
 Vec2 Prop::sprite_box(Kind k, int variant) {
-    const KindInfo& row = info(is_vehicle(k) ? k : Kind::CAR); // the sprite table reads others as cars
-    double w = is_sports_car(k, variant) ? SPORTS_CAR_WIDTH : row.sprite_width;
-    auto tex = texture_for(k, variant);
-    double aspect = (tex && tex->width() > 0) ? double(tex->height()) / tex->width() : row.fallback_aspect;
+    const double w = _drawn_width(k, variant);
+    const SpriteShelf::Sprite& s = SpriteShelf::get(sprite_path(k, variant), w);
+    const double aspect = s.texture && s.aspect > 0 ? s.aspect : info(is_vehicle(k) ? k : Kind::CAR).fallback_aspect;
     return {w, w * aspect};
 }
 
