@@ -1,5 +1,7 @@
 #include "game/art/beam.hpp"
 
+#include <chrono>
+#include <future>
 #include <map>
 
 #include "game/art/draw_utils.hpp"
@@ -42,44 +44,75 @@ double fan_light(const Fan& f, Vec2 p) {
     return 0;
 }
 
-} // namespace
-
-eng::TextureRef Beam::light_texture(double spread) {
-    // Eighteen overlapping additive fans would cost the fill of 2.6 screens every frame; their sum
-    // is computed once into one picture (at half resolution: it is a soft light) and stamped once.
-    static std::map<long, eng::TextureRef> cache;
-    long key = std::lround(spread * 8);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+// Eighteen overlapping additive fans would cost the fill of 2.6 screens every frame; their sum is
+// computed once into one picture (at half resolution: it is a soft light) and stamped once.
+eng::Image light_image(double spread) {
     const std::vector<Fan> all = fans(spread);
-    const int w = std::max(2, int(std::ceil(spread))), h = int(LENGTH / 2);
+    const int w = std::max(2, int(std::ceil(spread))), h = int(Beam::LENGTH / 2);
     eng::Image img(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            Vec2 p{(x + 0.5) * 2 * spread / w - spread, (y + 0.5) * LENGTH / h - LENGTH};
+            Vec2 p{(x + 0.5) * 2 * spread / w - spread, (y + 0.5) * Beam::LENGTH / h - Beam::LENGTH};
             double a = 0;
             for (const Fan& f : all) a += fan_light(f, p);
             img.set_pixel(x, y, Palette::SODIUM.with_alpha(std::min(1.0, a)));
         }
-    auto tex = eng::Texture::from_image(std::move(img));
-    cache[key] = tex;
-    return tex;
+    return img;
+}
+
+// Pictures by spread: computed on a thread of their own (it takes tens of milliseconds, too long
+// for the first frame), made into textures on the main thread when they are ready.
+struct Light {
+    std::shared_future<eng::Image> image;
+    eng::TextureRef texture;
+};
+
+Light& light(double spread, bool start_if_missing) {
+    static std::map<long, Light> cache;
+    Light& l = cache[std::lround(spread * 8)];
+    if (!l.texture && !l.image.valid() && start_if_missing)
+        l.image = std::async(std::launch::async, [spread] { return light_image(spread); }).share();
+    return l;
+}
+
+} // namespace
+
+eng::TextureRef Beam::light_texture(double spread) {
+    Light& l = light(spread, false);
+    if (!l.texture) l.texture = eng::Texture::from_image(l.image.valid() ? l.image.get() : light_image(spread));
+    l.image = {};
+    return l.texture;
+}
+
+eng::TextureRef Beam::light_texture_if_ready(double spread) {
+    Light& l = light(spread, true);
+    if (!l.texture && l.image.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        return light_texture(spread);
+    return l.texture;
 }
 
 Beam::Beam(eng::Handle<eng::CanvasItem> rider, double spread)
     : eng::CanvasItem("Beam"), rider_(rider), spread_(spread) {
     blend = eng::BlendMode::ADD;
     modulate.a = 0.85;
+    light_texture_if_ready(spread_); // starts computing the light, off the main thread
 }
 
 void Beam::process(double) {
     if (auto* r = rider_.get()) position = r->position + Vec2{0, -70};
+    // Drawn without its light until the picture is there.
+    if (!lit_ && light_texture_if_ready(spread_)) {
+        lit_ = true;
+        queue_redraw();
+    }
 }
 
 void Beam::draw(eng::Canvas& canvas) {
     // Stamped as its whole rectangle: the software renderer copies a rectangle about three times
     // faster per pixel than it fills a textured triangle, so the square beats the triangle that
     // holds the fans despite twice the pixels (see bench/scene_bench).
-    canvas.draw_texture_rect(light_texture(spread_), {-spread_, -LENGTH, 2 * spread_, LENGTH});
+    if (auto tex = light_texture_if_ready(spread_))
+        canvas.draw_texture_rect(tex, {-spread_, -LENGTH, 2 * spread_, LENGTH});
 }
 
 } // namespace zelmor

@@ -20,10 +20,13 @@ public:
     double spread() const { return spread_; }
     // The cone's light, summed over its 18 fans and its core into one picture of `spread`.
     static eng::TextureRef light_texture(double spread);
+    // The same when it is ready, else null (its computing is started off the main thread).
+    static eng::TextureRef light_texture_if_ready(double spread);
 
 private:
     eng::Handle<eng::CanvasItem> rider_;
     double spread_;
+    bool lit_ = false;
 };
 
 } // namespace zelmor
