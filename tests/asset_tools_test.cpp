@@ -2,6 +2,7 @@
 // pictures in a scratch directory, checked by their result lines and the pictures they leave.
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -30,6 +31,8 @@ ToolRun run(const std::string& command) {
 }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string tool(const char* name) { return quoted(std::string(TOOLS_DIR) + "/" + name); }
 
 void fill_rect(eng::Image& img, int x0, int y0, int w, int h, eng::Color c) {
     for (int y = y0; y < y0 + h; ++y)
@@ -61,10 +64,10 @@ bool lettering_left(const eng::Image& sprite) {
 TEST(AssetToolsTest, CutoutThenCleanOnAnArtistsFolder) {
     test::TempDir dir;
     const std::string src = dir.file("photos"), out = dir.file("vehicles");
-    ASSERT_EQ(std::system(("mkdir " + quoted(src)).c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(src));
     for (const char* name : SOURCE_FILES) ASSERT_TRUE(source_picture().save_png(src + "/" + name));
 
-    const ToolRun cut = run(std::string(CUTOUT_TOOL) + " " + quoted(src) + " " + quoted(out));
+    const ToolRun cut = run(tool("cutout") + " " + quoted(src) + " " + quoted(out));
     EXPECT_EQ(cut.status, 0) << cut.out;
     EXPECT_EQ(cut.out, "sportscar 180x190\nvan 180x190\nscooter 180x190\npolice 180x190\nbus 180x190\ncar 180x190\n");
     for (const char* name : {"sportscar", "van", "scooter", "police", "bus", "car"}) {
@@ -77,7 +80,7 @@ TEST(AssetToolsTest, CutoutThenCleanOnAnArtistsFolder) {
     }
 
     // The job lists cut the bus to x 19..147 of its 180 and the scooter's left nine columns.
-    const ToolRun clean = run(std::string(CLEAN_TOOL) + " --folder " + quoted(out));
+    const ToolRun clean = run(tool("clean_sprites") + " --folder " + quoted(out));
     EXPECT_EQ(clean.status, 0) << clean.out;
     EXPECT_EQ(clean.out, "car 180x190\nsportscar 180x190\npolice 180x190\nbus 129x190\nscooter 171x190\nvan "
                          "180x190\ncolours done\n");
@@ -91,23 +94,59 @@ TEST(AssetToolsTest, CutoutThenCleanOnAnArtistsFolder) {
 TEST(AssetToolsTest, MissingOrBrokenInputsAreSaidAndChangeNothing) {
     test::TempDir dir;
     const std::string src = dir.file("photos"), out = dir.file("vehicles");
-    ASSERT_EQ(std::system(("mkdir " + quoted(src) + " " + quoted(out)).c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(src) && std::filesystem::create_directory(out));
     test::write_file(src + "/5.png", "not a picture");
     test::write_file(out + "/sportscar.png", "the artist's old sprite");
 
-    const ToolRun cut = run(std::string(CUTOUT_TOOL) + " " + quoted(src) + " " + quoted(out));
+    const ToolRun cut = run(tool("cutout") + " " + quoted(src) + " " + quoted(out));
     EXPECT_NE(cut.status, 0);
     EXPECT_NE(cut.out.find("unreadable " + src + "/5.png\n"), std::string::npos) << cut.out;
     EXPECT_NE(cut.out.find("missing " + src + "/9.png\n"), std::string::npos) << cut.out;
     EXPECT_EQ(test::read_file(out + "/sportscar.png"), "the artist's old sprite");
     EXPECT_EQ(test::list_dir(out), std::vector<std::string>{"sportscar.png"}) << "no other file, no temporary left";
 
-    const ToolRun clean = run(std::string(CLEAN_TOOL) + " --folder " + quoted(out));
+    const ToolRun clean = run(tool("clean_sprites") + " --folder " + quoted(out));
     EXPECT_NE(clean.status, 0);
     EXPECT_NE(clean.out.find("missing " + out + "/car.png\n"), std::string::npos) << clean.out;
     EXPECT_EQ(clean.out.find("colours done"), std::string::npos) << clean.out;
     EXPECT_EQ(test::list_dir(out), std::vector<std::string>{"sportscar.png"});
     EXPECT_EQ(test::read_file(out + "/sportscar.png"), "the artist's old sprite");
+}
+
+TEST(AssetToolsTest, PictureToolsSayAMissingInputAndWriteNothing) {
+    test::TempDir dir;
+    const std::string missing = dir.file("nothing.png"), out = dir.file("out.png");
+    for (const char* name : {"bridge_scooter", "reattach", "bus_front", "mirror_bus", "rider_cutout", "rider_recolour",
+                             "sbro_cutout", "probe", "probe2"}) {
+        const bool reads_only = std::string(name).starts_with("probe");
+        const ToolRun r = run(tool(name) + " " + quoted(missing) + (reads_only ? "" : " " + quoted(out)));
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.out, "missing " + missing + "\n") << name;
+        EXPECT_TRUE(test::list_dir(dir.path()).empty()) << name;
+    }
+}
+
+TEST(AssetToolsTest, MirrorBusWithoutAPlateLeavesTheSpriteAsItWas) {
+    test::TempDir dir;
+    const std::string bus = dir.file("bus.png");
+    eng::Image img(60, 100);
+    fill_rect(img, 4, 0, 52, 100, {0.5, 0.1, 0.1});
+    ASSERT_TRUE(img.save_png(bus));
+    const std::string before = test::read_file(bus);
+    const ToolRun none = run(tool("mirror_bus") + " " + quoted(bus));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "plate not found\n");
+    EXPECT_EQ(test::read_file(bus), before);
+
+    fill_rect(img, 20, 90, 10, 4, {0.95, 0.95, 0.95});
+    ASSERT_TRUE(img.save_png(bus));
+    const ToolRun found = run(tool("mirror_bus") + " " + quoted(bus));
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, "plate 20..29 axis 24.5\n");
+    auto sym = eng::Image::load(bus);
+    ASSERT_TRUE(sym);
+    EXPECT_EQ(sym->width(), 48);
+    EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"bus.png"});
 }
 
 } // namespace
