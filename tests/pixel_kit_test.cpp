@@ -362,4 +362,39 @@ TEST(PixelKitTest, ReattachClearsCrumbsAndJoinsLargePiecesAlongTheShortestLine) 
     EXPECT_EQ(img.get_pixel(95, 55).a, 0.0);
 }
 
+TEST(PixelKitTest, SbroCutOutTakesBoardPocketsSparksAndCorners) {
+    // A light board in a mid-grey frame; the figure x 40..79, y 20..179 with a board-grey pocket
+    // inside it; a spark low on the right.
+    Image img(200, 200, {0.55, 0.55, 0.55});
+    fill_rect(img, 10, 10, 180, 180, {0.8, 0.8, 0.8});
+    fill_rect(img, 40, 20, 40, 160, {0.7, 0.2, 0.1});
+    fill_rect(img, 50, 50, 6, 6, {0.8, 0.8, 0.8});
+    fill_rect(img, 150, 170, 5, 5, {1, 0.8, 0.2});
+    const SbroCounts n = cut_out_sbro(img);
+    EXPECT_EQ(n.board, 200 * 200 - 40 * 160 - 25);
+    EXPECT_EQ(n.pockets, 36);
+    EXPECT_EQ(n.sparks, 25);
+    ASSERT_EQ(img.width(), 40);
+    ASSERT_EQ(img.height(), 160);
+    EXPECT_EQ(img.get_pixel(12, 32).a, 0.0) << "the pocket";
+    // The corners, as fractions of the figure: top right 3 x 16, right 2 x 16 from y 48, bottom
+    // left 5 x 19.
+    EXPECT_EQ(img.get_pixel(37, 15).a, 0.0);
+    EXPECT_EQ(img.get_pixel(36, 15).a, 1.0);
+    EXPECT_EQ(img.get_pixel(38, 60).a, 0.0);
+    EXPECT_EQ(img.get_pixel(38, 47).a, 1.0);
+    EXPECT_EQ(img.get_pixel(4, 141).a, 0.0);
+    EXPECT_EQ(img.get_pixel(5, 141).a, 1.0);
+    EXPECT_EQ(img.get_pixel(20, 100).a, 1.0);
+}
+
+TEST(PixelKitTest, PaleBackdropIsFloodedFromTheBorderOnly) {
+    Image img(40, 40, {0.9, 0.9, 0.88});
+    fill_rect(img, 10, 10, 20, 20, {0.3, 0.2, 0.2});
+    fill_rect(img, 15, 15, 4, 4, {0.95, 0.95, 0.95}); // a highlight inside the figure
+    EXPECT_EQ(clear_pale_background(img), 40 * 40 - 20 * 20);
+    EXPECT_EQ(img.get_pixel(0, 0), Color(0, 0, 0, 0));
+    EXPECT_EQ(img.get_pixel(16, 16).a, 1.0);
+}
+
 } // namespace
