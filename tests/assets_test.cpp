@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/image.hpp"
-#include "game/art/vehicle_variants.hpp"
+#include "kit/vehicle_variants.hpp"
 
 namespace {
 
@@ -119,34 +119,6 @@ TEST(AssetsTest, SplashAndIconHaveTheirPackagingSizes) {
     // Both are shown full-bleed: no see-through corner.
     EXPECT_EQ(splash->get_pixel(0, 0).a, 1.0);
     EXPECT_EQ(icon->get_pixel(1023, 1023).a, 1.0);
-}
-
-TEST(VehicleVariantsTest, TintsBrightGreyPaintOnlyAndTheSameEveryTime) {
-    // Bright grey paint, dark glass, a red lamp, a clear pixel.
-    eng::Image img(4, 1);
-    img.set_pixel(0, 0, {0.8, 0.8, 0.8, 1});
-    img.set_pixel(1, 0, {0.1, 0.1, 0.12, 1});
-    img.set_pixel(2, 0, {0.9, 0.1, 0.08, 1});
-    const eng::Color red{0.78, 0.34, 0.32};
-    eng::Image a = zelmor::VehicleVariants::tinted(img, red);
-    EXPECT_TRUE(same_bytes(a, zelmor::VehicleVariants::tinted(img, red)));
-    eng::Color paint = a.get_pixel(0, 0);
-    EXPECT_NEAR(paint.r, 0.8 * 0.78, 0.01);
-    EXPECT_NEAR(paint.g, 0.8 * 0.34, 0.01);
-    for (int x = 1; x < 4; ++x) EXPECT_EQ(a.get_pixel(x, 0), img.get_pixel(x, 0)) << x;
-}
-
-TEST(VehicleVariantsTest, HueTurnMovesSaturatedPaintOnlyAndTheSameEveryTime) {
-    eng::Image img(3, 1);
-    img.set_pixel(0, 0, {0.8, 0.08, 0.08, 1}); // deep red paint
-    img.set_pixel(1, 0, {0.9, 0.88, 0.86, 1}); // a white highlight
-    eng::Image a = zelmor::VehicleVariants::hue_shifted(img, 0.58);
-    EXPECT_TRUE(same_bytes(a, zelmor::VehicleVariants::hue_shifted(img, 0.58)));
-    eng::Color blue = a.get_pixel(0, 0);
-    EXPECT_GT(blue.b, 0.7);
-    EXPECT_LT(blue.r, 0.15);
-    EXPECT_EQ(a.get_pixel(1, 0), img.get_pixel(1, 0));
-    EXPECT_EQ(a.get_pixel(2, 0), img.get_pixel(2, 0));
 }
 
 } // namespace

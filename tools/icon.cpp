@@ -11,6 +11,7 @@
 
 #include "engine/image.hpp"
 #include "game/art/palette.hpp"
+#include "kit/picture_files.hpp"
 
 namespace {
 
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
                            {d.r + (s.r * tint.r - d.r) * s.a, d.g + (s.g * tint.g - d.g) * s.a,
                             d.b + (s.b * tint.b - d.b) * s.a, 1});
         }
-    if (!icon.save_png(assets + "/icon.png")) return 1;
+    if (!zelmor::kit::save_picture(icon, assets + "/icon.png")) return 1;
     std::printf("icon saved %dx%d\n", icon.width(), icon.height());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/image.hpp"
+#include "kit/picture_files.hpp"
 
 int main(int argc, char** argv) {
     std::string assets = argc > 1 ? argv[1] : std::string(ZELMOR_SOURCE_DIR) + "/assets";
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     }
     const int offset = static_cast<int>(SIDE * 0.42) - WIDTH / 2;
     eng::Image splash = cover->resized(SIDE, SIDE).cropped(offset, 0, WIDTH, SIDE);
-    if (!splash.save_png(assets + "/branding/zelmor-splash.png")) return 1;
+    if (!zelmor::kit::save_picture(splash, assets + "/branding/zelmor-splash.png")) return 1;
     std::printf("splash %dx%d tagliato da x=%d\n", splash.width(), splash.height(), offset);
     return 0;
 }

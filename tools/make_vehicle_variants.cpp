@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "game/art/vehicle_variants.hpp"
+#include "kit/vehicle_variants.hpp"
 
 int main(int argc, char** argv) {
     std::string folder = argc > 1 ? argv[1] : std::string(ZELMOR_SOURCE_DIR) + "/assets/vehicles";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/image.hpp"
+#include "kit/picture_files.hpp"
 
 namespace {
 
@@ -55,8 +56,7 @@ int main(int argc, char** argv) {
         eng::Image used = cleaned(*src);
         int h = static_cast<int>(std::lround(double(used.height()) * job.width / used.width()));
         eng::Image out = cleaned(used.resized(job.width, h));
-        if (!out.save_png(assets + "/" + job.target)) {
-            std::printf("non salvato %s\n", job.target);
+        if (!zelmor::kit::save_picture(out, assets + "/" + job.target)) {
             ++failed;
             continue;
         }

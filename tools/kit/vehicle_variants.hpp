@@ -29,7 +29,8 @@ public:
     static eng::Image hue_shifted(const eng::Image& car, double shift);
 
     // Reads car.png and sportscar.png from the folder and writes car_N.png and sport_N.png
-    // beside them. Returns the number of files written (0 when a source is missing).
+    // beside them, each file replaced whole. Returns the number of files written (0, with a
+    // line saying which, when a source is missing).
     static int write_all(const std::string& folder);
 };
 
