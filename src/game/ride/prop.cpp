@@ -6,7 +6,6 @@
 #include <map>
 
 #include "engine/log.hpp"
-#include "engine/paths.hpp"
 #include "engine/tween.hpp"
 #include "game/art/draw_utils.hpp"
 #include "game/art/levels.hpp"
