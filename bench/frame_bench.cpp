@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/app.hpp"
+#include "game/app_info.hpp"
 #include "game/game.hpp"
 
 namespace {
@@ -29,7 +30,7 @@ struct Scene {
         o.seed = 1;
         o.user_data = temp_dir();
         // The window takes its default size (85 % of the display's height at 9:16).
-        app = std::make_unique<eng::App>(o, display);
+        app = std::make_unique<eng::App>(o, zelmor::app_info(), display);
         game = app->tree().set_root(std::make_unique<zelmor::Game>(*app));
         for (int i = 0; i < 120 && !game->started(); ++i) app->step_frame(1.0 / 60);
         app->step_frame(1.0 / 60);
@@ -99,7 +100,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         o.headless = true;
         o.fixed_fps = 60;
         o.user_data = temp_dir();
-        eng::App app(o, eng::App::Display::OFFSCREEN);
+        eng::App app(o, zelmor::app_info(), eng::App::Display::OFFSCREEN);
         auto* g = app.tree().set_root(std::make_unique<zelmor::Game>(app));
         app.step_frame(1.0 / 60);
         auto t1 = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/app.hpp"
+#include "game/app_info.hpp"
 #include "game/art/palette.hpp"
 #include "game/game.hpp"
 
@@ -32,7 +33,7 @@ eng::Options options(bool headless) {
 }
 
 void BM_UpdateHud(benchmark::State& state) {
-    eng::App app(options(true));
+    eng::App app(options(true), zelmor::app_info());
     Game* g = start(app);
     for (auto _ : state) {
         g->distance += 7.3; // a frame's metres at speed: the best line and the score change
@@ -44,7 +45,7 @@ BENCHMARK(BM_UpdateHud);
 
 // Arg 1: the HUD shown; 0: hidden. The difference is what the HUD costs a drawn frame.
 void BM_DrawnFrame(benchmark::State& state) {
-    eng::App app(options(false), eng::App::Display::OFFSCREEN);
+    eng::App app(options(false), zelmor::app_info(), eng::App::Display::OFFSCREEN);
     Game* g = start(app);
     g->hud->visible = state.range(0) != 0;
     for (auto _ : state) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/app.hpp"
+#include "game/app_info.hpp"
 #include "game/art/rain_layer.hpp"
 #include "game/game.hpp"
 #include "game/ride/road_events.hpp"
@@ -44,7 +45,8 @@ struct Ride {
         o.seed = 7;
         o.user_data = dir.path;
         o.game_args = {"menu"};
-        app = std::make_unique<eng::App>(o, drawn ? eng::App::Display::OFFSCREEN : eng::App::Display::AUTO);
+        app = std::make_unique<eng::App>(o, zelmor::app_info(),
+                                         drawn ? eng::App::Display::OFFSCREEN : eng::App::Display::AUTO);
         game = app->tree().set_root(std::make_unique<zelmor::Game>(*app));
         for (int i = 0; i < 600 && !game->started(); ++i) step();
         game->_start_run();

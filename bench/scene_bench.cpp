@@ -16,6 +16,7 @@
 #include "engine/app.hpp"
 #include "engine/renderer.hpp"
 #include "engine/scene_tree.hpp"
+#include "game/app_info.hpp"
 #include "game/art/beam.hpp"
 #include "game/art/draw_utils.hpp"
 #include "game/art/palette.hpp"
@@ -42,7 +43,7 @@ std::unique_ptr<eng::App> make_app(eng::App::Display display, bool window) {
     o.seed = 7;
     o.user_data = temp_dir();
     o.game_args = {"menu"}; // no intro film
-    return std::make_unique<eng::App>(o, display);
+    return std::make_unique<eng::App>(o, zelmor::app_info(), display);
 }
 
 zelmor::Game* start(eng::App& app) {

@@ -278,6 +278,8 @@ private:
 
 TEST_F(UserDataDir, FollowsXdgThenHome) {
     ::setenv("HOME", "/home/rider", 1);
+    eng::AppInfo app;
+    app.data_dir_name = "zelmor"; // the application names its directory
     struct Case {
         const char* xdg; // nullptr: unset
         const char* expected;
@@ -291,7 +293,7 @@ TEST_F(UserDataDir, FollowsXdgThenHome) {
     for (const Case& c : cases) {
         if (c.xdg) ::setenv("XDG_DATA_HOME", c.xdg, 1);
         else ::unsetenv("XDG_DATA_HOME");
-        EXPECT_EQ(eng::default_user_data_dir(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+        EXPECT_EQ(eng::default_user_data_dir(app), c.expected) << (c.xdg ? c.xdg : "(unset)");
     }
 }
 

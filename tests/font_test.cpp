@@ -8,8 +8,8 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include "engine/detail/gpos_kerning.hpp"
 #include "engine/font.hpp"
-#include "engine/gpos_kerning.hpp"
 #include "engine/rng.hpp"
 
 using namespace eng;

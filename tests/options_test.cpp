@@ -1,4 +1,5 @@
 // The engine's command line.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "engine/options.hpp"
@@ -27,4 +28,21 @@ TEST(Options, BadInputIsOneClearLine) {
         EXPECT_FALSE(r.error.empty()) << args[0];
         EXPECT_EQ(r.error.find('\n'), std::string::npos);
     }
+}
+
+TEST(AppInfo, TheApplicationNamesItsUsageAndItsVariables) {
+    eng::AppInfo app;
+    app.name = "scooter";
+    app.data_dir_name = "scooter-data";
+    const std::string usage = eng::usage_text(app);
+    EXPECT_EQ(usage.rfind("usage: scooter [engine options]", 0), 0u);
+    EXPECT_NE(usage.find("$XDG_DATA_HOME/scooter-data or ~/.local/share/scooter-data"), std::string::npos);
+
+    EXPECT_EQ(app.env("ASSETS"), "") << "no prefix: the application reads no variables";
+    app.env_prefix = "SCOOTER";
+    EXPECT_EQ(app.env_name("ASSETS"), "SCOOTER_ASSETS");
+    ::setenv("SCOOTER_ASSETS", "/tmp/elsewhere", 1);
+    EXPECT_EQ(app.env("ASSETS"), "/tmp/elsewhere");
+    ::unsetenv("SCOOTER_ASSETS");
+    EXPECT_EQ(app.env("ASSETS"), "");
 }

@@ -53,7 +53,10 @@ TEST(RiderLook, HelmetFlamesNeedBothTheNitroAndTheUnlock) {
 }
 
 TEST(RiderLook, SbroReplacesThePhotoAndItsSparksChangeEveryFrame) {
+    // Without the pictures "no photo in the list" would hold for nothing.
+    if (!Rider::photo() || !Rider::sbro_picture()) GTEST_SKIP() << "no rider photo or SBRO picture";
     Rider r;
+    ASSERT_FALSE(std::isnan(picture_top(r, Rider::photo()))) << "the plain look draws the photo";
     r.set_sbro(true);
     EXPECT_TRUE(std::isnan(picture_top(r, Rider::photo()))) << "no photo";
     auto first = r.draw_list().vertices;
@@ -63,9 +66,7 @@ TEST(RiderLook, SbroReplacesThePhotoAndItsSparksChangeEveryFrame) {
     bool changed = false;
     for (size_t i = 0; i < first.size() && !changed; ++i) changed = first[i].x != second[i].x;
     EXPECT_TRUE(changed);
-    if (Rider::sbro_picture()) {
-        EXPECT_NEAR(picture_top(r, Rider::sbro_picture()), 170 - 320 * Rider::sbro_aspect(), 1e-3);
-    }
+    EXPECT_NEAR(picture_top(r, Rider::sbro_picture()), 170 - 320 * Rider::sbro_aspect(), 1e-3);
 }
 
 TEST(ShieldRing, ShowsOnlyWithShieldsAndNeverDuringSbro) {

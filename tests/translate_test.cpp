@@ -7,7 +7,7 @@
 TEST(Translate, LooksTextsUpInTheChosenLanguageAndPassesUnknownOnes) {
     unsetenv("LC_ALL");
     setenv("LANGUAGE", "en", 1);
-    eng::init_translations(ZELMOR_LOCALE_DIR);
+    eng::init_translations("zelmor", ZELMOR_LOCALE_DIR);
     EXPECT_EQ(eng::tr("ARRESTATO"), "BUSTED");
     EXPECT_EQ(eng::tr("♪ MUTO"), "♪ MUTED"); // keys and texts beyond ASCII
     EXPECT_EQ(eng::tr("SUPPLÌ FRITTI"), "SUPPLÌ FRITTI");
@@ -19,7 +19,7 @@ TEST(Translate, LangAloneChoosesEvenWhenItsLocaleIsNotInstalled) {
     unsetenv("LC_MESSAGES");
     unsetenv("LANGUAGE");
     setenv("LANG", "en_ZZ.UTF-8", 1); // no such locale anywhere
-    eng::init_translations(ZELMOR_LOCALE_DIR);
+    eng::init_translations("zelmor", ZELMOR_LOCALE_DIR);
     EXPECT_EQ(eng::tr("PAUSA"), "PAUSE");
 }
 

@@ -37,11 +37,11 @@ Key map_key(SDL_Keycode k) {
 }
 } // namespace
 
-App::App(Options options, Display display) : options_(std::move(options)) {
+App::App(Options options, AppInfo info, Display display) : options_(std::move(options)), info_(std::move(info)) {
     random_.set_seed(options_.seed ? *options_.seed : clock_seed());
-    user_data_ = options_.user_data.empty() ? default_user_data_dir() : options_.user_data;
-    if (!ensure_directory(user_data_)) log_warning("cartella dei dati non creata: %s", user_data_.c_str());
-    init_translations(ZELMOR_LOCALE_DIR);
+    user_data_ = options_.user_data.empty() ? default_user_data_dir(info_) : options_.user_data;
+    if (!ensure_directory(user_data_)) log_warning("user data directory not created: %s", user_data_.c_str());
+    init_translations(info_.translation_domain, info_.locale_dir);
     if (!options_.frame_stats.empty()) {
         frame_stats_file_ = std::fopen(options_.frame_stats.c_str(), "w");
         if (!frame_stats_file_) {
@@ -62,8 +62,8 @@ App::App(Options options, Display display) : options_(std::move(options)) {
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // a finger is handled once, as a touch
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error_ = std::string("no display available (") + SDL_GetError() +
-                     "); try 'xvfb-run ./play' or './play --headless'";
+            error_ =
+                std::string("no display available (") + SDL_GetError() + "); try it under xvfb-run, or with --headless";
             renderer_ = make_null_renderer();
             return;
         }
@@ -78,7 +78,7 @@ App::App(Options options, Display display) : options_(std::move(options)) {
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow("ZELMOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        window_ = SDL_CreateWindow(info_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!window_) {
             error_ = std::string("cannot open a window: ") + SDL_GetError();
             renderer_ = make_null_renderer();
@@ -105,7 +105,7 @@ App::App(Options options, Display display) : options_(std::move(options)) {
         renderer_->set_world_scale(options_.render_scale.value_or(1.0));
         auto_scale_ = !options_.render_scale;
     }
-    device_._set(VIEW, renderer_->draws(), options_.game_args);
+    device_._set(VIEW, renderer_->draws(), options_.game_args, info_.release);
 }
 
 App::~App() {
@@ -228,11 +228,11 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
 bool App::save_screenshot(const std::string& path) {
     auto img = renderer_->capture_view(*tree_);
     if (!img) {
-        log_warning("nessuna immagine da salvare (senza display non si disegna)");
+        log_warning("no picture to save (nothing is drawn without a display)");
         return false;
     }
     if (!img->save_png(path)) {
-        log_warning("immagine non scritta: %s", path.c_str());
+        log_warning("picture not written: %s", path.c_str());
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app_info.hpp"
 #include "engine/device.hpp"
 #include "engine/frame_stats.hpp"
 #include "engine/options.hpp"
@@ -29,7 +30,9 @@ public:
         AUTO,      // a window, or nothing drawn with --headless
         OFFSCREEN, // drawn by the software renderer into a picture; no window (tests, benchmarks)
     };
-    explicit App(Options options, Display display = Display::AUTO);
+    // `info` describes the application the engine runs (its name, files and switches).
+    App(Options options, AppInfo info, Display display = Display::AUTO);
+    explicit App(Options options, Display display = Display::AUTO) : App(std::move(options), AppInfo{}, display) {}
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -44,6 +47,7 @@ public:
     Rng& random() { return random_; }
     AudioMixer* audio() { return audio_.get(); }
     const Options& options() const { return options_; }
+    const AppInfo& info() const { return info_; }
     const std::string& user_data_dir() const { return user_data_; }
 
     void set_clear_color(Color c) { clear_ = c; }
@@ -74,6 +78,7 @@ private:
     void _record_frame_times(double step_ms, double busy_ms);
 
     Options options_;
+    AppInfo info_;
     std::string error_;
     std::string user_data_;
     Device device_;

@@ -115,7 +115,7 @@ bool write_file_atomic(const std::string& path, std::string_view data, const Ato
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        log_warning("scrittura di %s non riuscita (file temporaneo): %s", path.c_str(), std::strerror(errno));
+        log_warning("writing %s failed (temporary file): %s", path.c_str(), std::strerror(errno));
         return false;
     }
     const std::string temp(name.data());
@@ -123,22 +123,22 @@ bool write_file_atomic(const std::string& path, std::string_view data, const Ato
         const int error = errno;
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
-        log_warning("scrittura di %s non riuscita (%s): %s", path.c_str(), step, std::strerror(error));
+        log_warning("writing %s failed (%s): %s", path.c_str(), step, std::strerror(error));
         return false;
     };
 
-    if (::fchmod(fd, static_cast<mode_t>(options.mode)) != 0) return fail("permessi");
-    if (!write_all(fd, data)) return fail("scrittura");
+    if (::fchmod(fd, static_cast<mode_t>(options.mode)) != 0) return fail("permissions");
+    if (!write_all(fd, data)) return fail("write");
     if (fsync_retrying(fd) != 0) return fail("fsync");
     const int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) return fail("chiusura");
+    if (closed != 0) return fail("close");
 
     std::string kept;
     bool linked = false;
     if (options.keep_old && name_taken(path)) {
         kept = keep_aside(path, linked);
-        if (kept.empty()) return fail("copia del file illeggibile");
+        if (kept.empty()) return fail("copy of the unreadable file");
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
@@ -147,21 +147,21 @@ bool write_file_atomic(const std::string& path, std::string_view data, const Ato
             else ::rename(kept.c_str(), path.c_str());
         }
         errno = error;
-        return fail("rinomina");
+        return fail("rename");
     }
-    if (!kept.empty()) log_warning("il file illeggibile %s resta in %s", path.c_str(), kept.c_str());
+    if (!kept.empty()) log_warning("the unreadable file %s is kept as %s", path.c_str(), kept.c_str());
 
     // The rename is durable only once the directory entry itself is on disk.
     const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
-        log_warning("scrittura di %s: cartella non sincronizzata: %s", path.c_str(), std::strerror(errno));
+        log_warning("writing %s: directory not synced: %s", path.c_str(), std::strerror(errno));
         return false;
     }
     const bool synced = fsync_retrying(dir) == 0 || errno == EINVAL;
     const int error = errno;
     ::close(dir);
     if (!synced) {
-        log_warning("scrittura di %s: cartella non sincronizzata: %s", path.c_str(), std::strerror(error));
+        log_warning("writing %s: directory not synced: %s", path.c_str(), std::strerror(error));
         return false;
     }
     return true;

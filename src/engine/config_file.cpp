@@ -355,14 +355,12 @@ ConfigFile::LoadResult ConfigFile::load(const std::string& path) {
     std::string text;
     switch (read_whole_file(path, text)) {
     case ReadStatus::ABSENT: return LoadResult::ABSENT;
-    case ReadStatus::FAILED:
-        log_warning("impostazioni: non riesco a leggere %s", path.c_str());
-        return LoadResult::UNREADABLE;
+    case ReadStatus::FAILED: log_warning("settings: cannot read %s", path.c_str()); return LoadResult::UNREADABLE;
     case ReadStatus::OK: break;
     }
     int line = 0;
     if (!parse(text, &line)) {
-        log_warning("impostazioni: %s non si legge (riga %d), vale come assente", path.c_str(), line);
+        log_warning("settings: %s does not parse (line %d), taken as absent", path.c_str(), line);
         return LoadResult::UNPARSEABLE;
     }
     return LoadResult::OK;

@@ -15,8 +15,8 @@ public:
     Vec2 view_size() const { return view_size_; }
     uint64_t ticks_msec() const;
     std::string model_name() const;
-    // A release build is the CMake Release configuration without the development option.
-    bool is_release_build() const { return ZELMOR_RELEASE_BUILD != 0; }
+    // A release build, as the application describes itself (its developer features are off).
+    bool is_release_build() const { return release_; }
     bool is_development() const { return !is_release_build(); }
     // True when pictures are really drawn (a window or an off-screen target), false headless.
     bool has_display() const { return has_display_; }
@@ -36,16 +36,18 @@ public:
     static double static_memory_mb();
 
     // Set by the app.
-    void _set(Vec2 view, bool display, std::vector<std::string> args) {
+    void _set(Vec2 view, bool display, std::vector<std::string> args, bool release) {
         view_size_ = view;
         has_display_ = display;
         args_ = std::move(args);
+        release_ = release;
     }
     void _set_fps(double f) { fps_ = f; }
 
 private:
     Vec2 view_size_{1080, 1920};
     bool has_display_ = false;
+    bool release_ = false;
     std::vector<std::string> args_;
     int vibrations_ = 0, last_vibration_ = 0;
     double fps_ = 0;

@@ -19,8 +19,8 @@
 #include <map>
 #include <unordered_map>
 
-#include "engine/glyph_atlas.hpp"
-#include "engine/gpos_kerning.hpp"
+#include "engine/detail/glyph_atlas.hpp"
+#include "engine/detail/gpos_kerning.hpp"
 #include "engine/log.hpp"
 #include "engine/utf8.hpp"
 
@@ -51,7 +51,7 @@ struct Library {
     Library() {
         if (FT_Init_FreeType(&ft) != 0) {
             ft = nullptr;
-            log_warning("font: FreeType non si avvia");
+            log_warning("font: FreeType does not start");
         } else if (FT_Stroker_New(ft, &stroker) != 0) {
             stroker = nullptr;
         }
@@ -91,7 +91,7 @@ struct Face {
 std::shared_ptr<Face> adopt_face(std::shared_ptr<Library> lib, FT_Face ft, const std::string& what) {
     if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0) {
         FT_Done_Face(ft);
-        log_warning("font: %s non ha contorni scalabili", what.c_str());
+        log_warning("font: %s has no scalable outlines", what.c_str());
         return nullptr;
     }
     FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
@@ -113,7 +113,7 @@ std::shared_ptr<Face> open_file(const std::string& path, int index) {
     if (!lib->ft) return nullptr;
     FT_Face ft = nullptr;
     if (FT_New_Face(lib->ft, path.c_str(), index, &ft) != 0) {
-        log_warning("font non caricato: %s", path.c_str());
+        log_warning("font not loaded: %s", path.c_str());
         return nullptr;
     }
     return adopt_face(std::move(lib), ft, "'" + path + "'");
@@ -387,7 +387,7 @@ FontRef Font::system(const std::string& family) {
         }
         FcPatternDestroy(pattern);
     }
-    if (!font) log_warning("nessun font di sistema per '%s'", family.c_str());
+    if (!font) log_warning("no system font for '%s'", family.c_str());
     cache.emplace(family, font);
     return font;
 }
@@ -399,9 +399,9 @@ FontRef Font::builtin() {
         std::shared_ptr<Face> face;
         if (lib->ft &&
             FT_New_Memory_Face(lib->ft, detail::BUILTIN_FONT, FT_Long(detail::BUILTIN_FONT_SIZE), 0, &ft) == 0)
-            face = adopt_face(lib, ft, "il font incorporato");
+            face = adopt_face(lib, ft, "the built-in font");
         if (!face) {
-            log_warning("il font incorporato non si apre: i testi non si vedranno");
+            log_warning("the built-in font does not open: no text will show");
             return FontRef(std::make_shared<EmptyFont>());
         }
         return FontRef(std::make_shared<FtFont>(std::move(face), 0.0, 0.0, std::vector<FontRef>{}));

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "engine/canvas.hpp"
+#include "engine/detail/text_draw.hpp"
 #include "engine/font.hpp"
-#include "engine/text_draw.hpp"
 
 namespace eng {
 

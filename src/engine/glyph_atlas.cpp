@@ -1,6 +1,6 @@
 // Shelf packing: glyphs of one size have about the same height, so each shelf collects glyphs
 // of similar height and the pages fill densely without any search structure.
-#include "engine/glyph_atlas.hpp"
+#include "engine/detail/glyph_atlas.hpp"
 
 #include <algorithm>
 #include <cstring>

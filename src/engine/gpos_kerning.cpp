@@ -1,6 +1,6 @@
 // Every read is bounds-checked: a font file is outside input, and a broken table must only
 // mean "no kerning", never a read past its end.
-#include "engine/gpos_kerning.hpp"
+#include "engine/detail/gpos_kerning.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -54,7 +54,7 @@ std::optional<Image> Image::load(const std::string& path) {
     // Decode first: the size is only known once stbi_load has returned.
     unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
     auto img = from_stb(pixels, w, h);
-    if (!img) log_warning("immagine non leggibile: %s (%s)", path.c_str(), stbi_failure_reason());
+    if (!img) log_warning("picture unreadable: %s (%s)", path.c_str(), stbi_failure_reason());
     return img;
 }
 

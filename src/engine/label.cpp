@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/text_draw.hpp"
+#include "engine/detail/text_draw.hpp"
 
 namespace eng {
 

@@ -86,15 +86,17 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     return res;
 }
 
-std::string usage_text() {
-    return "usage: zelmor [engine options] [-- game switches]\n"
+std::string usage_text(const AppInfo& app) {
+    const std::string& dir = app.data_dir_name;
+    return "usage: " + app.name + " [engine options] [-- game switches]\n" +
            "engine options:\n"
            "  --headless          no window, no sound output, nothing drawn\n"
            "  --fixed-fps N       every frame advances exactly 1/N s, as fast as the machine allows\n"
            "  --quit-after N      quit after N frames\n"
            "  --seed N            seed of the gameplay generator (replays a run exactly)\n"
            "  --user-data DIR     where the settings file and exports go\n"
-           "                      (default: $XDG_DATA_HOME/zelmor or ~/.local/share/zelmor)\n"
+           "                      (default: $XDG_DATA_HOME/" +
+           dir + " or ~/.local/share/" + dir + ")\n" +
            "  --screenshot PATH   write the view's picture (PNG, 1080 x 1920) when quitting\n"
            "  --frame-stats FILE  write a line of frame times (median, p99, worst, where the time went)\n"
            "                      per second of real time into FILE\n"

@@ -1,10 +1,12 @@
-// The engine's command line: `zelmor [engine options] [-- game switches]`.
+// The engine's command line: `<program> [engine options] [-- game switches]`.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/app_info.hpp"
 
 namespace eng {
 
@@ -30,6 +32,7 @@ struct ParseResult {
 };
 
 ParseResult parse_options(const std::vector<std::string>& args);
-std::string usage_text();
+// The usage text, with the application's name and data directory.
+std::string usage_text(const AppInfo& app);
 
 } // namespace eng

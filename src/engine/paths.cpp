@@ -6,17 +6,18 @@
 
 namespace eng {
 
-std::string assets_dir() {
-    if (const char* env = std::getenv("ZELMOR_ASSETS"); env && *env) return env;
-    return std::string(ZELMOR_SOURCE_DIR) + "/assets";
+std::string assets_dir(const AppInfo& app) {
+    if (std::string env = app.env("ASSETS"); !env.empty()) return env;
+    return app.assets_dir;
 }
 
-std::string asset_path(const std::string& relative) { return assets_dir() + "/" + relative; }
+std::string asset_path(const AppInfo& app, const std::string& relative) { return assets_dir(app) + "/" + relative; }
 
-std::string default_user_data_dir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/zelmor";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/zelmor";
-    return ".zelmor";
+std::string default_user_data_dir(const AppInfo& app) {
+    const std::string& name = app.data_dir_name;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/" + name;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/" + name;
+    return "." + name;
 }
 
 bool ensure_directory(const std::string& dir) {

@@ -1,16 +1,18 @@
-// Where things live: the game's assets and the user data directory.
+// Where things live: the application's assets and its user data directory.
 #pragma once
 
 #include <string>
 
+#include "engine/app_info.hpp"
+
 namespace eng {
 
-// The assets directory: $ZELMOR_ASSETS if set, else the source tree's assets/.
-std::string assets_dir();
-// A file under the assets directory, e.g. asset_path("fonts/x.ttf").
-std::string asset_path(const std::string& relative);
-// $XDG_DATA_HOME/zelmor, else ~/.local/share/zelmor.
-std::string default_user_data_dir();
+// The assets directory: $<prefix>_ASSETS if set, else the application's own.
+std::string assets_dir(const AppInfo& app);
+// A file under the assets directory, e.g. asset_path(app, "fonts/x.ttf").
+std::string asset_path(const AppInfo& app, const std::string& relative);
+// $XDG_DATA_HOME/<data_dir_name>, else ~/.local/share/<data_dir_name>.
+std::string default_user_data_dir(const AppInfo& app);
 // Creates the directory and its parents (owner-only for the last one); false if it cannot.
 bool ensure_directory(const std::string& dir);
 

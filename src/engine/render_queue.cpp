@@ -1,4 +1,4 @@
-#include "engine/render_queue.hpp"
+#include "engine/detail/render_queue.hpp"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/detail/render_queue.hpp"
 #include "engine/frame_stats.hpp"
 #include "engine/log.hpp"
-#include "engine/render_queue.hpp"
 #include "engine/renderer.hpp"
 #include "engine/scene_tree.hpp"
 
@@ -143,7 +143,7 @@ private:
         if (!sdl) {
             sdl = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img.width(), img.height());
             if (!sdl) {
-                log_warning("texture %dx%d non creata: %s", img.width(), img.height(), SDL_GetError());
+                log_warning("texture %dx%d not created: %s", img.width(), img.height(), SDL_GetError());
                 return nullptr;
             }
             SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
@@ -264,7 +264,7 @@ private:
     bool _read_pixels(Image& img, int w, int h, bool unpremultiply) {
         std::vector<Uint32> px(static_cast<size_t>(w) * h);
         if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) {
-            log_warning("lettura pixel fallita: %s", SDL_GetError());
+            log_warning("reading the pixels failed: %s", SDL_GetError());
             return false;
         }
         uint8_t* d = img.data();
@@ -293,7 +293,7 @@ private:
             target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, vp.width),
                                        std::max(1, vp.height));
             if (!target) {
-                log_warning("bersaglio %dx%d non creato: %s", vp.width, vp.height, SDL_GetError());
+                log_warning("render target %dx%d not created: %s", vp.width, vp.height, SDL_GetError());
                 vp.set_captured(Image(std::max(1, vp.width), std::max(1, vp.height), {0.07, 0.07, 0.08, 1}));
                 return;
             }
@@ -362,7 +362,7 @@ std::unique_ptr<Renderer> make_window_renderer(SDL_Window* window, Vec2 view, bo
     }
     if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!r) {
-        log_warning("nessun renderer SDL: %s", SDL_GetError());
+        log_warning("no SDL renderer: %s", SDL_GetError());
         return nullptr;
     }
     return std::make_unique<SdlRenderer>(r, window, nullptr, view, accelerated);

@@ -13,7 +13,11 @@
 namespace eng {
 
 namespace {
-constexpr const char* DOMAIN = "zelmor";
+// The application's catalogues; empty until they are bound (texts then stay as they are).
+std::string& domain() {
+    static std::string name;
+    return name;
+}
 
 // gettext reads the environment on every call and the HUD asks for the same texts every frame:
 // answers are kept until the language is chosen again. Texts made at run time (a score, a
@@ -26,15 +30,17 @@ std::unordered_map<std::string, std::string>& answers() {
 }
 } // namespace
 
-void init_translations(const std::string& dir) {
+void init_translations(const std::string& domain_name, const std::string& dir) {
     answers().clear();
+    domain() = domain_name;
+    if (domain_name.empty()) return;
     // Only the message category: numbers must keep printing with a dot in every language.
     const char* locale = std::setlocale(LC_MESSAGES, "");
     if (!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) {
         // No usable locale: LANG names one that is not installed, or none at all. gettext ignores
         // LANGUAGE under plain "C"; C.UTF-8 is the same otherwise and lets LANGUAGE choose, and
         // a language named by LANG alone is passed on through LANGUAGE.
-        if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) log_warning("traduzioni: nessuna localizzazione UTF-8");
+        if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) log_warning("translations: no UTF-8 locale");
         const char* language = std::getenv("LANGUAGE");
         if (!language || !*language) {
             for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -47,17 +53,18 @@ void init_translations(const std::string& dir) {
             }
         }
     }
-    if (!bindtextdomain(DOMAIN, dir.c_str())) log_warning("traduzioni: cataloghi non collegati: %s", dir.c_str());
-    bind_textdomain_codeset(DOMAIN, "UTF-8");
+    if (!bindtextdomain(domain_name.c_str(), dir.c_str()))
+        log_warning("translations: catalogues not bound: %s", dir.c_str());
+    bind_textdomain_codeset(domain_name.c_str(), "UTF-8");
 }
 
 std::string tr(const std::string& italian) {
     // An empty id would return the catalogue's header.
-    if (italian.empty()) return italian;
+    if (italian.empty() || domain().empty()) return italian;
     auto& cache = answers();
     if (auto it = cache.find(italian); it != cache.end()) return it->second;
     if (cache.size() >= MAX_ANSWERS) cache.clear();
-    return cache.emplace(italian, dgettext(DOMAIN, italian.c_str())).first->second;
+    return cache.emplace(italian, dgettext(domain().c_str(), italian.c_str())).first->second;
 }
 
 std::string fill(const std::string& pattern, std::initializer_list<std::string> values) {

@@ -6,9 +6,9 @@
 
 namespace eng {
 
-// Binds the "zelmor" catalogues under dir (dir/<lang>/LC_MESSAGES/zelmor.mo) and picks the
-// language from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
-void init_translations(const std::string& dir);
+// Binds the catalogues of `domain` under dir (dir/<lang>/LC_MESSAGES/<domain>.mo) and picks the
+// language from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG). An empty domain binds none.
+void init_translations(const std::string& domain, const std::string& dir);
 std::string tr(const std::string& italian);
 
 // Fills the placeholders of a text (%d, %s, %.1f and the like; %% is a percent sign) in order with

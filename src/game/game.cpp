@@ -5,6 +5,7 @@
 
 #include "engine/log.hpp"
 #include "game/art/beam.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/shield_ring.hpp"
@@ -33,11 +34,11 @@ void Game::ready() {
 
 eng::Task Game::_startup() {
     // 1. The boot cover: above everything, lets input pass through.
-    auto cover = std::make_unique<eng::CanvasLayer>(128);
+    auto cover = std::make_unique<eng::CanvasLayer>(level::BOOT_COVER_LAYER);
     cover->name = "boot_cover";
     cover->make_child<eng::ColorRect>(Vec2{1080, 1920}, Palette::NIGHT);
     boot_cover_ = add_child(std::move(cover));
-    // 2-4.
+    // 2-4. The view, the stored best and the pothole flag, the cover sized to the view.
     screen = app_.tree().view_size;
     best_score = static_cast<int>(std::min<std::int64_t>(progress->best, INT_MAX));
     pothole_taught = progress->load_bool(Progress::POTHOLE_TAUGHT);
@@ -52,23 +53,23 @@ eng::Task Game::_startup() {
     decor = make_child<eng::CanvasItem>("decor");
     world = make_child<eng::CanvasItem>("world");
     effects = make_child<eng::CanvasItem>("effects");
-    // 7.
+    // 7. The game-wide label style.
     _apply_font();
     // 8. The rider and its companions.
     rider = make_child<Rider>();
     rider->name = "rider";
     rider->position = {lane_x(lane), player_y()};
-    rider->scale = {1.3, 1.3};
-    rider->z_index = 20;
+    rider->scale = {RIDER_SCALE, RIDER_SCALE};
+    rider->z_index = level::RIDER;
     shield_ring = make_child<ShieldRing>(rider);
-    shield_ring->z_index = 19;
+    shield_ring->z_index = level::COMPANIONS;
     beam = make_child<Beam>(rider, 1.2 * lane_width()); // the cone spans the lanes of the start
-    beam->z_index = 19;
-    // 9.
+    beam->z_index = level::COMPANIONS;
+    // 9. What earlier runs unlocked.
     _apply_unlocks();
-    // 10.
+    // 10. The HUD with the menu and game-over cards.
     _build_hud();
-    // 11-13.
+    // 11-13. The sound player, the road-event runner and the leaderboard client.
     _create_audio();
     _create_event_runner();
     _create_leaderboard();
@@ -76,17 +77,17 @@ eng::Task Game::_startup() {
     bool baked = false;
     _prebake_roads([&baked] { baked = true; });
     co_await app_.tree().until([&baked] { return baked; });
-    // 15-16.
+    // 15-16. The first lamps and the first leg.
     for (double y : {300.0, 1200.0, 2100.0}) _place_lamp(y);
     _apply_first_leg();
-    // 17-19.
+    // 17-19. The menu, the developer switches, the intro film.
     _show_menu(true);
     _dev_after_startup();
     _start_intro();
-    // 20.
+    // 20. The cover fades.
     _drop_boot_cover();
     started_ = true;
-    // 21.
+    // 21. Developer switches that act once the cover is gone.
     _dev_after_cover();
 }
 
@@ -103,14 +104,14 @@ void Game::_drop_boot_cover() {
 }
 
 void Game::process(double delta) {
-    // 1-2.
+    // 1-2. The clocks, and the prop list rid of what has gone.
     elapsed += delta;
     log_clock_ += delta;
     _frame_delta = delta;
     _prune_props();
-    // 3.
+    // 3. Developer switches that act before the step.
     _dev_before_step();
-    // 4.
+    // 4. The performance line, once a second.
     if (log_clock_ >= 1.0) {
         log_clock_ = 0;
         _print_log_line();
@@ -142,20 +143,20 @@ void Game::process(double delta) {
         if (hud) hud->offset = {};
         _shake = 0;
     }
-    // 7.
+    // 7. Paused: nothing moves.
     if (state == State::PAUSED) {
         _tell_companions();
         return;
     }
-    // 8.
+    // 8. The intensity cycle and the speed.
     if (state == State::PLAYING) {
         _advance_phase(delta);
         _update_speed(delta);
     }
-    // 9-10.
+    // 9-10. Scroll the road, scenery and decor by the frame's travel.
     double travelled = effective_speed() * delta;
     _scroll(travelled);
-    // 11.
+    // 11. The run: distance and score, then every subsystem in its order.
     if (state == State::PLAYING) {
         double metres = travelled / PIXELS_PER_METRE;
         distance += metres;
@@ -174,10 +175,10 @@ void Game::process(double delta) {
         _drive_props(travelled);
         if (state == State::OVER && rider) rider->position.y += travelled;
     }
-    // 12-14.
+    // 12-14. Timers, the HUD, the engine sound.
     _tick_timers(delta);
     _update_hud();
-    audio->set_throttle((effective_speed() - 705.6) / 1394.4);
+    audio->set_throttle((effective_speed() - BASE_SPEED) / (TOP_SPEED - BASE_SPEED));
     audio->process(delta);
     _tell_companions();
 }
@@ -188,13 +189,13 @@ void Game::_tell_companions() {
 
 void Game::_advance_phase(double delta) {
     phase_clock += delta;
-    if (phase_clock > 38) phase_clock = 0;
-    if (phase_clock <= 26) intensity = phase_clock / 26;
-    else intensity = std::max(0.15, 1 - (phase_clock - 26) / 12 * 1.2);
+    if (phase_clock > PHASE_CYCLE) phase_clock = 0;
+    if (phase_clock <= PHASE_BUILD) intensity = phase_clock / PHASE_BUILD;
+    else intensity = std::max(RELIEF_FLOOR, 1 - (phase_clock - PHASE_BUILD) / PHASE_RELIEF * RELIEF_DROP);
 }
 
 void Game::_update_speed(double delta) {
-    double ramp = 705.6 + distance * 0.36 * 1.45;
+    double ramp = BASE_SPEED + distance * 0.36 * 1.45;
     double target = std::min(TOP_SPEED, ramp * (0.84 + 0.32 * intensity)) * events->speed_factor();
     bool sbro = sbro_timer > 0;
     if (sbro) target *= 1.48;
@@ -212,7 +213,7 @@ void Game::_tick_timers(double delta) {
         wheelie_timer -= delta;
         if (wheelie_timer <= 0 && rider) {
             rider->set_wheelie(false);
-            rider->create_tween()->tween_property(rider, &eng::CanvasItem::scale, Vec2{1.3, 1.3}, 0.14);
+            rider->create_tween()->tween_property(rider, &eng::CanvasItem::scale, Vec2{RIDER_SCALE, RIDER_SCALE}, 0.14);
         }
     }
     if (invulnerable > 0) {

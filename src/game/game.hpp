@@ -51,6 +51,16 @@ public:
     static constexpr int MAX_SHIELDS = 3;
     static constexpr int SBRO_COST = 20;
     static constexpr double SBRO_TIME = 10.0;
+    static constexpr double BOOST_FACTOR = 1.65; // the nitro's speed over the road's
+    // The intensity cycle: it builds for PHASE_BUILD s, then eases in the relief to the cycle's end.
+    static constexpr double PHASE_CYCLE = 38;
+    static constexpr double PHASE_BUILD = 26;
+    static constexpr double PHASE_RELIEF = PHASE_CYCLE - PHASE_BUILD;
+    static constexpr double RELIEF_DROP = 1.2;   // how far the relief eases, per relief
+    static constexpr double RELIEF_FLOOR = 0.15; // the least intensity of the relief
+    static constexpr double RESTART_DELAY = 0.8; // the game-over card takes a tap after this
+    static constexpr double RIDER_SCALE = 1.3;
+    static constexpr double WHEELIE_POP = 1.37; // the rider's scale as a wheelie starts
 
     explicit Game(eng::App& app);
     ~Game() override;
@@ -65,8 +75,8 @@ public:
     // True once the start-up (with its prebake) has finished.
     bool started() const { return started_; }
     void shake(double strength) { _shake = std::max(_shake, strength); }
-    bool in_relief() const { return phase_clock > 26; }
-    double effective_speed() const { return boost_timer > 0 ? speed * 1.65 : speed; }
+    bool in_relief() const { return phase_clock > PHASE_BUILD; }
+    double effective_speed() const { return boost_timer > 0 ? speed * BOOST_FACTOR : speed; }
     void _advance_phase(double delta);
     void _update_speed(double delta);
     void _tick_timers(double delta);

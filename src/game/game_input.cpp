@@ -5,6 +5,7 @@
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/ride/road_events.hpp"
+#include "game/screens/layout.hpp"
 #include "game/sound/audio.hpp"
 
 namespace zelmor {
@@ -51,37 +52,42 @@ void Game::input(const InputEvent& e) {
 
 void Game::_tap() {
     double f = _last_tap.y / screen.y;
-    if (_board_hint_showing() && f > 0.45 && f < 0.54) {
+    if (_board_hint_showing() && f > layout::BOARD_HINT_BAND_TOP && f < layout::BOARD_HINT_BAND_BOTTOM) {
         _show_world_board(false);
         return;
     }
     switch (state) {
     case State::INTRO: _skip_intro(); break;
     case State::MENU:
-        if (f > 0.655 && f < 0.715) _open_name_entry();
-        else if (f > 0.905) _show_world_board(true);
+        if (f > layout::MENU_NAME_BAND_TOP && f < layout::MENU_NAME_BAND_BOTTOM) _open_name_entry();
+        else if (f > layout::MENU_BOARD_BAND_TOP) _show_world_board(true);
         else _start_run();
         break;
     case State::PLAYING: _start_wheelie(); break;
     case State::PAUSED: break;
     case State::OVER:
-        if (elapsed > 0.8) _reset_run();
+        if (elapsed > RESTART_DELAY) _reset_run();
         break;
     }
 }
 
 bool Game::_handle_buttons(Vec2 p) {
     auto hit = [p](Vec2 at, Vec2 size) { return eng::Rect2{at, size}.has_point(p); };
-    if ((state == State::PLAYING || state == State::PAUSED) && pause_button &&
-        hit(pause_button->position - Vec2{30, 40}, {240, 140})) {
+    auto hit_button = [&hit](const eng::Label* button) {
+        return hit(button->position + layout::BUTTON_TOUCH.position, layout::BUTTON_TOUCH.size);
+    };
+    if ((state == State::PLAYING || state == State::PAUSED) && pause_button && hit_button(pause_button)) {
         _toggle_pause();
         return true;
     }
-    if (sbro_button && sbro_button->visible && hit(Vec2{360, 1450} - Vec2{40, 40}, Vec2{360, 150} + Vec2{80, 80})) {
+    if (sbro_button && sbro_button->visible &&
+        eng::Rect2{sbro_button->position - layout::SBRO_PLATE * 0.5, layout::SBRO_PLATE}
+            .grown(layout::SBRO_TOUCH_MARGIN)
+            .has_point(p)) {
         _start_sbro();
         return true;
     }
-    if (mute_button && hit(mute_button->position - Vec2{30, 40}, {240, 140})) {
+    if (mute_button && hit_button(mute_button)) {
         bool muted = audio->toggle_muted();
         mute_button->set_text(eng::tr(muted ? "♪ MUTO" : "♪ AUDIO"));
         return true;
@@ -151,8 +157,8 @@ void Game::_start_wheelie() {
     if (rider) {
         rider->set_wheelie(true);
         _backfire();
-        rider->create_tween()->tween_property_from(rider, &eng::CanvasItem::scale, Vec2{1.3, 1.3}, Vec2{1.37, 1.37},
-                                                   0.12);
+        rider->create_tween()->tween_property_from(rider, &eng::CanvasItem::scale, Vec2{RIDER_SCALE, RIDER_SCALE},
+                                                   Vec2{WHEELIE_POP, WHEELIE_POP}, 0.12);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "game/app_info.hpp"
+
 namespace zelmor::testing {
 
 std::vector<eng::CanvasItem*> named_children(eng::Node* parent, const std::string& name) {
@@ -27,7 +29,8 @@ GameHarness::GameHarness(HarnessOptions o) : fps_(o.fps) {
     opts.seed = o.seed;
     opts.user_data = user_data_;
     opts.game_args = o.switches;
-    app_ = std::make_unique<eng::App>(opts, o.draw ? eng::App::Display::OFFSCREEN : eng::App::Display::AUTO);
+    app_ = std::make_unique<eng::App>(opts, zelmor::app_info(),
+                                      o.draw ? eng::App::Display::OFFSCREEN : eng::App::Display::AUTO);
     game_ = app_->tree().set_root(std::make_unique<Game>(*app_));
 }
 

@@ -51,7 +51,7 @@ AudioClip decode_wav(std::span<const uint8_t> bytes) {
     const uint8_t* b = bytes.data();
     const size_t n = bytes.size();
     if (n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) {
-        log_warning("WAV non valido: manca l'intestazione RIFF/WAVE");
+        log_warning("invalid WAV: no RIFF/WAVE header");
         return {};
     }
     int format = 0, channels = 0, rate = 0, bits = 0, block = 0;
@@ -81,7 +81,7 @@ AudioClip decode_wav(std::span<const uint8_t> bytes) {
     bool known = (format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
                  (is_float && (bits == 32 || bits == 64));
     if (!known || channels < 1 || rate <= 0 || data == nullptr) {
-        log_warning("WAV non supportato (formato %d, %d bit, %d canali)", format, bits, channels);
+        log_warning("unsupported WAV (format %d, %d bits, %d channels)", format, bits, channels);
         return {};
     }
     const int bytes_per_sample = bits / 8;
@@ -102,7 +102,7 @@ AudioClip decode_ogg(std::span<const uint8_t> bytes) {
     int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()), &channels, &rate, &decoded);
     if (frames <= 0 || decoded == nullptr || channels < 1) {
         std::free(decoded);
-        log_warning("Ogg Vorbis non leggibile");
+        log_warning("unreadable Ogg Vorbis");
         return {};
     }
     const int keep = std::min(channels, 2);
@@ -116,13 +116,13 @@ AudioClip decode_ogg(std::span<const uint8_t> bytes) {
 AudioClip load_audio_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        log_warning("file audio mancante: %s", path.c_str());
+        log_warning("audio file missing: %s", path.c_str());
         return {};
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return decode_ogg(bytes);
     AudioClip clip = decode_wav(bytes);
-    if (clip.empty()) log_warning("file audio non leggibile: %s", path.c_str());
+    if (clip.empty()) log_warning("audio file unreadable: %s", path.c_str());
     return clip;
 }
 
@@ -162,12 +162,12 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int
     std::vector<uint8_t> bytes = encode_wav(samples, rate, channels);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
-        log_warning("impossibile scrivere %s", path.c_str());
+        log_warning("cannot write %s", path.c_str());
         return false;
     }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (std::fclose(f) == 0) && ok;
-    if (!ok) log_warning("scrittura incompleta di %s", path.c_str());
+    if (!ok) log_warning("incomplete write of %s", path.c_str());
     return ok;
 }
 

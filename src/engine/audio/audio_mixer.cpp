@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/audio/audio_voice.hpp"
-#include "engine/audio/spsc_ring.hpp"
+#include "engine/detail/audio_voice.hpp"
+#include "engine/detail/spsc_ring.hpp"
 #include "engine/log.hpp"
 
 namespace eng {
@@ -255,7 +255,7 @@ bool AudioMixer::open(bool headless, int headless_rate) {
     int rate = headless_rate > 0 ? headless_rate : DEFAULT_RATE;
     if (!headless) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            log_warning("audio non disponibile: %s", SDL_GetError());
+            log_warning("audio not available: %s", SDL_GetError());
         } else {
             m.subsystem = true;
             SDL_AudioSpec want{}, have{};
@@ -268,7 +268,7 @@ bool AudioMixer::open(bool headless, int headless_rate) {
             // We resample ourselves, so take the device's own rate rather than have SDL convert.
             m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
             if (m.device == 0) {
-                log_warning("nessun dispositivo audio (%s): si gioca in silenzio", SDL_GetError());
+                log_warning("no audio device (%s): playing in silence", SDL_GetError());
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
                 m.subsystem = false;
             } else {
@@ -302,7 +302,7 @@ AudioPlayer AudioMixer::create_player() {
         m.shared[i].paused.store(false);
         return AudioPlayer(this, i, mi.generation);
     }
-    log_warning("troppi lettori audio (%d)", MAX_PLAYERS);
+    log_warning("too many audio players (%d)", MAX_PLAYERS);
     return {};
 }
 

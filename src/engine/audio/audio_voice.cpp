@@ -1,4 +1,4 @@
-#include "engine/audio/audio_voice.hpp"
+#include "engine/detail/audio_voice.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include "game/art/draw_utils.hpp"
 #include "game/art/event_art.hpp"
 #include "game/art/lamp.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/road.hpp"
@@ -74,15 +75,15 @@ int area_seed(const std::string& area) {
 
 void Game::_build_scenery() {
     auto* sky = make_child<Sky>(screen, road_width(), false);
-    sky->z_index = -100;
+    sky->z_index = level::SKY;
     auto* glow = make_child<Sky>(screen, road_width(), true);
-    glow->z_index = -99;
+    glow->z_index = level::SKY_GLOW;
 
     const double th = tile_height();
     for (int i = 0; i < 2; ++i) {
         auto* tile = make_child<eng::Sprite>("road_tile");
         tile->position = {screen.x / 2, th / 2 - i * th};
-        tile->z_index = -60;
+        tile->z_index = level::ROAD;
         road_tiles.push_back(tile);
     }
     const double sw = side_strip_width(), cx = screen.x / 2, half_road = road_width() / 2;
@@ -92,7 +93,7 @@ void Game::_build_scenery() {
             for (int i = 0; i < 2; ++i) {
                 auto* strip = make_child<eng::Sprite>(far ? "strip_far" : "strip_near");
                 strip->position = {cx + side * dx, th / 2 - i * th};
-                strip->z_index = far ? -80 : -70;
+                strip->z_index = far ? level::FAR_STRIPS : level::NEAR_STRIPS;
                 if (side < 0) strip->set_flip_h(true); // its road side faces the road
                 strips.push_back({strip, far ? 0.35 : 0.62, far});
             }
@@ -216,7 +217,7 @@ void Game::_place_lamp(double y) {
     int side = random().randf() < 0.5 ? -1 : 1;
     auto* lamp = decor->make_child<Lamp>(side);
     lamp->position = {screen.x / 2 + side * (road_width() / 2 + 60), y};
-    lamp->z_index = 8;
+    lamp->z_index = level::LAMPS;
 }
 
 void Game::_place_traffic_light(double y) {
@@ -225,7 +226,7 @@ void Game::_place_traffic_light(double y) {
     auto* light = decor->make_child<EventArt>(EventArt::Mode::TRAFFIC_LIGHT);
     light->position = {screen.x / 2 + side * (road_width() / 2 + 90), y};
     light->scale = {side < 0 ? -2.2 : 2.2, 2.2};
-    light->z_index = 8;
+    light->z_index = level::LAMPS;
 }
 
 void Game::_place_side_decoration(double y) {
@@ -235,7 +236,7 @@ void Game::_place_side_decoration(double y) {
     bool pine = random().randf() < (leg ? leg->pines : 0.5);
     auto* tree = decor->make_child<Tree>(pine, side);
     tree->position = {screen.x / 2 + side * (road_width() / 2 + 150), y};
-    tree->z_index = 9;
+    tree->z_index = level::SIDE_DECORATIONS;
 }
 
 } // namespace zelmor

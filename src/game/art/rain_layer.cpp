@@ -1,6 +1,7 @@
 #include "game/art/rain_layer.hpp"
 
 #include "game/art/draw_utils.hpp"
+#include "game/art/levels.hpp"
 
 namespace zelmor {
 
@@ -28,7 +29,7 @@ RainLayer::Slot& RainLayer::_take(bool ring) {
     auto sprite = std::make_unique<eng::Sprite>(ring ? "splash" : "drop");
     sprite->set_texture(ring ? DrawUtils::glow_texture(RING_COLOUR) : DrawUtils::raindrop_texture());
     sprite->blend = eng::BlendMode::ADD;
-    sprite->z_index = ring ? 38 : 39;
+    sprite->z_index = ring ? level::RAIN_SPLASHES : level::RAINDROPS;
     Slot slot;
     slot.sprite = add_child(std::move(sprite));
     slot.ring = ring;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/log.hpp"
-#include "engine/paths.hpp"
+#include "game/app_info.hpp"
 #include "game/art/draw_utils.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/tyre.hpp"
@@ -17,7 +17,7 @@ using eng::Vec2;
 namespace {
 
 eng::TextureRef load_picture(const char* relative) {
-    auto tex = eng::Texture::load(eng::asset_path(relative));
+    auto tex = eng::Texture::load(asset_path(relative));
     if (!tex) eng::log_warning("picture missing: %s (drawn as a plain shape)", relative);
     return tex;
 }

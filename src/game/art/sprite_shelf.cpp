@@ -7,7 +7,7 @@
 
 #include "engine/image.hpp"
 #include "engine/log.hpp"
-#include "engine/paths.hpp"
+#include "game/app_info.hpp"
 
 namespace zelmor {
 
@@ -21,7 +21,7 @@ struct Decoded {
 
 Decoded decode_image(const std::string& relative, double drawn_width) {
     Decoded d;
-    auto img = eng::Image::load(eng::asset_path(relative));
+    auto img = eng::Image::load(asset_path(relative));
     if (!img || img->width() <= 0) return d;
     d.aspect = double(img->height()) / img->width();
     const int w = int(std::lround(drawn_width));

@@ -1,6 +1,7 @@
 // The review sheets: every prop and rider pose laid out on a white contact sheet ("sheet"), the
 // hazards and pickups ("props"), the vehicles ("fleet") and one large rider ("bike").
 #include "engine/label.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
@@ -29,7 +30,7 @@ void Game::_dev_sheet_switches() {
         Prop* p = add_child(Prop::make(kind, variant, lane_width));
         p->box = p->box * scale;
         p->position = at;
-        p->z_index = 95;
+        p->z_index = level::SHEET_ITEMS;
         return p;
     };
     auto caption = [this](const std::string& text, Vec2 top_left, Vec2 size) {
@@ -39,14 +40,14 @@ void Game::_dev_sheet_switches() {
         label->h_align = eng::HAlign::CENTER;
         label->set_box(top_left, size);
         label->set_text(text);
-        label->z_index = 96;
+        label->z_index = level::SHEET_CAPTIONS;
         add_child(std::move(label));
     };
 
     if (sheet) {
         if (hud) hud->visible = false;
         auto* white = make_child<eng::ColorRect>(screen, eng::Color{1, 1, 1, 1});
-        white->z_index = 90;
+        white->z_index = level::SHEET;
         static const Item ITEMS[] = {
             {Kind::CAR, 0, "car_0"},       {Kind::CAR, 1, "car_1"},      {Kind::CAR, 2, "car_2"},
             {Kind::CAR, 3, "car_3"},       {Kind::CAR, 4, "car_4"},      {Kind::CAR, 5, "car_5"},
@@ -67,7 +68,7 @@ void Game::_dev_sheet_switches() {
             auto* r = make_child<Rider>();
             r->position = {screen.x * (0.2 + 0.3 * i), screen.y - 260};
             r->scale = {0.46, 0.46};
-            r->z_index = 95;
+            r->z_index = level::SHEET_ITEMS;
             r->set_wheelie(i == 1);
             r->set_sbro(i == 2);
             caption(POSES[i], {r->position.x - 150, screen.y - 90}, {300, 40});
@@ -100,7 +101,7 @@ void Game::_dev_sheet_switches() {
         auto* r = make_child<Rider>();
         r->position = screen * 0.5;
         r->scale = {2.4, 2.4};
-        r->z_index = 90;
+        r->z_index = level::SHEET;
         r->set_wheelie(has_switch("wheelie"));
         r->set_sbro(has_switch("sbro"));
     }

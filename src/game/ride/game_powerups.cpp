@@ -1,6 +1,7 @@
 // Power-ups: the nitro flame of the coffee, and SBRO mode with its sweep of the rider's lane.
 #include "engine/translate.hpp"
 #include "game/art/flame.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/sound/audio.hpp"
@@ -19,7 +20,7 @@ void Game::_light_nitro() {
     made->position = {46, 132};
     made->rotation = 0.12;
     made->scale = {0.72, 0.86};
-    made->z_index = -2;
+    made->z_index = level::NITRO_FLAME;
     made->blend = eng::BlendMode::ADD;
     eng::CanvasItem* flame = rider->add_child(std::move(made));
     nitro = flame;

@@ -45,7 +45,7 @@ void Game::_start_run() {
     _lane_move.reset();
     if (rider) {
         rider->position = {lane_x(lane), player_y()};
-        rider->scale = {1.3, 1.3};
+        rider->scale = {RIDER_SCALE, RIDER_SCALE};
     }
     _open_pizzeria();
 }

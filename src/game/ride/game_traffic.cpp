@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/translate.hpp"
+#include "game/art/levels.hpp"
 #include "game/game.hpp"
 #include "game/sound/audio.hpp"
 
@@ -127,7 +128,7 @@ void Game::_smash_barrier(Prop* barrier, Prop* by) {
             eng::Vec2 size{0.42 * width, 26};
             eng::CanvasItem* plank = world->make_child<eng::ColorRect>(size, ORANGE);
             plank->position = at - size * 0.5;
-            plank->z_index = 17;
+            plank->z_index = level::PLANKS;
             double u = random().randf_range(160, 320);
             double v = random().randf_range(60, 220);
             double w = random().randf_range(2, 5);

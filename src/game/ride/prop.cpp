@@ -6,9 +6,9 @@
 #include <map>
 
 #include "engine/log.hpp"
-#include "engine/paths.hpp"
 #include "engine/tween.hpp"
 #include "game/art/draw_utils.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/prop_art.hpp"
 #include "game/art/sprite_shelf.hpp"
 
@@ -41,7 +41,7 @@ Prop::KindInfo vehicle(double sprite_width, double fallback_aspect) {
     Prop::KindInfo k;
     k.vehicle = true;
     k.scroll_share = 0.45;
-    k.level = 15;
+    k.level = level::PROPS;
     k.sprite_width = sprite_width;
     k.fallback_aspect = fallback_aspect; // height / width, so boxes stay plausible without the file
     return k;
@@ -51,7 +51,7 @@ Prop::KindInfo hazard(bool ground, Vec2 lane_share, Vec2 size, double max_width,
     Prop::KindInfo k;
     k.jumpable = true;
     k.ground = ground;
-    k.level = ground ? 5 : 15;
+    k.level = ground ? level::GROUND_HAZARDS : level::PROPS;
     k.lane_share = lane_share;
     k.size = size;
     k.max_width = max_width;
@@ -62,7 +62,7 @@ Prop::KindInfo hazard(bool ground, Vec2 lane_share, Vec2 size, double max_width,
 Prop::KindInfo pickup(double size, Color glow, double glow_radius) {
     Prop::KindInfo k;
     k.pickup = true;
-    k.level = 15;
+    k.level = level::PROPS;
     k.size = {size, size};
     k.hit_share = {0.95, 0.95};
     k.glow = glow;
@@ -137,7 +137,7 @@ void Prop::_start_glow() {
 
     // Core: the colour pulled towards white, a quick additive blink.
     eng::CanvasItem* core = make_child<PropGlow>(r, Color{0.4 * c.r + 0.6, 0.4 * c.g + 0.6, 0.4 * c.b + 0.6, 1});
-    core->z_index = 3;
+    core->z_index = level::PICKUP_GLOW_CORE;
     core->blend = eng::BlendMode::ADD;
     core->modulate.a = 0.95;
     core->scale = {0.26, 0.26};
@@ -150,7 +150,7 @@ void Prop::_start_glow() {
 
     // Aura: the colour itself, a slow breath under the prop.
     eng::CanvasItem* aura = make_child<PropGlow>(r, c);
-    aura->z_index = -1;
+    aura->z_index = level::PICKUP_AURA;
     _aura = aura;
     auto breath = aura->create_tween();
     breath->set_loops(0);

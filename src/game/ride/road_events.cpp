@@ -5,6 +5,7 @@
 
 #include "engine/tween.hpp"
 #include "game/art/event_art.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rain_layer.hpp"
 #include "game/ride/prop.hpp"
@@ -120,9 +121,9 @@ void RoadEvents::_begin_rain() {
     sheen->box = {host_->road_width(), view.y + 700};
     sheen->position = view * 0.5;
     sheen->self_modulate.a = 0;
-    auto* s = _add_overlay(std::move(sheen), 4);
+    auto* s = _add_overlay(std::move(sheen), level::WET_SHEEN);
     s->create_tween()->tween_property(s, &eng::CanvasItem::self_modulate, Color{1, 1, 1, 0.9}, 1.2);
-    _rain = _add_overlay(std::make_unique<RainLayer>(host_->random(), view), 0);
+    _rain = _add_overlay(std::make_unique<RainLayer>(host_->random(), view), level::RAIN);
 }
 
 void RoadEvents::_tick_rain(double delta) {
@@ -145,7 +146,7 @@ void RoadEvents::_strike() {
     flash->name = "lightning";
     flash->position = -view * 0.1;
     flash->self_modulate.a = 0;
-    auto* f = _add_overlay(std::move(flash), 44);
+    auto* f = _add_overlay(std::move(flash), level::LIGHTNING);
     auto tw = f->create_tween();
     tw->tween_property(f, &eng::CanvasItem::self_modulate, Color{1, 1, 1, 0.62}, 0.05);
     tw->tween_property(f, &eng::CanvasItem::self_modulate, Color{1, 1, 1, 0.05}, 0.07);
@@ -173,7 +174,7 @@ void RoadEvents::_begin_tunnel() {
     mask->box = {2600, 2600};
     mask->position = host_->rider_position() - Vec2{0, 140};
     mask->self_modulate.a = 0;
-    auto* m = _add_overlay(std::move(mask), 41);
+    auto* m = _add_overlay(std::move(mask), level::TUNNEL_MASK);
     m->create_tween()->tween_property(m, &eng::CanvasItem::self_modulate, Color{1, 1, 1, 1}, 0.8);
     _mask = m;
 }
@@ -193,7 +194,7 @@ void RoadEvents::_tick_tunnel(double travelled) {
         light->position = {view.x / 2 + side * (host_->road_width() / 2 + 48), -180};
         light->blend = eng::BlendMode::ADD;
         light->self_modulate.a = 0.75;
-        auto* l = _add_overlay(std::move(light), 42);
+        auto* l = _add_overlay(std::move(light), level::TUNNEL_LIGHTS);
         auto tw = l->create_tween();
         tw->tween_method(
             [h = eng::Handle<eng::CanvasItem>(l)](double y) {
@@ -216,7 +217,7 @@ void RoadEvents::_begin_police() {
     car->name = "police";
     car->lane = host_->lane();
     car->position = {host_->lane_x(host_->lane()), host_->view().y + 300};
-    Prop* c = _add_overlay(std::move(car), 18);
+    Prop* c = _add_overlay(std::move(car), level::POLICE_CAR);
     _police = c;
     double rider_y = host_->rider_position().y;
     // The car rolls up into view while the follow below steers it sideways.
@@ -275,13 +276,13 @@ void RoadEvents::_tick_police(double delta) {
             return;
         }
     }
-    // 7.
+    // 7. The siren wails again every 2.4 s.
     siren_timer -= delta;
     if (siren_timer <= 0) {
         siren_timer = 2.4;
         g.play("siren");
     }
-    // 8.
+    // 8. Far enough ahead, the rider has shaken the car off.
     if (police_progress >= SHAKEN_OFF) _shake_off();
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/art/draw_utils.hpp"
 #include "game/art/flame.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
@@ -40,7 +41,7 @@ void Game::_burst(Vec2 at, Color colour) {
         auto* spark = effects->make_child<eng::ColorRect>(Vec2{12, 12}, colour);
         spark->name = "spark";
         spark->position = at;
-        spark->z_index = 34;
+        spark->z_index = level::SPARKS;
         spark->blend = eng::BlendMode::ADD;
         double angle = random().randf_range(0, eng::TAU), reach = random().randf_range(70, 290);
         auto tw = spark->create_tween();
@@ -66,14 +67,14 @@ void Game::explosion(Vec2 at) {
         if (additive) g->blend = eng::BlendMode::ADD;
         return g;
     };
-    auto* fireball = glow({1.0, 0.86, 0.45, 0.95}, 0.6, 36, true);
+    auto* fireball = glow({1.0, 0.86, 0.45, 0.95}, 0.6, level::FIREBALL, true);
     auto tw = fireball->create_tween();
     tw->set_parallel(true);
     tw->tween_property(fireball, &eng::CanvasItem::scale, Vec2{9, 9}, 0.24);
     tw->tween_property(fireball, &eng::CanvasItem::modulate, Color{1.0, 0.35, 0.08, 0}, 0.45);
     free_after(tw, fireball);
 
-    auto* core = glow({1.0, 1.0, 0.92, 1.0}, 0.4, 37, true);
+    auto* core = glow({1.0, 1.0, 0.92, 1.0}, 0.4, level::FIREBALL_CORE, true);
     tw = core->create_tween();
     tw->set_parallel(true);
     tw->tween_property(core, &eng::CanvasItem::scale, Vec2{4.5, 4.5}, 0.1);
@@ -89,7 +90,7 @@ void Game::explosion(Vec2 at) {
         auto* bit = effects->make_child<eng::ColorRect>(Vec2{w, h}, c);
         bit->name = "debris";
         bit->position = at;
-        bit->z_index = 35;
+        bit->z_index = level::DEBRIS;
         double angle = random().randf_range(0, eng::TAU), reach = random().randf_range(120, 420);
         double turn = random().randf_range(-7, 7);
         auto t = bit->create_tween();
@@ -122,7 +123,7 @@ void Game::_oil_splash(Vec2 at) {
         auto* drop = effects->make_child<eng::ColorRect>(Vec2{wd, ht}, SHEEN[i % 5]);
         drop->name = "oil_drop";
         drop->position = at;
-        drop->z_index = 33;
+        drop->z_index = level::OIL_DROPS;
         Vec2 reach{side * random().randf_range(90, 320), random().randf_range(-40, 150)};
         auto tw = drop->create_tween();
         tw->tween_property(drop, &eng::CanvasItem::position, at + reach * 0.6, 0.14)
@@ -138,7 +139,7 @@ void Game::_oil_splash(Vec2 at) {
         auto* smear = effects->make_child<eng::ColorRect>(Vec2{26, 10}, Color{0.2, 0.16, 0.26, 0.75});
         smear->name = "oil_smear";
         smear->position = at + Vec2{40 * side, 20};
-        smear->z_index = 4;
+        smear->z_index = level::OIL_SMEAR;
         auto tw = smear->create_tween();
         // Stretched to 240 × 26 through its scale, which turns about its top-left corner.
         tw->tween_property(smear, &eng::CanvasItem::scale, Vec2{240.0 / 26, 26.0 / 10}, 0.22);
@@ -177,7 +178,7 @@ void Game::_backfire() {
     flame->position = {46, 132};
     flame->rotation = 0.12;
     flame->scale = {0.18, 0.18};
-    flame->z_index = -3;
+    flame->z_index = level::BACKFIRE_FLAME;
     auto tw = flame->create_tween();
     tw->tween_property(flame, &eng::CanvasItem::scale, Vec2{0.92, 1.05}, 0.05);
     tw->tween_property(flame, &eng::CanvasItem::scale, Vec2{0.34, 0.3}, 0.1);

@@ -5,12 +5,14 @@
 
 #include "engine/translate.hpp"
 #include "game/art/draw_utils.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/prop_art.hpp"
 #include "game/game.hpp"
 #include "game/ride/prop.hpp"
 #include "game/ride/road_events.hpp"
 #include "game/ride/route.hpp"
+#include "game/screens/layout.hpp"
 
 namespace zelmor {
 
@@ -19,7 +21,7 @@ using eng::Vec2;
 
 namespace {
 
-constexpr double SBRO_W = 360, SBRO_H = 150;
+constexpr double SBRO_W = layout::SBRO_PLATE.x, SBRO_H = layout::SBRO_PLATE.y;
 
 // The SBRO plate: drawn about its centre so that its beat scales it in place. The soft shadow is
 // a band of triangles fading outwards from the plate's edge, cheaper than stacking glow stamps.
@@ -72,7 +74,7 @@ std::string tenths(double v) {
 } // namespace
 
 void Game::_build_hud() {
-    hud = make_child<eng::CanvasLayer>(10);
+    hud = make_child<eng::CanvasLayer>(level::HUD_LAYER);
     hud->name = "hud";
     hud_root = hud->make_child<eng::CanvasItem>("hud_root");
     hud_root->theme = label_style;
@@ -161,7 +163,7 @@ void Game::_update_hud() {
     if (shields > 0) best = eng::tr_fill("◈ %d  ·  ", {std::to_string(shields)}) + best;
     _set_text(best_label, best, 64);
     _fit(best_label, 38, 160);
-    // 3.
+    // 3. The SUPPLÌ count.
     _set_text(suppli_label, eng::tr_fill("%d SUPPLÌ", {std::to_string(suppli)}), 74);
     // 4. Visibility.
     score_label->visible = best_label->visible = suppli_label->visible = suppli_mark->visible = racing;
@@ -200,7 +202,7 @@ void Game::_update_hud() {
     const bool boosting = boost_timer > 0;
     boost_track->visible = boost_bar->visible = boosting;
     if (boosting) boost_bar->set_size({380 * std::clamp(boost_timer / BOOST_TIME, 0.0, 1.0), 14});
-    // 10-11.
+    // 10-11. The score turns red while the police chase; the pause button only while racing.
     recolour(score_label, (events->kind == RoadEvents::Kind::POLICE) ? Palette::BRAKE : Palette::PAPER);
     pause_button->visible = racing;
     // The mission the player is riding for.

@@ -3,6 +3,7 @@
 #include "engine/translate.hpp"
 #include "game/art/palette.hpp"
 #include "game/game.hpp"
+#include "game/screens/layout.hpp"
 
 namespace zelmor {
 
@@ -66,14 +67,14 @@ eng::CanvasItem* Game::_build_menu() {
     _fit(invite, 96, 130);
     pulse(invite);
 
-    menu_board = board_line(44, Palette::SODIUM, 0.675, 70);
+    menu_board = board_line(44, Palette::SODIUM, layout::MENU_NAME_LINE, 70);
     menu_board->name = "menu_board";
     _menu_line(card, eng::tr("CLASSIFICA:"), 44, Palette::NEON_CYAN, 0.745);
     const double rows[3] = {0.785, 0.821, 0.857};
     for (int i = 0; i < 3; ++i) menu_top[i] = board_line(44, MENU_ROWS, rows[i], 64);
     menu_first = board_line(56, Palette::SODIUM, 0.895, 80);
     menu_first->visible = false;
-    menu_more = board_line(42, Palette::NEON_CYAN, 0.925, 64);
+    menu_more = board_line(42, Palette::NEON_CYAN, layout::MENU_MORE_LINE, 64);
     menu_more->set_text(eng::tr("VEDI I PRIMI 100 IN CLASSIFICA"));
     _refresh_menu_board();
     return card;

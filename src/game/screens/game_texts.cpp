@@ -4,6 +4,7 @@
 
 #include "engine/translate.hpp"
 #include "game/art/draw_utils.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
@@ -111,7 +112,7 @@ void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size)
     // A holder at the box's centre, so the pop and the tilt turn about the middle of the words.
     auto* holder = effects->make_child<eng::CanvasItem>("float_text");
     holder->position = at + Vec2{0, 40};
-    holder->z_index = 40;
+    holder->z_index = level::FLOATING_TEXTS;
     const double tilt = random().randf_range(-8.0, 8.0) * eng::PI / 180;
     holder->rotation = tilt;
     holder->scale = {0.45, 0.45};
@@ -158,7 +159,7 @@ void Game::zelmor_says(const std::string& raw, Color colour) {
     const double x =
         margin <= screen.x - margin ? std::clamp(rider->position.x, margin, screen.x - margin) : screen.x / 2;
     bubble->position = {x, rider->position.y - 250};
-    bubble->z_index = 33;
+    bubble->z_index = level::SPEECH_BUBBLE;
     bubble->add_to_group("follows_bike");
     bubble->scale = {0.5, 0.5};
     bubble->modulate.a = 0;

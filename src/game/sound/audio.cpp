@@ -6,7 +6,7 @@
 
 #include "engine/audio/audio_codec.hpp"
 #include "engine/log.hpp"
-#include "engine/paths.hpp"
+#include "game/app_info.hpp"
 #include "game/sound/sound_synth.hpp"
 
 namespace zelmor {
@@ -48,7 +48,7 @@ void GameAudio::_build_clips() {
 }
 
 void GameAudio::_load_voice() {
-    const std::string path = eng::asset_path("audio/sbro.wav");
+    const std::string path = asset_path("audio/sbro.wav");
     if (!std::filesystem::exists(path)) {
         eng::log_line("Voce \"sbro\" assente: %s", path.c_str());
         return;
