@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/app.hpp"
+#include "engine/node.hpp"
 #include "game/app_info.hpp"
 #include "game/game.hpp"
 
@@ -45,6 +46,7 @@ void run_frames(benchmark::State& state, bool ride_only) {
         placed[i] = {g->_put_on_road(std::move(p), lane, y), y};
     };
     for (int i = 0; i < 40; ++i) place(i);
+    const uint64_t lookups_before = eng::handle_lookups();
     for (auto _ : state) {
         g->spawn_accumulator = -1e12; // the road holds just these
         g->invulnerable = 1e9;        // obstacles pass through: the run goes on
@@ -76,11 +78,34 @@ void run_frames(benchmark::State& state, bool ride_only) {
         benchmark::DoNotOptimize(g->props.size());
     }
     state.counters["props"] = double(g->props.size());
+    // Handle lookups per frame step: with BM_HandleLookup's time per lookup, their share of a step.
+    state.counters["lookups"] = double(eng::handle_lookups() - lookups_before) / double(state.iterations());
+}
+
+// One handle lookup (registry find and the walk up the ancestors) in the same tree: the props of
+// a run on the road, each looked up once per pass.
+void BM_HandleLookup(benchmark::State& state) {
+    eng::Options opts;
+    opts.headless = true;
+    opts.fixed_fps = 60;
+    opts.seed = 3;
+    opts.user_data = "/tmp/zelmor-ride-bench";
+    eng::App app(opts, zelmor::app_info());
+    Game* g = app.tree().set_root(std::make_unique<Game>(app));
+    for (int i = 0; i < 600 && !g->started(); ++i) app.step_frame(1.0 / 60);
+    g->_start_run();
+    g->_clear_props();
+    for (int i = 0; i < 40; ++i) g->_put_on_road(Prop::make(K::CAR, i, g->lane_width()), i % 2, -1400 + i * 60.0);
+    const std::vector<eng::Handle<Prop>> handles = g->props;
+    for (auto _ : state)
+        for (const auto& h : handles) benchmark::DoNotOptimize(h.get());
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(handles.size()));
 }
 void BM_FrameWithFortyProps(benchmark::State& state) { run_frames(state, false); }
 void BM_RideStepsWithFortyProps(benchmark::State& state) { run_frames(state, true); }
 BENCHMARK(BM_FrameWithFortyProps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RideStepsWithFortyProps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandleLookup)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

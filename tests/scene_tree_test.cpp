@@ -47,6 +47,34 @@ TEST(SceneTree, MarkedNodeIsGoneForHandlesAtOnceAndFreedAtTheEndOfTheFrame) {
     EXPECT_EQ(root->child_count(), 0u);
 }
 
+TEST(SceneTree, AHandleNeverFindsANewNodeInItsOldNodesSlot) {
+    Handle<Node> old;
+    {
+        Node gone("gone");
+        old = &gone;
+        EXPECT_TRUE(old);
+    }
+    Node next("next"); // likely takes the freed slot
+    EXPECT_FALSE(old);
+    EXPECT_EQ(old.get_even_if_marked(), nullptr);
+    EXPECT_TRUE(Handle<Node>(&next));
+    EXPECT_NE(Handle<Node>(&next).id(), old.id());
+}
+
+TEST(SceneTree, MarkingFollowsTheSubtreeAsItIsBuiltAndTakenApart) {
+    Node parent("parent");
+    Node* child = parent.make_child<Node>("child");
+    parent.queue_free();
+    Node* late = child->make_child<Node>("late"); // added under a marked ancestor
+    EXPECT_FALSE(Handle<Node>(late));
+    std::unique_ptr<Node> taken = parent.detach_child(child);
+    EXPECT_TRUE(Handle<Node>(child)) << "out from under the marked parent";
+    EXPECT_TRUE(Handle<Node>(late));
+    late->queue_free();
+    EXPECT_TRUE(Handle<Node>(child)) << "a marked child leaves its parent as it was";
+    EXPECT_FALSE(Handle<Node>(late));
+}
+
 TEST(SceneTree, ChildrenAddedDuringTheStepAreSafe) {
     struct Spawner : Node {
         void process(double) override {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/scene_tree.hpp"
 #include "engine/tween.hpp"
@@ -10,30 +10,70 @@
 namespace eng {
 
 namespace {
-// The registry behind handles: id -> live node. Ids are never reused.
-std::unordered_map<uint64_t, Node*>& registry() {
-    static std::unordered_map<uint64_t, Node*> r;
-    return r;
+// The table behind handles: a slot per live node, reused once its node is gone with the slot's
+// generation bumped, so a handle to the old node no longer matches. An id is the slot's index in
+// its low half and the generation in its high half; generations start at 1, so no id is 0.
+// Main thread only, like the tree.
+struct Slot {
+    Node* node = nullptr;
+    uint32_t generation = 1;
+};
+std::vector<Slot>& slots() {
+    static std::vector<Slot> s;
+    return s;
 }
-uint64_t next_id = 1;
+std::vector<uint32_t>& free_slots() {
+    static std::vector<uint32_t> f;
+    return f;
+}
+size_t live = 0;
+uint64_t lookups = 0;
+
+uint64_t take_slot(Node* node) {
+    auto& table = slots();
+    auto& free = free_slots();
+    uint32_t index;
+    if (free.empty()) {
+        index = uint32_t(table.size());
+        table.emplace_back();
+    } else {
+        index = free.back();
+        free.pop_back();
+    }
+    table[index].node = node;
+    ++live;
+    return uint64_t(table[index].generation) << 32 | index;
+}
+
+void give_slot_back(uint64_t id) {
+    Slot& slot = slots()[uint32_t(id)];
+    slot.node = nullptr;
+    if (++slot.generation == 0) slot.generation = 1;
+    free_slots().push_back(uint32_t(id));
+    --live;
+}
 } // namespace
 
 Node* node_by_id(uint64_t id) {
-    auto& r = registry();
-    auto it = r.find(id);
-    return it == r.end() ? nullptr : it->second;
+    ++lookups;
+    const auto& table = slots();
+    const uint32_t index = uint32_t(id);
+    if (index >= table.size() || table[index].generation != uint32_t(id >> 32)) return nullptr;
+    return table[index].node;
 }
 
-size_t Node::live_count() { return registry().size(); }
+size_t Node::live_count() { return live; }
 
-Node::Node() : id_(next_id++) { registry()[id_] = this; }
+uint64_t handle_lookups() { return lookups; }
+
+Node::Node() : id_(take_slot(this)) {}
 Node::Node(std::string name_) : Node() { name = std::move(name_); }
 
 Node::~Node() {
     // Children go first, deepest first, while this node is still registered.
     while (!children_.empty()) children_.pop_back();
     if (tree_) tree_->_node_leaving(this);
-    registry().erase(id_);
+    give_slot_back(id_);
 }
 
 void Node::_attach(std::unique_ptr<Node> child) {
@@ -41,6 +81,7 @@ void Node::_attach(std::unique_ptr<Node> child) {
     child->parent_ = this;
     Node* raw = child.get();
     children_.push_back(std::move(child));
+    raw->_mark_doomed(doomed_);
     if (tree_) raw->_set_tree(tree_);
 }
 
@@ -59,6 +100,7 @@ std::unique_ptr<Node> Node::detach_child(Node* c) {
     std::unique_ptr<Node> out = std::move(*it);
     children_.erase(it);
     out->parent_ = nullptr;
+    out->_mark_doomed(false);
     out->_set_tree(nullptr);
     return out;
 }
@@ -80,13 +122,15 @@ size_t Node::index_in_parent() const {
 void Node::queue_free() {
     if (queued_) return;
     queued_ = true;
+    _mark_doomed(parent_ && parent_->doomed_);
     if (tree_) tree_->_queue_deletion(this);
 }
 
-bool Node::is_queued_for_deletion() const {
-    for (const Node* n = this; n; n = n->parent_)
-        if (n->queued_) return true;
-    return false;
+void Node::_mark_doomed(bool parent_doomed) {
+    const bool doomed = queued_ || parent_doomed;
+    if (doomed == doomed_) return; // the subtree below already agrees
+    doomed_ = doomed;
+    for (auto& c : children_) c->_mark_doomed(doomed_);
 }
 
 void Node::queue_free_children() {

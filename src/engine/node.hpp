@@ -61,7 +61,7 @@ public:
 
     // Marks this node (and so its subtree) to be destroyed at the end of the frame.
     void queue_free();
-    bool is_queued_for_deletion() const;
+    bool is_queued_for_deletion() const { return doomed_; }
     // Marks every child.
     void queue_free_children();
 
@@ -85,6 +85,9 @@ private:
     friend class SceneTree;
     void _attach(std::unique_ptr<Node> child);
     void _set_tree(SceneTree* t);
+    // Keeps doomed_ (queued, or under a queued ancestor) true down the subtree, so that asking a
+    // handle costs no walk up the ancestors.
+    void _mark_doomed(bool parent_doomed);
 
     uint64_t id_;
     Node* parent_ = nullptr;
@@ -92,11 +95,14 @@ private:
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::string> groups_;
     bool queued_ = false;
+    bool doomed_ = false;
     bool readied_ = false;
 };
 
 // Looks a live node up by id; nullptr once it is destroyed.
 Node* node_by_id(uint64_t id);
+// How many lookups of ids have run so far (the ride benchmark weighs them against a frame).
+uint64_t handle_lookups();
 
 // A non-owning reference to a node that can never dangle.
 template <class T = Node> class Handle {
