@@ -13,11 +13,15 @@ std::string assets_dir() {
 
 std::string asset_path(const std::string& relative) { return assets_dir() + "/" + relative; }
 
-std::string default_user_data_dir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/zelmor";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/zelmor";
-    return ".zelmor";
+std::string data_home_dir(const std::string& app) {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/" + app;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/" + app;
+    return "." + app;
 }
+
+std::string default_user_data_dir() { return data_home_dir("zelmor"); }
 
 bool ensure_directory(const std::string& dir) {
     namespace fs = std::filesystem;
