@@ -56,6 +56,13 @@ void BoardHttpServer::Closer::operator()(Connection* c) const {
 
 BoardHttpServer::BoardHttpServer(const Limits& limits, AccessLog* log) : limits_(limits), log_(log) {
     new_task_queue = [] { return new InlineQueue; };
+    // The library would also set SO_REUSEPORT, and a second server started on the same port by
+    // mistake would then silently take half of the connections. Reusing the address is enough for
+    // a restart to bind at once.
+    set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     set_payload_max_length(limits_.max_body);
     // What the library writes in its Keep-Alive header; the connection loop here keeps to it.
     set_keep_alive_max_count(size_t(limits_.max_requests_per_connection));
