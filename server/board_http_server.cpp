@@ -248,6 +248,12 @@ void BoardHttpServer::_serve(ConnectionPtr c) {
         auto scan = pending.empty() ? RequestScan{} : request_state(pending, limits_.max_body);
         if (scan.state == RequestState::INCOMPLETE) {
             if (!open || stopping_) return;
+            if (!pending.empty()) {
+                // A client that writes a head and a body apart (with Nagle's algorithm on) waits for
+                // our acknowledgement before it sends the body: give it now, not after 40 ms.
+                int one = 1;
+                setsockopt(c->fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+            }
             if (round > 0 && waiting_ == 0) {
                 pollfd p{c->fd, POLLIN, 0};
                 if (::poll(&p, 1, LINGER_MS) > 0) continue;

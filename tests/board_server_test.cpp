@@ -91,9 +91,19 @@ class BoardServer : public ::testing::TestWithParam<Store> {
         return {"--db", dir_.file("board.sqlite")};
     }
 
-    void start(std::vector<std::string> extra = {"--rate-limit", "0"}) {
+    // Every server a test started must end cleanly: exit 0 also says the sanitizers found nothing.
+    void TearDown() override { stop_board(); }
+
+    void stop_board() {
         http_.reset();
+        if (board_ && board_->process().running()) {
+            EXPECT_EQ(board_->process().stop(SIGTERM), 0) << test::read_file(log_file());
+        }
         board_.reset();
+    }
+
+    void start(std::vector<std::string> extra = {"--rate-limit", "0"}) {
+        stop_board();
         auto args = store_args();
         args.insert(args.end(), {"--port", "0", "--threads", "4"});
         args.insert(args.end(), extra.begin(), extra.end());
@@ -613,6 +623,7 @@ TEST_F(BoardProgram, IdleAndSlowClientsDoNotStarveTheOthers) {
         for (int s : sockets)
             ::send(s, "m", 1, MSG_NOSIGNAL); // keep trickling
     }
+    EXPECT_EQ(board.process().stop(SIGTERM), 0) << "and they do not hold up the end";
     for (int s : sockets)
         ::close(s);
 }
@@ -652,6 +663,7 @@ TEST_F(BoardProgram, ConnectionsOverTheCapPerAddressGet503) {
     auto r = client.Get("/health");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(board.process().stop(SIGTERM), 0);
 }
 
 } // namespace

@@ -34,6 +34,7 @@ class ChildProcess {
     // Waits for the program to end by itself; its exit status, or -1 after `timeout`.
     int wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     pid_t pid() const { return pid_; }
+    bool running() const { return pid_ > 0; }
 
   private:
     pid_t pid_ = -1;
