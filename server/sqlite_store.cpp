@@ -279,37 +279,70 @@ ClaimOutcome SqliteStore::claim(const NameClaim& claim) {
     return outcome;
 }
 
+namespace {
+
+// The player's row: whether the secret holds it, and its best so far.
+struct Standing {
+    bool known = false;
+    int64_t id = 0, best = 0, reached = 0;
+    bool has_best = false;
+};
+
+Standing standing(Connection& c, const ScoreSubmit& submit) {
+    Standing st;
+    Query player(c, FIND_BY_NAME);
+    player.text(submit.game).text(submit.name);
+    if (!player.step() || !same_hash(player.hash_at(1), submit.secret)) return st;
+    st = {true, player.integer_at(0), player.integer_at(2), player.integer_at(3), !player.null_at(2)};
+    return st;
+}
+
+void rank_and_rows(Connection& c, const ScoreSubmit& submit, int64_t reached, ScoreOutcome& out) {
+    out.rank = rank_of(c, submit.game, out.best, reached);
+    out.top = top_rows(c, submit.game, submit.limit);
+}
+
+} // namespace
+
 ScoreOutcome SqliteStore::submit(const ScoreSubmit& submit) {
     ScoreOutcome out;
+    {
+        // Most runs do not beat the player's best and need no write: a reader answers them from one
+        // snapshot, side by side, without waiting for the writer. (A later best only raises the bar.)
+        auto reader = readers_.acquire();
+        Transaction tx(*reader, BEGIN_READ);
+        Standing st = standing(*reader, submit);
+        if (!st.known) return out;
+        if (st.has_best && submit.score <= st.best) {
+            out.accepted = true;
+            out.best = st.best;
+            rank_and_rows(*reader, submit, st.reached, out);
+            tx.commit();
+            return out;
+        }
+    }
     int64_t reached = 0;
     _write([&](Connection& c) {
-        int64_t id = 0;
-        bool improves = false;
-        {
-            Query player(c, FIND_BY_NAME);
-            player.text(submit.game).text(submit.name);
-            if (!player.step() || !same_hash(player.hash_at(1), submit.secret)) return;
-            id = player.integer_at(0);
-            improves = player.null_at(2) || submit.score > player.integer_at(2);
-            out.best = player.integer_at(2);
-            reached = player.integer_at(3);
-        }
+        // Checked again: another request may have renamed the player or raised the best meanwhile.
+        Standing st = standing(c, submit);
+        if (!st.known) return;
         out.accepted = true;
-        if (!improves) return;
+        out.best = st.best;
+        reached = st.reached;
+        if (st.has_best && submit.score <= st.best) return;
         {
             Query next(c, NEXT_REACHED);
             if (!next.step()) fail(c.db, "the counter of reached scores is missing");
             reached = next.integer_at(0);
         }
         out.best = submit.score;
-        Query(c, SET_BEST).integer(out.best).integer(reached).integer(id).step();
+        Query(c, SET_BEST).integer(out.best).integer(reached).integer(st.id).step();
     });
     if (!out.accepted) return out;
     // Rank and rows from one snapshot, on a reader: the writer goes on with the next group.
     auto reader = readers_.acquire();
     Transaction tx(*reader, BEGIN_READ);
-    out.rank = rank_of(*reader, submit.game, out.best, reached);
-    out.top = top_rows(*reader, submit.game, submit.limit);
+    rank_and_rows(*reader, submit, reached, out);
     tx.commit();
     return out;
 }
