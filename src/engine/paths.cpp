@@ -13,12 +13,13 @@ std::string assets_dir(const AppInfo& app) {
 
 std::string asset_path(const AppInfo& app, const std::string& relative) { return assets_dir(app) + "/" + relative; }
 
-std::string default_user_data_dir(const AppInfo& app) {
-    const std::string& name = app.data_dir_name;
+std::string data_home_dir(const std::string& name) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/" + name;
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/" + name;
     return "." + name;
 }
+
+std::string default_user_data_dir(const AppInfo& app) { return data_home_dir(app.data_dir_name); }
 
 bool ensure_directory(const std::string& dir) {
     namespace fs = std::filesystem;

@@ -1,0 +1,129 @@
+// Parsing of zelmor-board's command line; every bad value is one line naming the option.
+#include "board_options.hpp"
+
+#include <charconv>
+
+#include "engine/paths.hpp"
+
+namespace board {
+
+namespace {
+
+std::optional<int> whole_number(std::string_view text, int lo, int hi) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi) return std::nullopt;
+    return value;
+}
+
+bool host_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_' || c == ':';
+}
+
+} // namespace
+
+std::optional<RedisAddress> parse_redis_url(std::string_view url) {
+    constexpr std::string_view scheme = "redis://";
+    if (!url.starts_with(scheme)) return std::nullopt;
+    url.remove_prefix(scheme.size());
+    RedisAddress a;
+    if (auto slash = url.find('/'); slash != std::string_view::npos) {
+        auto db = whole_number(url.substr(slash + 1), 0, 1'000'000);
+        if (!db) return std::nullopt;
+        a.db = *db;
+        url = url.substr(0, slash);
+    }
+    std::string_view host = url, port;
+    if (url.starts_with('[')) { // [::1]:6379
+        auto close = url.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host = url.substr(1, close - 1);
+        auto rest = url.substr(close + 1);
+        if (!rest.empty() && !rest.starts_with(':')) return std::nullopt;
+        if (!rest.empty()) port = rest.substr(1);
+    } else if (auto colon = url.rfind(':'); colon != std::string_view::npos) {
+        host = url.substr(0, colon);
+        port = url.substr(colon + 1);
+        if (port.empty()) return std::nullopt;
+    }
+    if (host.empty()) return std::nullopt;
+    for (char c : host)
+        if (!host_char(c)) return std::nullopt;
+    if (!port.empty()) {
+        auto p = whole_number(port, 1, 65535);
+        if (!p) return std::nullopt;
+        a.port = *p;
+    }
+    a.host = std::string(host);
+    return a;
+}
+
+std::string default_db_path() { return eng::data_home_dir("zelmor-board") + "/board.sqlite"; }
+
+std::string board_usage() {
+    return "usage: zelmor-board [--listen ADDR] [--port N] [--db FILE] [--store URL] [--threads N]\n"
+           "                    [--rate-limit N] [--help] [--version]\n"
+           "  --listen ADDR     address to listen on (default 127.0.0.1; 0.0.0.0 or :: for every interface)\n"
+           "  --port N          TCP port, 0 picks a free one (default 7779)\n"
+           "  --db FILE         the SQLite board file (default $XDG_DATA_HOME/zelmor-board/board.sqlite,\n"
+           "                    else ~/.local/share/zelmor-board/board.sqlite)\n"
+           "  --store URL       redis://HOST:PORT[/DB]: keep the board in Redis instead of SQLite\n"
+           "  --threads N       request workers (default: one per core)\n"
+           "  --rate-limit N    requests per minute per address on /name and /score together (default 60,\n"
+           "                    0 turns it off)\n"
+           "Prints \"listening on ADDR:PORT\" when ready; SIGTERM or SIGINT stops it cleanly.\n";
+}
+
+BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
+    BoardOptionsResult r;
+    BoardOptions& o = r.options;
+    bool db_given = false;
+    for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
+        std::string arg = args[i], value;
+        bool has_value = false;
+        if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            has_value = true;
+        }
+        auto take = [&]() -> bool {
+            if (has_value) return true;
+            if (i + 1 >= args.size()) {
+                r.error = arg + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto number = [&](int lo, int hi, int& out) {
+            if (!take()) return;
+            if (auto n = whole_number(value, lo, hi)) out = *n;
+            else
+                r.error = arg + " wants a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                          ", not \"" + value + "\"";
+        };
+        if (arg == "--help" && !has_value) o.help = true;
+        else if (arg == "--version" && !has_value) o.version = true;
+        else if (arg == "--listen") {
+            if (take() && value.empty()) r.error = "--listen wants an address";
+            else o.listen = value;
+        } else if (arg == "--port") number(0, 65535, o.port);
+        else if (arg == "--threads") number(1, 1024, o.threads);
+        else if (arg == "--rate-limit") number(0, 1'000'000, o.rate_limit);
+        else if (arg == "--db") {
+            if (take() && value.empty()) r.error = "--db wants a file name";
+            o.db = value;
+            db_given = true;
+        } else if (arg == "--store") {
+            if (!take()) break;
+            o.redis = parse_redis_url(value);
+            o.store_url = value;
+            if (!o.redis) r.error = "--store wants redis://HOST:PORT[/DB], not \"" + value + "\"";
+        } else r.error = "unknown option \"" + args[i] + "\"";
+    }
+    if (r.error.empty() && db_given && o.redis) r.error = "--db and --store name two different stores; give one";
+    return r;
+}
+
+} // namespace board

@@ -1,0 +1,123 @@
+// zelmor-board: the world board server. Parses the command line, opens the store, serves HTTP until
+// SIGTERM or SIGINT, then answers what is in flight, closes the store and exits 0.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <thread>
+
+#include "access_log.hpp"
+#include "board_api.hpp"
+#include "board_http_server.hpp"
+#include "board_options.hpp"
+#include "board_store.hpp"
+#include "rate_limiter.hpp"
+#include "request_validation.hpp"
+
+namespace {
+
+// Connections need descriptors: take what the system allows, and cap connections below it.
+size_t connection_cap() {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return 256;
+    if (r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = std::min<rlim_t>(r.rlim_max, 65536);
+        ::setrlimit(RLIMIT_NOFILE, &r);
+        ::getrlimit(RLIMIT_NOFILE, &r);
+    }
+    rlim_t spare = r.rlim_cur > 512 ? r.rlim_cur - 256 : r.rlim_cur / 2;
+    return std::min<size_t>(2048, size_t(spare));
+}
+
+std::string shown(const std::string& host, int port) {
+    bool v6 = host.find(':') != std::string::npos;
+    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace board;
+    auto parsed = parse_board_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "zelmor-board: %s\n%s", parsed.error.c_str(), board_usage().c_str());
+        return 2;
+    }
+    const BoardOptions& opt = parsed.options;
+    if (opt.help) {
+        std::fputs(board_usage().c_str(), stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::printf("zelmor-board %s\n", ZELMOR_VERSION);
+        return 0;
+    }
+
+    // Signals are taken by one thread with sigwait; every other thread (the library's too) has them
+    // blocked, so no system call anywhere is cut short by one.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int threads = opt.threads > 0 ? opt.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    std::unique_ptr<BoardStore> store;
+    try {
+        store = open_store(opt, threads);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "zelmor-board: cannot open the store: %s\n", e.what());
+        return 1;
+    }
+
+    AccessLog log;
+    RateLimiter limiter(opt.rate_limit);
+    BoardHttpServer::Limits limits;
+    limits.threads = threads;
+    limits.max_connections = connection_cap();
+    limits.max_per_address = std::max<size_t>(1, limits.max_connections / 8);
+    limits.max_body = MAX_BODY;
+    BoardHttpServer server(limits, &log);
+    BoardApi api(*store, limiter);
+    api.mount(server);
+
+    errno = 0;
+    int port = server.bind(opt.listen, opt.port);
+    if (port <= 0) {
+        std::fprintf(stderr, "zelmor-board: cannot listen on %s%s%s\n", shown(opt.listen, opt.port).c_str(),
+                     errno ? ": " : "", errno ? std::strerror(errno) : "");
+        return 1;
+    }
+    std::printf("listening on %s\n", shown(opt.listen, port).c_str());
+    std::fflush(stdout);
+    log_note("%s store, %d threads, rate limit %s", store->kind(), threads,
+             opt.rate_limit ? (std::to_string(opt.rate_limit) + "/min per address").c_str() : "off");
+
+    std::atomic<bool> served{false};
+    std::thread signals([&] {
+        bool stopping = false;
+        const timespec tick{0, 50'000'000};
+        while (!served) {
+            int sig = sigtimedwait(&stop_signals, nullptr, &tick);
+            if (sig > 0 && !stopping) {
+                stopping = true;
+                log_note("%s: finishing the requests in flight", sig == SIGTERM ? "SIGTERM" : "SIGINT");
+            }
+            // Until the server has started its loop a stop would go unheard: ask again each tick.
+            if (stopping) server.shut_down();
+        }
+    });
+    bool ok = server.serve();
+    served = true;
+    signals.join();
+    store.reset();
+    if (!ok) {
+        std::fprintf(stderr, "zelmor-board: the listening socket failed\n");
+        return 1;
+    }
+    log_note("stopped");
+    return 0;
+}
