@@ -10,6 +10,7 @@
 #include "game/art/shield_ring.hpp"
 #include "game/game.hpp"
 #include "game/intro/intro.hpp"
+#include "game/sound/audio.hpp"
 
 namespace zelmor {
 
@@ -69,7 +70,7 @@ void Game::_run_intro() {
     f->finished.connect([this] { _finish_intro(); });
     f->stare.connect([this] {
         shake(16);
-        play("stare");
+        if (audio) audio->play("stare");
     });
     f->mounted.connect([this] {
         // The rider takes its place under the film, so it is there when the film ends.
@@ -86,7 +87,7 @@ void Game::_run_intro() {
 }
 
 void Game::_intro_kick() {
-    play("rev");
+    if (audio) audio->play("rev");
     Intro* f = intro.get();
     if (!f || !effects) return;
     // The red glare of the tail lamp flares and dies; smoke puffs roll out of the exhaust.
