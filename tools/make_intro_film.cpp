@@ -355,7 +355,7 @@ std::vector<double> sound_track() {
     eng::Rng rng = DrawUtils::rng(2024);
     // The street at night: far traffic, a low drone of the engine loop slowed right down.
     const std::vector<double> engine = samples(S::engine_loop());
-    for (double t = 0; t < length; t += 0.5 * 2) add_at(buf, engine, t, 0.07, 0.5);
+    for (double t = 0; t < length; t += 1.0) add_at(buf, engine, t, 0.16, 0.5);
     // The close-up: two heartbeats.
     for (double at : {PORTRAIT_FROM / Intro::FPS, PORTRAIT_FROM / Intro::FPS + 0.32, 2.3, 2.62}) {
         S::add_voice(buf, S::Voice::KICK, at, 0.2, 48, 0.55, rng);
