@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/app.hpp"
+#include "game/app_info.hpp"
 #include "game/intro/intro.hpp"
 
 namespace {
@@ -28,7 +29,7 @@ eng::Options options(bool headless) {
 // Arg 0: headless (the film's own work); 1: drawn by the software renderer (with the uploads).
 void BM_FilmFrame(benchmark::State& state) {
     const bool drawn = state.range(0) != 0;
-    eng::App app(options(!drawn), drawn ? eng::App::Display::OFFSCREEN : eng::App::Display::AUTO);
+    eng::App app(options(!drawn), zelmor::app_info(), drawn ? eng::App::Display::OFFSCREEN : eng::App::Display::AUTO);
     auto* root = app.tree().set_root(std::make_unique<eng::CanvasItem>("root"));
     Intro* film = nullptr;
     double worst_ms = 0, total_ms = 0, held_mb = 0, held_pictures = 0, picture_mb = 0;

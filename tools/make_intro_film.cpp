@@ -14,6 +14,7 @@
 
 #include "engine/app.hpp"
 #include "engine/log.hpp"
+#include "game/app_info.hpp"
 #include "game/art/draw_utils.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
@@ -453,7 +454,7 @@ int main(int argc, char** argv) {
     options.fixed_fps = 24;
     options.seed = 1;
     options.user_data = scratch;
-    eng::App app(options, eng::App::Display::OFFSCREEN);
+    eng::App app(options, zelmor::app_info(), eng::App::Display::OFFSCREEN);
     if (!app.error().empty()) {
         std::fprintf(stderr, "%s\n", app.error().c_str());
         return 1;

@@ -6,6 +6,7 @@
 
 #include "engine/log.hpp"
 #include "engine/offscreen_picture.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/zelmor_art.hpp"
 #include "game/game.hpp"
@@ -30,7 +31,7 @@ void Game::_dev_intro_switches() {
         auto* face = make_child<ZelmorArt>();
         face->name = "face";
         face->scale = {1.8, 1.8};
-        face->z_index = 99;
+        face->z_index = level::PORTRAIT;
         face->position = screen / 2 - ZelmorArt::FACE_SIZE * 0.9;
     }
     if (has_switch("riderpng")) app().tree().start(_export_rider());

@@ -5,6 +5,7 @@
 
 #include "game/art/beam.hpp"
 #include "game/art/draw_utils.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/shield_ring.hpp"
@@ -64,7 +65,7 @@ void Game::_run_intro() {
     _show_menu(false);
 
     auto film = std::make_unique<Intro>(app().audio());
-    film->z_index = 60;
+    film->z_index = level::INTRO_FILM;
     Intro* f = add_child(std::move(film));
     intro = f;
     f->finished.connect([this] { _finish_intro(); });
@@ -94,7 +95,7 @@ void Game::_intro_kick() {
     auto* glare = effects->make_child<Puff>(Palette::BRAKE.with_alpha(0.9));
     glare->position = f->to_screen(Intro::TAIL_LAMP);
     glare->blend = eng::BlendMode::ADD;
-    glare->z_index = 62;
+    glare->z_index = level::INTRO_GLARE;
     glare->scale = {2.2, 1.4};
     auto tw = glare->create_tween();
     tw->tween_property(glare, &eng::CanvasItem::scale, Vec2{5.5, 3.0}, 0.12);
@@ -104,7 +105,7 @@ void Game::_intro_kick() {
     for (int i = 0; i < 5; ++i) {
         auto* puff = effects->make_child<Puff>(Color{0.62, 0.6, 0.66, 0.55});
         puff->position = exhaust;
-        puff->z_index = 61;
+        puff->z_index = level::INTRO_SMOKE;
         puff->scale = {0.6, 0.6};
         puff->modulate.a = 0;
         const Vec2 drift{random().randf_range(60, 190), random().randf_range(-40, 60)};

@@ -5,9 +5,9 @@
 
 #include "engine/audio/audio_codec.hpp"
 #include "engine/log.hpp"
-#include "engine/paths.hpp"
 #include "engine/picture_loader.hpp"
 #include "engine/translate.hpp"
+#include "game/app_info.hpp"
 #include "game/art/draw_utils.hpp"
 #include "game/art/palette.hpp"
 
@@ -18,7 +18,7 @@ using eng::Vec2;
 namespace {
 
 std::string& frames_dir() {
-    static std::string dir = eng::asset_path("video/frames");
+    static std::string dir = asset_path("video/frames");
     return dir;
 }
 
@@ -40,7 +40,7 @@ void Intro::set_frames_dir(std::string dir) { frames_dir() = std::move(dir); }
 
 const eng::AudioClip& Intro::track() {
     static const eng::AudioClip clip = [] {
-        eng::AudioClip c = eng::load_audio_file(eng::asset_path(SOUND));
+        eng::AudioClip c = eng::load_audio_file(asset_path(SOUND));
         if (c.empty()) eng::log_warning("colonna sonora del filmato assente: %s", SOUND);
         return c;
     }();

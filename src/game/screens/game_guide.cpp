@@ -1,5 +1,6 @@
 // The how-to-play guide seen from the controller: opened after the intro film until it has been
 // read to its end once; while it is open every touch and key goes to it.
+#include "game/art/levels.hpp"
 #include "game/game.hpp"
 #include "game/screens/guide.hpp"
 
@@ -9,7 +10,7 @@ bool Game::_open_guide() {
     if (progress->load_bool(Progress::GUIDE_SEEN)) return false;
     if (hud) hud->visible = false;
     auto g = std::make_unique<Guide>();
-    g->z_index = 70;
+    g->z_index = level::GUIDE;
     Guide* opened = add_child(std::move(g));
     guide = opened;
     opened->finished.connect([this] {

@@ -4,6 +4,7 @@
 
 #include "engine/translate.hpp"
 #include "game/art/draw_utils.hpp"
+#include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 
@@ -65,13 +66,13 @@ void Guide::start(Vec2 view_size) {
     screen = view_size;
     pieces_ = make_child<eng::CanvasItem>("guide_pieces");
     arrows_ = make_child<GuideArrows>(*this);
-    arrows_->z_index = 2;
+    arrows_->z_index = level::GUIDE_ARROWS;
     auto label = [this](int size, Color colour) {
         auto* l = make_child<eng::Label>();
         l->font_size = size;
         l->font_color = colour;
         l->h_align = eng::HAlign::CENTER;
-        l->z_index = 3;
+        l->z_index = level::GUIDE_TEXTS;
         return l;
     };
     title_ = label(72, Palette::SODIUM);
