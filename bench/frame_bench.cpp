@@ -29,6 +29,7 @@ struct Scene {
         o.fixed_fps = 60;
         o.seed = 1;
         o.user_data = temp_dir();
+        o.game_args = {"menu"}; // no intro film over the scene
         // The window takes its default size (85 % of the display's height at 9:16).
         app = std::make_unique<eng::App>(o, zelmor::app_info(), display);
         game = app->tree().set_root(std::make_unique<zelmor::Game>(*app));

@@ -29,6 +29,7 @@ eng::Options options(bool headless) {
     opts.fixed_fps = 60;
     opts.seed = 3;
     opts.user_data = "/tmp/zelmor-hud-bench";
+    opts.game_args = {"menu"}; // no intro film
     return opts;
 }
 

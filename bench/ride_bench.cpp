@@ -22,6 +22,7 @@ void run_frames(benchmark::State& state, bool ride_only) {
     opts.fixed_fps = 60;
     opts.seed = 3;
     opts.user_data = "/tmp/zelmor-ride-bench";
+    opts.game_args = {"menu"}; // no intro film
     eng::App app(opts, zelmor::app_info());
     Game* g = app.tree().set_root(std::make_unique<Game>(app));
     for (int i = 0; i < 600 && !g->started(); ++i) app.step_frame(1.0 / 60);
@@ -90,6 +91,7 @@ void BM_HandleLookup(benchmark::State& state) {
     opts.fixed_fps = 60;
     opts.seed = 3;
     opts.user_data = "/tmp/zelmor-ride-bench";
+    opts.game_args = {"menu"}; // no intro film
     eng::App app(opts, zelmor::app_info());
     Game* g = app.tree().set_root(std::make_unique<Game>(app));
     for (int i = 0; i < 600 && !g->started(); ++i) app.step_frame(1.0 / 60);

@@ -10,7 +10,7 @@ SceneTree* current_tree = nullptr;
 
 SceneTree* SceneTree::current() { return current_tree; }
 
-SceneTree::SceneTree() { current_tree = this; }
+SceneTree::SceneTree() : previous_(current_tree) { current_tree = this; }
 
 SceneTree::~SceneTree() {
     // Suspended work goes first (its frames may refer to nodes), then the nodes.
@@ -19,7 +19,7 @@ SceneTree::~SceneTree() {
     for (auto h : tasks) h.destroy();
     tweens_.clear();
     root_.reset();
-    if (current_tree == this) current_tree = nullptr;
+    if (current_tree == this) current_tree = previous_;
 }
 
 void SceneTree::_set_root(std::unique_ptr<Node> node) {

@@ -22,7 +22,8 @@ public:
     SceneTree(const SceneTree&) = delete;
     SceneTree& operator=(const SceneTree&) = delete;
 
-    // The tree of the running program (the most recently created one).
+    // The tree of the running program: the most recently created one still alive (a short-lived
+    // tree made for an off-screen picture hands "current" back when it goes).
     static SceneTree* current();
 
     Node* root() const { return root_.get(); }
@@ -87,6 +88,7 @@ private:
     double time_ = 0.0;
     bool quit_requested_ = false;
     int exit_code_ = 0;
+    SceneTree* previous_ = nullptr;
 };
 
 } // namespace eng

@@ -34,6 +34,8 @@ class ShieldRing;
 class GameAudio;
 class RoadEvents;
 class RoadEventHost;
+class Intro;
+class Guide;
 
 class Game : public eng::CanvasItem, public RunState, public RideState {
 public:
@@ -233,6 +235,14 @@ public:
     void _pop(Prop* prop, eng::Color colour, const std::string& text);
     void _backfire();
 
+    // ---- the how-to-play guide (screens/game_guide.cpp)
+    bool _open_guide();
+    bool _guide_open();
+    void _guide_swipe(double dx);
+    void _guide_tap();
+    void _guide_key(eng::Key key);
+    eng::Handle<Guide> guide;
+
     // ---- HUD (screens/game_hud.cpp)
     void _build_hud();
     void _update_hud();
@@ -298,6 +308,15 @@ public:
     void _end_tutorial(bool taught);
     eng::Handle<Prop> tutorial_target;
 
+    // ---- the intro film (intro/game_intro.cpp)
+    bool _intro_suppressed() const;
+    void _start_intro(); // unless a switch suppresses it
+    void _run_intro();
+    void _skip_intro();
+    void _finish_intro();
+    void _intro_kick();
+    eng::Handle<Intro> intro;
+
     // ---- the sound player (sound/game_sound.cpp); everything else calls it directly
     void _create_audio();
     void _dev_sound_switches(); // "dumpsfx"
@@ -346,19 +365,19 @@ public:
     void _update_frame_overlay();
     eng::Label* frame_overlay_ = nullptr;
 
+    // ---- switches of the first launch and the rider's pictures (dev/game_intro_switches.cpp)
+    void _dev_intro_switches(); // "face", "riderpng"
+    void _dev_after_cover();    // "guide", "shot"
+    eng::Task _export_rider();
+    eng::Task _grab_shots();
+
     // ---- review sheets (dev/game_sheets.cpp)
     void _dev_sheet_switches(); // "sheet", "props", "fleet", "bike"
 
-    // ---- not built yet: the intro film, the guide, the leaderboard, the name entry and the world
+    // ---- not built yet: the leaderboard, the name entry and the world
     // board. Each step is empty (game_stubs.cpp) until its subsystem replaces it in its own file.
     void _create_leaderboard();
-    void _start_intro();
-    void _skip_intro();
-    void _dev_after_cover();
     void _submit_score(int score);
-    bool _guide_open();
-    void _guide_swipe(double dx);
-    void _guide_tap();
     bool _name_entry_open();
     void _name_entry_press(eng::Vec2 position);
     void _open_name_entry();

@@ -41,6 +41,10 @@ void Game::input(const InputEvent& e) {
     }
     case InputEvent::Type::KEY_DOWN:
         if (e.repeat) return;
+        if (_guide_open()) {
+            _guide_key(e.key);
+            return;
+        }
         if (e.key == eng::Key::LEFT) _change_lane(-1);
         else if (e.key == eng::Key::RIGHT) _change_lane(1);
         else if (e.key == eng::Key::SPACE || e.key == eng::Key::UP) _tap();

@@ -5,13 +5,8 @@
 
 namespace zelmor {
 
-void Game::_dev_after_cover() {}
 void Game::_submit_score(int) {}
 void Game::_create_leaderboard() {}
-void Game::_start_intro() {}
-bool Game::_guide_open() { return false; }
-void Game::_guide_swipe(double) {}
-void Game::_guide_tap() {}
 bool Game::_name_entry_open() { return false; }
 void Game::_name_entry_press(eng::Vec2) {}
 bool Game::_world_board_showing() { return false; }
@@ -19,7 +14,6 @@ void Game::_hide_world_board() {}
 void Game::_show_world_board(bool) {}
 bool Game::_board_hint_showing() { return false; }
 void Game::_open_name_entry() {}
-void Game::_skip_intro() {}
 void Game::_refresh_menu_board() { _set_text(menu_board, "TOCCA QUI PER SCEGLIERE IL NOME E SALVARE I RECORD", 40); }
 
 } // namespace zelmor

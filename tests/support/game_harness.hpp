@@ -24,6 +24,9 @@ struct HarnessOptions {
     bool draw = false; // draw with the software renderer off screen (picture tests)
     int fps = 60;
     std::string user_data; // empty: a fresh temporary directory
+    // Whether the intro film may start. Most tests want the menu at once, so the harness adds the
+    // switch "menu" (which only keeps the film from starting) unless this is set.
+    bool intro = false;
 };
 
 class GameHarness {

@@ -37,17 +37,22 @@ constexpr int TUNNEL_MASK = 41;
 constexpr int TUNNEL_LIGHTS = 42;
 constexpr int LIGHTNING = 44;
 constexpr int INTRO_FILM = 60;
+constexpr int INTRO_SMOKE = 61; // the game's answers to the kick start, over the film
+constexpr int INTRO_GLARE = 62;
 constexpr int GUIDE = 70;
 // The developer's review sheets, over everything of the world.
 constexpr int SHEET = 90;
 constexpr int SHEET_ITEMS = 95;
 constexpr int SHEET_CAPTIONS = 96;
+constexpr int PORTRAIT = 99; // the rider's portrait of the switch "face"
 
 // ---- relative to the parent
 constexpr int PICKUP_GLOW_CORE = 3; // over its pickup
 constexpr int PICKUP_AURA = -1;     // under its pickup
 constexpr int NITRO_FLAME = -2;     // under the rider
 constexpr int BACKFIRE_FLAME = -3;  // under the nitro flame
+constexpr int GUIDE_ARROWS = 2;     // over the guide's pieces
+constexpr int GUIDE_TEXTS = 3;
 
 // ---- canvas layers
 constexpr int HUD_LAYER = 10;

@@ -11,6 +11,7 @@ void Game::_dev_before_step() {
 
 void Game::_dev_after_startup() {
     _dev_sound_switches();
+    _dev_intro_switches();
     _dev_sheet_switches();
     // After "auto" and "sempione", as the switches are listed: each event switch starts its own
     // run, so "auto rain" rides the autopilot in the rain.
