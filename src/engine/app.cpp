@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/audio/audio_mixer.hpp"
+#include "engine/http_client.hpp"
 #include "engine/log.hpp"
 #include "engine/paths.hpp"
 #include "engine/translate.hpp"
@@ -42,6 +43,7 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
     user_data_ = options_.user_data.empty() ? default_user_data_dir(info_) : options_.user_data;
     if (!ensure_directory(user_data_)) log_warning("user data directory not created: %s", user_data_.c_str());
     init_translations(info_.translation_domain, info_.locale_dir);
+    http_ = std::make_unique<HttpClient>();
     if (!options_.frame_stats.empty()) {
         frame_stats_file_ = std::fopen(options_.frame_stats.c_str(), "w");
         if (!frame_stats_file_) {
@@ -109,7 +111,8 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
 }
 
 App::~App() {
-    tree_.reset(); // nodes first: they hold textures the renderer made
+    tree_.reset(); // nodes first: they hold textures the renderer made (and await replies)
+    http_.reset(); // whatever is still in flight is dropped, not waited for
     renderer_.reset();
     audio_.reset();
     if (window_) SDL_DestroyWindow(window_);
@@ -175,6 +178,23 @@ void App::_handle(const SDL_Event& e) {
         ev.key = map_key(e.key.keysym.sym);
         ev.repeat = e.key.repeat != 0;
         break;
+    case SDL_MOUSEWHEEL:
+        ev.type = InputEvent::Type::WHEEL;
+        ev.wheel = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0);
+        ev.position = to_view(e.wheel.mouseX, e.wheel.mouseY);
+        break;
+    case SDL_TEXTINPUT: {
+        // One event per character typed; the game only wants plain ones.
+        const unsigned char* t = reinterpret_cast<const unsigned char*>(e.text.text);
+        for (; *t; ++t) {
+            if (*t >= 0x80) continue;
+            InputEvent text;
+            text.type = InputEvent::Type::TEXT;
+            text.character = *t;
+            tree_->dispatch_input(text);
+        }
+        return;
+    }
     default: return;
     }
     tree_->dispatch_input(ev);
@@ -190,6 +210,7 @@ void App::step_frame(double delta) {
     const auto start = std::chrono::steady_clock::now();
     _poll_events();
     const double cpu0 = thread_cpu_ms();
+    http_->poll();
     tree_->step(delta);
     audio_->update(delta);
     const double step_ms = thread_cpu_ms() - cpu0;

@@ -23,6 +23,7 @@ union SDL_Event;
 namespace eng {
 
 class AudioMixer;
+class HttpClient;
 
 class App {
 public:
@@ -46,6 +47,8 @@ public:
     // The shared gameplay generator (seeded by --seed, else from the clock).
     Rng& random() { return random_; }
     AudioMixer* audio() { return audio_.get(); }
+    // Polled once a frame, before the tree's step; its replies arrive on this thread.
+    HttpClient& http() { return *http_; }
     const Options& options() const { return options_; }
     const AppInfo& info() const { return info_; }
     const std::string& user_data_dir() const { return user_data_; }
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<SceneTree> tree_;
     std::unique_ptr<Renderer> renderer_;
     std::shared_ptr<AudioMixer> audio_;
+    std::unique_ptr<HttpClient> http_;
     SDL_Window* window_ = nullptr;
     bool sdl_video_ = false;
     bool quit_ = false;

@@ -8,7 +8,7 @@ namespace eng {
 enum class Key { NONE, LEFT, RIGHT, UP, DOWN, SPACE, ENTER, ESCAPE, BACKSPACE, F3, OTHER };
 
 struct InputEvent {
-    enum class Type { PRESS, RELEASE, MOTION, KEY_DOWN, KEY_UP, TEXT };
+    enum class Type { PRESS, RELEASE, MOTION, KEY_DOWN, KEY_UP, TEXT, WHEEL };
     Type type = Type::PRESS;
     Vec2 position;          // press, release, motion
     bool touch = false;     // from a finger rather than a mouse
@@ -16,6 +16,7 @@ struct InputEvent {
     Key key = Key::NONE;    // key events
     bool repeat = false;    // a held key's repeat
     char32_t character = 0; // TEXT
+    double wheel = 0;       // WHEEL: notches, positive away from the user (scrolls up)
 };
 
 // Maps window pixels into the view when the view is letterboxed into the window.

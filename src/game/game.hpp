@@ -36,6 +36,10 @@ class RoadEvents;
 class RoadEventHost;
 class Intro;
 class Guide;
+class Leaderboard;
+class NameEntry;
+class BoardList;
+struct BoardRow;
 
 class Game : public eng::CanvasItem, public RunState, public RideState {
 public:
@@ -374,8 +378,8 @@ public:
     // ---- review sheets (dev/game_sheets.cpp)
     void _dev_sheet_switches(); // "sheet", "props", "fleet", "bike"
 
-    // ---- not built yet: the leaderboard, the name entry and the world
-    // board. Each step is empty (game_stubs.cpp) until its subsystem replaces it in its own file.
+    // ---- the world board: client, menu lines, board screen, hint, name entry, "boardtest" and
+    // "boardui" (board/game_board.cpp, board/game_board_screens.cpp, dev/game_board_check.cpp)
     void _create_leaderboard();
     void _submit_score(int score);
     bool _name_entry_open();
@@ -385,7 +389,30 @@ public:
     void _hide_world_board();
     void _show_world_board(bool forced);
     bool _board_hint_showing();
-    void _refresh_menu_board(); // the leaderboard's name line on the menu
+    void _refresh_menu_board(); // the name line on the menu
+    Leaderboard* board = nullptr;
+    eng::CanvasItem* board_root = nullptr;
+    BoardList* board_list = nullptr;
+    eng::Label* board_you = nullptr;
+    eng::Label* board_hint = nullptr; // on the pause and game-over screens
+    eng::Handle<NameEntry> name_entry;
+    bool _hearing_names = false; // listening to the client's name results (since the entry first opened)
+    double _board_drag_y = 0;    // where the last drag over the world board's list was
+    void _build_board();
+    void _update_board_hint();
+    void _close_name_entry();
+    void _on_name_result(bool ok, const std::string& reason);
+    void _on_board_rows(const std::vector<BoardRow>& rows);
+    void _on_board_score(int rank, const std::vector<BoardRow>& rows);
+    void _refresh_menu_top();
+    void _store_board_name();
+    // Input the board screens take before the game: keys for the name entry, the list's scrolling.
+    bool _board_input(const eng::InputEvent& event);
+    void _dev_board_switches(); // "boardtest", "boardui"
+    eng::Task _board_check();
+    static std::string _thousands(std::int64_t n);
+    // One line of the world board's list: the marker, position, padded name and score.
+    static std::string _board_row_line(int position, const BoardRow& row, const std::string& player);
 
 private:
     eng::Task _startup();

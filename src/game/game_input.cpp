@@ -15,6 +15,7 @@ using eng::Vec2;
 
 void Game::input(const InputEvent& e) {
     if (!started_) return;
+    if (_board_input(e)) return;
     switch (e.type) {
     case InputEvent::Type::PRESS:
         _touch_start = e.position;

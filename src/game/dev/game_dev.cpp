@@ -17,6 +17,7 @@ void Game::_dev_after_startup() {
     // run, so "auto rain" rides the autopilot in the rain.
     _dev_ride_switches();
     _dev_event_switches();
+    _dev_board_switches();
 }
 
 } // namespace zelmor

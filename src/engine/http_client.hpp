@@ -1,0 +1,94 @@
+// HTTP requests that never hold up a frame: libcurl's multi interface, driven by poll() once a
+// frame on the main thread, which is also where every reply is delivered (a callback, or the
+// coroutine awaiting it). Names are looked up on curl's resolver thread, and nothing in flight is
+// waited for when the client goes: quitting is immediate whatever the network is doing.
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::string> headers; // "Name: value"
+    std::string body;
+    double timeout = 8.0;             // seconds for the whole attempt, connection included
+    size_t max_reply_bytes = 1 << 20; // a longer reply fails the transfer
+};
+
+struct HttpReply {
+    bool started = false;     // false: the request could not even be started
+    bool transferred = false; // the whole reply arrived (whatever its status)
+    long status = 0;
+    std::string body;
+    std::string error; // why the transfer failed; empty when it did not
+    bool ok() const { return transferred && status >= 200 && status <= 299; }
+};
+
+class HttpClient {
+public:
+    using Id = std::uint64_t;
+    using Done = std::function<void(const HttpReply&)>;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Only plain http:// URLs are sent. Returns 0 (and never calls done) when the request cannot
+    // be started; otherwise done is called from a later poll(), unless the request is cancelled.
+    Id start(const HttpRequest& request, Done done);
+    void cancel(Id id);
+    void cancel_all();
+    size_t in_flight() const { return transfers_.size(); }
+    // Requests started so far (those that could not start do not count).
+    std::uint64_t started_count() const { return next_id_; }
+
+    // Moves every transfer on without waiting and delivers the ones that ended.
+    void poll();
+
+    // co_await client.fetch(request) gives the HttpReply (started false when it could not start).
+    // Destroying the awaiting coroutine cancels the request.
+    class Fetch {
+    public:
+        Fetch(HttpClient& client, HttpRequest request) : client_(&client), request_(std::move(request)) {}
+        Fetch(const Fetch&) = delete;
+        Fetch& operator=(const Fetch&) = delete;
+        ~Fetch();
+        bool await_ready();
+        void await_suspend(std::coroutine_handle<> h);
+        HttpReply await_resume() { return std::move(reply_); }
+
+    private:
+        HttpClient* client_;
+        HttpRequest request_;
+        HttpReply reply_;
+        Id id_ = 0;
+        bool done_ = false;
+        std::coroutine_handle<> waiting_;
+    };
+    Fetch fetch(HttpRequest request) { return Fetch(*this, std::move(request)); }
+
+private:
+    struct Transfer;
+    struct Delivery {
+        Id id = 0;
+        Done done;
+        HttpReply reply;
+    };
+    void _remove(Id id);
+
+    void* multi_ = nullptr; // CURLM
+    std::map<Id, std::unique_ptr<Transfer>> transfers_;
+    std::vector<Delivery> delivering_; // replies being handed out by poll()
+    Id next_id_ = 0;
+};
+
+} // namespace eng

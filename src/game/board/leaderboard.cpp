@@ -1,0 +1,182 @@
+// The board protocol: POST /name, POST /score?limit=5 and GET /top, JSON both ways, tried at the
+// address that answered last and then at the other one.
+#include "game/board/leaderboard.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "engine/device.hpp"
+#include "engine/http_client.hpp"
+#include "engine/scene_tree.hpp"
+#include "engine/translate.hpp"
+
+#ifndef ZELMOR_BOARD_PRIMARY
+#define ZELMOR_BOARD_PRIMARY "http://127.0.0.1:7779"
+#endif
+#ifndef ZELMOR_BOARD_FALLBACK
+#define ZELMOR_BOARD_FALLBACK "http://localhost:7779"
+#endif
+
+namespace zelmor {
+
+using nlohmann::json;
+
+namespace {
+
+template <class T> eng::Task run(eng::Co<T> work) { co_await work; }
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The board key goes into a query string.
+std::string query_escape(const std::string& s) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(HEX[c >> 4]);
+            out.push_back(HEX[c & 15]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::array<std::string, 2> Leaderboard::default_hosts() {
+    std::array<std::string, 2> hosts{ZELMOR_BOARD_PRIMARY, ZELMOR_BOARD_FALLBACK};
+    if (const char* own = std::getenv("ZELMOR_BOARD_URL"); own && *own) hosts[0] = own;
+    for (auto& h : hosts)
+        while (!h.empty() && h.back() == '/') h.pop_back();
+    return hosts;
+}
+
+std::string Leaderboard::env_key(const std::vector<std::string>& args, bool development, const std::string& model) {
+    const std::string test = std::string(GAME) + "-test";
+    if (std::find(args.begin(), args.end(), "realboard") != args.end()) return GAME;
+    if (development || !args.empty()) return test;
+    const std::string m = lower(model);
+    for (const char* word : {"sdk", "emulator", "simulator"})
+        if (m.find(word) != std::string::npos) return test;
+    return GAME;
+}
+
+std::string Leaderboard::env_key(const eng::Device& device) {
+    return env_key(device.args(), device.is_development(), device.model_name());
+}
+
+std::string Leaderboard::name_slot(const eng::Device& device) { return env_key(device) == GAME ? "" : "Test"; }
+
+Leaderboard::Leaderboard(eng::HttpClient& http) : eng::Node("leaderboard"), http_(http) {}
+
+void Leaderboard::_start(eng::Task task) {
+    eng::SceneTree* t = tree() ? tree() : eng::SceneTree::current();
+    if (t) t->start(std::move(task));
+}
+
+void Leaderboard::claim(const std::string& name, bool quiet) { _start(run(claiming(name, quiet))); }
+void Leaderboard::submit(std::int64_t score) { _start(run(submitting(score))); }
+void Leaderboard::fetch_top(int limit, bool force) { _start(run(fetching_top(limit, force))); }
+
+eng::Co<std::optional<json>> Leaderboard::_request(std::string path, std::string method, std::string body) {
+    if (_busy) co_return std::nullopt;
+    _busy = true;
+    std::optional<json> kept;
+    for (int attempt = 0; attempt < 2 && !kept; ++attempt) {
+        const int at = (_host + attempt) % 2;
+        eng::HttpRequest request;
+        request.method = method;
+        request.url = hosts[size_t(at)] + path;
+        request.headers = {"Content-Type: application/json"};
+        request.body = body;
+        request.timeout = TIMEOUT;
+        const eng::HttpReply reply = co_await http_.fetch(std::move(request));
+        if (!reply.ok()) continue;
+        kept = board_reply::object(reply.body);
+        if (kept) _host = at;
+    }
+    _busy = false;
+    co_return kept;
+}
+
+eng::Co<Leaderboard::Claim> Leaderboard::claiming(std::string name, bool quiet) {
+    const std::string wanted = clean(name);
+    auto fail = [this, quiet](Claim why, const char* message) {
+        last_error = eng::tr(message);
+        if (!quiet) name_result.emit(false, last_error);
+        return why;
+    };
+    if (!is_valid(wanted)) co_return fail(Claim::INVALID, "NOME NON VALIDO");
+    json body = {{"name", wanted}, {"game", game_key}};
+    if (is_tester(wanted)) body["test"] = 1;
+    if (!secret.empty()) body["secret"] = secret;
+    const std::optional<json> reply = co_await _request("/name", "POST", board_reply::encode(body));
+    if (!reply) co_return fail(Claim::UNREACHABLE, "SERVER NON RAGGIUNGIBILE");
+    if (board_reply::flag(*reply, "taken")) co_return fail(Claim::TAKEN, "NOME GIÀ PRESO");
+    if (board_reply::flag(*reply, "invalid")) co_return fail(Claim::INVALID, "NOME NON VALIDO");
+    last_error.clear();
+    const std::string given = board_reply::name(*reply);
+    player_name = given.empty() ? wanted : given;
+    if (std::string renewed = board_reply::secret(*reply); !renewed.empty()) secret = std::move(renewed);
+    if (!quiet) name_result.emit(true, player_name);
+    co_return Claim::OK;
+}
+
+std::string Leaderboard::_score_body(std::int64_t score) const {
+    return board_reply::encode({{"game", game_key}, {"name", player_name}, {"secret", secret}, {"score", score}});
+}
+
+eng::Co<bool> Leaderboard::submitting(std::int64_t score) {
+    if (!has_name() || score <= 0) co_return false;
+    std::optional<json> reply = co_await _request("/score?limit=5", "POST", _score_body(score));
+    if (!reply) co_return false;
+    if (board_reply::flag(*reply, "unnamed")) {
+        // The board lost the name (or never had it): take it again, quietly, without the old secret.
+        const std::string kept_name = player_name, kept_secret = secret;
+        secret.clear();
+        const Claim claimed = co_await claiming(kept_name, true);
+        if (!has_name() || player_name != kept_name) {
+            player_name = kept_name;
+            secret = kept_secret;
+            if (claimed == Claim::TAKEN) name_result.emit(false, eng::tr("IL NOME NON È PIÙ TUO, SCEGLINE UN ALTRO"));
+            co_return false;
+        }
+        secret_renewed.emit();
+        reply = co_await _request("/score?limit=5", "POST", _score_body(score));
+        if (!reply) co_return false;
+    }
+    if (!board_reply::flag(*reply, "ok")) co_return false;
+    last_rank = board_reply::rank(*reply);
+    rows = board_reply::rows(*reply, 5);
+    score_result.emit(last_rank, rows);
+    co_return true;
+}
+
+eng::Co<bool> Leaderboard::fetching_top(int limit, bool force) {
+    const double t = now();
+    if (_busy || (!force && t - _last_read < READ_EVERY)) {
+        top_result.emit(rows);
+        co_return false;
+    }
+    _last_read = t;
+    limit = std::max(0, limit);
+    const std::optional<json> reply =
+        co_await _request("/top?game=" + query_escape(game_key) + "&limit=" + std::to_string(limit), "GET", "");
+    if (!reply) {
+        top_result.emit(rows);
+        co_return false;
+    }
+    rows = board_reply::rows(*reply, size_t(limit));
+    top_result.emit(rows);
+    co_return true;
+}
+
+} // namespace zelmor

@@ -1,0 +1,95 @@
+// The client of the world board: claims a name (the server answers with the secret that proves
+// it), submits run scores under it and reads the top rows, on the public board or the test one.
+// One request at a time, never blocking a frame; outcomes arrive as the client's notifications.
+// The secret goes only to the board server and the settings file: it is never printed or shown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/node.hpp"
+#include "engine/signal.hpp"
+#include "engine/task.hpp"
+#include "game/board/board_reply.hpp"
+
+namespace eng {
+class Device;
+class HttpClient;
+} // namespace eng
+
+namespace zelmor {
+
+class Leaderboard : public eng::Node {
+public:
+    using Row = BoardRow;
+    static constexpr const char* GAME = "zelmor";
+    static constexpr const char* TESTER = "ZZ";
+    static constexpr double TIMEOUT = 8.0;
+    static constexpr double READ_EVERY = 20.0;
+
+    // The build's primary and fallback addresses, the primary replaced by $ZELMOR_BOARD_URL when set.
+    static std::array<std::string, 2> default_hosts();
+
+    // The board for this installation: "realboard" picks the public one; a development build,
+    // any switch of the game's own, or an emulator's model name picks the test board.
+    static std::string env_key(const eng::Device& device);
+    static std::string env_key(const std::vector<std::string>& args, bool development, const std::string& model);
+    // "" on the public board, "Test" on the test board: part of the settings keys of name and secret.
+    static std::string name_slot(const eng::Device& device);
+    static bool is_tester(std::string_view name) { return name.starts_with(TESTER); }
+    static std::string clean(std::string_view raw) { return clean_name(raw); }
+    static bool is_valid(std::string_view name) { return is_valid_name(name); }
+
+    explicit Leaderboard(eng::HttpClient& http);
+
+    std::array<std::string, 2> hosts = default_hosts();
+    std::string game_key = GAME;
+    std::string player_name;
+    std::string secret;
+    int last_rank = 0;
+    std::string last_error;
+    std::vector<Row> rows;
+    int _host = 0;
+    bool _busy = false;
+    double _last_read = -999.0;
+
+    bool has_name() const { return !player_name.empty() && !secret.empty(); }
+    // Each runs in the background; see the notifications.
+    void claim(const std::string& name, bool quiet = false);
+    void submit(std::int64_t score);
+    void fetch_top(int limit = 20, bool force = false);
+
+    enum class Claim { OK, INVALID, TAKEN, UNREACHABLE };
+    // The same for callers that wait for the outcome (the developer check, the probes).
+    eng::Co<Claim> claiming(std::string name, bool quiet);
+    eng::Co<bool> submitting(std::int64_t score);
+    eng::Co<bool> fetching_top(int limit, bool force);
+
+    // A non-quiet claim ended (ok, the name or the message), or a submit found the name gone.
+    eng::Signal<bool, const std::string&> name_result;
+    eng::Signal<const std::vector<Row>&> top_result;
+    eng::Signal<int, const std::vector<Row>&> score_result;
+    // A submit re-claimed the lost name under a new secret, which its holder must now store.
+    eng::Signal<> secret_renewed;
+
+    void process(double delta) override { clock_ += delta; }
+    // Seconds of game time since the client was made.
+    double now() const { return clock_; }
+
+    // One request, tried at both addresses from _host on: the reply object, or nothing.
+    eng::Co<std::optional<nlohmann::json>> _request(std::string path, std::string method, std::string body);
+
+private:
+    void _start(eng::Task task);
+    std::string _score_body(std::int64_t score) const;
+
+    eng::HttpClient& http_;
+    double clock_ = 0;
+};
+
+} // namespace zelmor
