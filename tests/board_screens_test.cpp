@@ -220,6 +220,20 @@ protected:
     void TearDown() override { unsetenv("ZELMOR_BOARD_URL"); }
 };
 
+TEST(BoardQuit, QuittingWithARequestOutEndsAtOnce) {
+    zelmor::testing::SilentServer silent;
+    setenv("ZELMOR_BOARD_URL", silent.url().c_str(), 1);
+    auto h = std::make_unique<GameHarness>();
+    h->finish_startup();
+    (*h)->board->hosts[1] = silent.url();
+    ASSERT_TRUE((*h)->board->_busy) << "the start-up's read waits for its 8 s";
+    h->step(3);
+    const auto before = std::chrono::steady_clock::now();
+    h.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+    unsetenv("ZELMOR_BOARD_URL");
+}
+
 TEST_F(BoardScreens, Thousands) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {0, "0"},          {999, "999"},        {1000, "1.000"},

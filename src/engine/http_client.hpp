@@ -54,8 +54,10 @@ public:
     // Moves every transfer on without waiting and delivers the ones that ended.
     void poll();
 
-    // co_await client.fetch(request) gives the HttpReply (started false when it could not start).
-    // Destroying the awaiting coroutine cancels the request.
+    // auto f = client.fetch(request); co_await f; gives the HttpReply (started false when it could
+    // not start). Destroying the awaiting coroutine cancels the request. Await a named Fetch, not
+    // the temporary: GCC 12 destroys a co_await's temporaries twice when the coroutine is destroyed
+    // while suspended on them (quitting with a request out).
     class Fetch {
     public:
         Fetch(HttpClient& client, HttpRequest request) : client_(&client), request_(std::move(request)) {}

@@ -74,6 +74,20 @@ BoardServer::~BoardServer() {
     waitpid(pid_, &status, 0);
 }
 
+SilentServer::SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 16); // the kernel completes the connections; nobody reads them
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+}
+
+SilentServer::~SilentServer() { close(fd_); }
+
 std::string closed_port_url() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};

@@ -31,6 +31,21 @@ private:
     std::string url_, error_;
 };
 
+// A loopback port that takes connections and never answers: every request to it waits for its
+// time-out.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 // A base URL where nothing listens (a port that was just free), for the unreachable cases.
 std::string closed_port_url();
 

@@ -24,6 +24,9 @@ using nlohmann::json;
 
 namespace {
 
+// Every co_await here is on a named object, never a temporary: GCC 12 destroys the temporaries of
+// a co_await twice when the coroutine is destroyed while suspended on it, as on quitting with a
+// request out.
 template <class T> eng::Task run(eng::Co<T> work) { co_await work; }
 
 std::string lower(std::string s) {
@@ -98,7 +101,8 @@ eng::Co<std::optional<json>> Leaderboard::_request(std::string path, std::string
         request.headers = {"Content-Type: application/json"};
         request.body = body;
         request.timeout = TIMEOUT;
-        const eng::HttpReply reply = co_await http_.fetch(std::move(request));
+        auto fetch = http_.fetch(std::move(request)); // named: see HttpClient::Fetch
+        const eng::HttpReply reply = co_await fetch;
         if (!reply.ok()) continue;
         kept = board_reply::object(reply.body);
         if (kept) _host = at;
@@ -118,7 +122,8 @@ eng::Co<Leaderboard::Claim> Leaderboard::claiming(std::string name, bool quiet) 
     json body = {{"name", wanted}, {"game", game_key}};
     if (is_tester(wanted)) body["test"] = 1;
     if (!secret.empty()) body["secret"] = secret;
-    const std::optional<json> reply = co_await _request("/name", "POST", board_reply::encode(body));
+    auto sending = _request("/name", "POST", board_reply::encode(body));
+    const std::optional<json> reply = co_await sending;
     if (!reply) co_return fail(Claim::UNREACHABLE, "SERVER NON RAGGIUNGIBILE");
     if (board_reply::flag(*reply, "taken")) co_return fail(Claim::TAKEN, "NOME GIÀ PRESO");
     if (board_reply::flag(*reply, "invalid")) co_return fail(Claim::INVALID, "NOME NON VALIDO");
@@ -136,13 +141,15 @@ std::string Leaderboard::_score_body(std::int64_t score) const {
 
 eng::Co<bool> Leaderboard::submitting(std::int64_t score) {
     if (!has_name() || score <= 0) co_return false;
-    std::optional<json> reply = co_await _request("/score?limit=5", "POST", _score_body(score));
+    auto sending = _request("/score?limit=5", "POST", _score_body(score));
+    std::optional<json> reply = co_await sending;
     if (!reply) co_return false;
     if (board_reply::flag(*reply, "unnamed")) {
         // The board lost the name (or never had it): take it again, quietly, without the old secret.
         const std::string kept_name = player_name, kept_secret = secret;
         secret.clear();
-        const Claim claimed = co_await claiming(kept_name, true);
+        auto reclaiming = claiming(kept_name, true);
+        const Claim claimed = co_await reclaiming;
         if (!has_name() || player_name != kept_name) {
             player_name = kept_name;
             secret = kept_secret;
@@ -150,7 +157,8 @@ eng::Co<bool> Leaderboard::submitting(std::int64_t score) {
             co_return false;
         }
         secret_renewed.emit();
-        reply = co_await _request("/score?limit=5", "POST", _score_body(score));
+        auto resending = _request("/score?limit=5", "POST", _score_body(score));
+        reply = co_await resending;
         if (!reply) co_return false;
     }
     if (!board_reply::flag(*reply, "ok")) co_return false;
@@ -168,8 +176,8 @@ eng::Co<bool> Leaderboard::fetching_top(int limit, bool force) {
     }
     _last_read = t;
     limit = std::max(0, limit);
-    const std::optional<json> reply =
-        co_await _request("/top?game=" + query_escape(game_key) + "&limit=" + std::to_string(limit), "GET", "");
+    auto reading = _request("/top?game=" + query_escape(game_key) + "&limit=" + std::to_string(limit), "GET", "");
+    const std::optional<json> reply = co_await reading;
     if (!reply) {
         top_result.emit(rows);
         co_return false;
