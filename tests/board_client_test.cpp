@@ -321,6 +321,9 @@ TEST(BoardReplies, WrongShapesCountAsMissing) {
     EXPECT_FALSE(object("\"ok\""));
     EXPECT_FALSE(object("{\"ok\":"));
     EXPECT_FALSE(object(""));
+    // Nesting deep enough to exhaust the stack when copied or freed is refused unparsed.
+    EXPECT_FALSE(object("{\"top\":" + std::string(200000, '[') + std::string(200000, ']') + "}"));
+    EXPECT_TRUE(object(R"({"top":[{"name":"[{[","score":1}]})")) << "brackets inside texts do not count";
     ASSERT_TRUE(object("{}"));
 
     struct Flag {

@@ -23,7 +23,35 @@ bool is_valid_name(std::string_view name) { return name.size() >= 3 && name.size
 
 namespace board_reply {
 
+namespace {
+
+// Copying, printing and freeing a parsed value recurse once per level: a reply nested deeper than
+// any the server sends is refused before it is parsed, so no reply can exhaust the stack.
+constexpr int MAX_DEPTH = 32;
+
+bool shallow(std::string_view body) {
+    int depth = 0;
+    bool in_text = false, escaped = false;
+    for (char c : body) {
+        if (in_text) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_text = false;
+        } else if (c == '"') {
+            in_text = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_DEPTH) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<json> object(std::string_view body) {
+    if (!shallow(body)) return std::nullopt;
     json parsed = json::parse(body.begin(), body.end(), nullptr, false);
     if (!parsed.is_object()) return std::nullopt;
     return parsed;
