@@ -111,4 +111,22 @@ TEST_F(BoardPicture, NameEntry) {
     EXPECT_GT(lit(img, 534, 604), 100);
 }
 
+TEST_F(BoardPicture, GameOverHint) {
+    start();
+    h->tap({540, 960});
+    h->step();
+    (*h)->distance_score = 1500;
+    (*h)->_game_over();
+    h->step(30);
+    ASSERT_TRUE((*h)->board_hint->visible);
+    const eng::Image img = shot("board-game-over");
+    // The hint is cyan: blue and green above red.
+    eng::Color best{0, 0, 0, 1};
+    for (int x = 100; x < 980; ++x) {
+        const eng::Color c = img.get_pixel(x, int(0.482 * 1920 + 35));
+        if (c.b > best.b) best = c;
+    }
+    EXPECT_GT(best.b, best.r + 0.2);
+}
+
 } // namespace

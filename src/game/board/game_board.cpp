@@ -57,12 +57,13 @@ void Game::_name_entry_press(eng::Vec2 position) {
 }
 
 void Game::_open_name_entry() {
-    if (name_entry || !board || !hud_root) return;
+    if (name_entry || !board || !hud) return;
     if (!_hearing_names) {
         _hearing_names = true;
         board->name_result.connect([this](bool ok, const std::string& reason) { _on_name_result(ok, reason); });
     }
-    auto* entry = hud_root->make_child<NameEntry>();
+    // On the layer itself, above the HUD and without its see-through fade, as the world board.
+    auto* entry = hud->make_child<NameEntry>();
     entry->setup(screen, board->player_name);
     name_entry = entry;
     entry->cancelled.connect([this] { _close_name_entry(); });

@@ -47,7 +47,7 @@ std::string Game::_board_row_line(int position, const BoardRow& row, const std::
 }
 
 void Game::_build_board() {
-    if (!hud_root || board_root) return;
+    if (!hud || !hud_root || board_root) return;
     // The hint under the score of the pause and game-over screens (built first: the board covers it).
     auto hint = std::make_unique<WatchedLabel>();
     hint->font_size = 44;
@@ -58,7 +58,8 @@ void Game::_build_board() {
     board_hint = hud_root->add_child(std::move(hint));
     _stretch(board_hint, 0.482 * screen.y, 70);
     board_hint->h_align = eng::HAlign::CENTER;
-    auto* card = hud_root->make_child<eng::CanvasItem>("board_root");
+    // Over everything of the HUD, and not faded with it: a full screen of its own.
+    auto* card = hud->make_child<eng::CanvasItem>("board_root");
     card->visible = false;
     card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.88});
     const bool public_board = Leaderboard::env_key(app_.device()) == Leaderboard::GAME;
