@@ -1,5 +1,7 @@
 #include "game/board/board_probe.hpp"
 
+#include "game/app_info.hpp"
+
 namespace zelmor {
 
 BoardProbe::BoardProbe(int argc, char** argv, std::string board)
@@ -7,7 +9,7 @@ BoardProbe::BoardProbe(int argc, char** argv, std::string board)
     if (argc > 1 && argv[1][0]) hosts_ = {argv[1], argv[1]};
     eng::Options o;
     o.headless = true;
-    app_ = std::make_unique<eng::App>(o);
+    app_ = std::make_unique<eng::App>(o, app_info());
     app_->tree().set_root(std::make_unique<eng::Node>("probe"));
 }
 
