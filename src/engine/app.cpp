@@ -260,3 +260,11 @@ int App::run() {
 }
 
 } // namespace eng
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds only: libraries stay mapped until the process ends. SDL unloads the GL driver
+// when the window closes; LeakSanitizer, which looks at exit, could then neither follow the
+// pointers the driver keeps in its globals nor name it, and would report its caches as leaks of
+// an unknown module.
+extern "C" int dlclose(void*) { return 0; }
+#endif
