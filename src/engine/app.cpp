@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "engine/atomic_file.hpp"
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/log.hpp"
 #include "engine/paths.hpp"
@@ -63,11 +65,21 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error_ =
-                std::string("no display available (") + SDL_GetError() + "); try it under xvfb-run, or with --headless";
+                std::string("no display found (") + SDL_GetError() + "); try 'xvfb-run ./play' or './play --headless'";
             renderer_ = make_null_renderer();
             return;
         }
         sdl_video_ = true;
+        // Without a display SDL quietly picks a driver that shows nothing; unless asked for by
+        // name, that is no display at all.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (!asked || !*asked) &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            error_ = "no display found; try 'xvfb-run ./play' or './play --headless'";
+            renderer_ = make_null_renderer();
+            return;
+        }
         int w = options_.window_w, h = options_.window_h;
         if (w <= 0 || h <= 0) {
             // Portrait 9:16 at 85 % of the display's usable height.
@@ -231,7 +243,8 @@ bool App::save_screenshot(const std::string& path) {
         log_warning("no picture to save (nothing is drawn without a display)");
         return false;
     }
-    if (!img->save_png(path)) {
+    const std::string png = img->encode_png();
+    if (png.empty() || !write_file_atomic(path, png, {.mode = 0644})) {
         log_warning("picture not written: %s", path.c_str());
         return false;
     }
@@ -249,13 +262,15 @@ int App::run() {
         last = now;
         double delta = fixed > 0 ? fixed : std::clamp(real, 0.0, 0.1);
         step_frame(delta);
-        if (fixed <= 0 && window_) {
-            // Without vsync from the driver, hold the frame to about 60 per second.
+        if (fixed <= 0) {
+            // Real time, in a window without vsync from the driver and headless alike: about 60
+            // frames a second (only --fixed-fps runs as fast as the machine allows).
             double spent = std::chrono::duration<double>(clock::now() - now).count();
             if (spent < 1.0 / 62.0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 62.0 - spent));
         }
     }
-    if (!options_.screenshot.empty()) save_screenshot(options_.screenshot);
+    // A screenshot asked for and not written is a failed run, whatever the game says.
+    if (!options_.screenshot.empty() && !save_screenshot(options_.screenshot) && tree_->exit_code() == 0) return 1;
     return tree_->exit_code();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/options.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -18,8 +19,9 @@ static bool parse_int(const std::string& s, int64_t lo, int64_t hi, int64_t& out
 ParseResult parse_options(const std::vector<std::string>& args) {
     ParseResult res;
     Options& o = res.options;
+    std::string why; // what was wrong with the last value asked for, when it was not there
     auto fail = [&](const std::string& msg) {
-        res.error = msg;
+        res.error = msg + why;
         return res;
     };
     for (size_t i = 0; i < args.size(); ++i) {
@@ -30,7 +32,17 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 out = a.substr(eq + 1);
                 return true;
             }
-            if (i + 1 >= args.size()) return false;
+            // The next word is not taken when it is itself an option: "--user-data --quit-after 5"
+            // is a folder forgotten, not a folder named "--quit-after" (say --user-data=--x for that).
+            if (i + 1 >= args.size()) {
+                why = " (none given)";
+                return false;
+            }
+            if (args[i + 1].size() > 1 && args[i + 1][0] == '-' &&
+                !std::isdigit(static_cast<unsigned char>(args[i + 1][1]))) {
+                why = " (got the option '" + args[i + 1] + "')";
+                return false;
+            }
             out = args[++i];
             return true;
         };
@@ -83,6 +95,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             return fail("unknown option '" + a + "' (game switches go after --)");
         }
     }
+    if (o.headless && !o.screenshot.empty()) return fail("--screenshot needs a picture, and --headless draws none");
     return res;
 }
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/log.hpp"
+
 namespace eng {
 
 std::string assets_dir(const AppInfo& app) {
@@ -16,7 +18,14 @@ std::string asset_path(const AppInfo& app, const std::string& relative) { return
 std::string data_home_dir(const std::string& name) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/" + name;
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/" + name;
-    return "." + name;
+    // Not the usual place: the user is told once where the data goes.
+    std::error_code ec;
+    std::string here = (std::filesystem::current_path(ec) / ("." + name)).string();
+    if (ec) here = "." + name;
+    static bool told = false;
+    if (!told) log_warning("neither HOME nor XDG_DATA_HOME is set: the data goes to %s", here.c_str());
+    told = true;
+    return here;
 }
 
 std::string default_user_data_dir(const AppInfo& app) { return data_home_dir(app.data_dir_name); }

@@ -25,9 +25,10 @@ Game::Game(eng::App& app)
 Game::~Game() = default;
 
 void Game::ready() {
-    // Losing the window's focus (or going to the background) pauses a run, as the pause button does.
+    // Losing the window's focus (or going to the background) pauses a run, as the pause button does;
+    // not with the autopilot, which nobody would be there to resume.
     app_.focus_changed.connect([this](bool focused) {
-        if (!focused && state == State::PLAYING) _toggle_pause();
+        if (!focused && state == State::PLAYING && !has_switch("auto")) _toggle_pause();
     });
     app_.tree().start(_startup());
 }

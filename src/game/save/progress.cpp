@@ -102,6 +102,7 @@ std::string Progress::unlock_notice(Unlock unlock) {
 Progress::Progress(std::string user_data_dir)
     : dir_(user_data_dir.empty() ? "." : std::move(user_data_dir)),
       path_(dir_ + (dir_.back() == '/' ? "" : "/") + std::string(FILE_NAME)) {
+    eng::remove_stale_temporaries(path_);
     eng::ConfigFile file;
     if (file.load(path_) != eng::ConfigFile::LoadResult::OK) return;
     best = file.get_int(STATS_SECTION, BEST, 0);
@@ -130,6 +131,7 @@ bool Progress::_write(bool with_stats, std::string_view key, const eng::ConfigVa
     if (value) file.set_value(FLAGS_SECTION, key, *value);
 
     const bool ok = eng::ensure_directory(dir_) && file.save(path_, eng::AtomicWriteOptions{0600, keep_old});
+    last_written_ = file;
     if (ok) {
         stats_pending_ = false;
         pending_.clear();
