@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "engine/atomic_file.hpp"
@@ -40,7 +41,13 @@ Key map_key(SDL_Keycode k) {
 } // namespace
 
 App::App(Options options, AppInfo info, Display display) : options_(std::move(options)), info_(std::move(info)) {
-    random_.set_seed(options_.seed ? *options_.seed : clock_seed());
+    tree_ = std::make_unique<SceneTree>();
+    if (!_begin_replay()) {
+        renderer_ = make_null_renderer();
+        return;
+    }
+    seed_ = options_.seed ? *options_.seed : clock_seed();
+    random_.set_seed(seed_);
     user_data_ = options_.user_data.empty() ? default_user_data_dir(info_) : options_.user_data;
     if (!ensure_directory(user_data_)) log_warning("user data directory not created: %s", user_data_.c_str());
     init_translations(info_.translation_domain, info_.locale_dir);
@@ -49,11 +56,9 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         if (!frame_stats_file_) {
             error_ = "cannot write the frame times to " + options_.frame_stats + ": " + std::strerror(errno);
             renderer_ = make_null_renderer();
-            tree_ = std::make_unique<SceneTree>();
             return;
         }
     }
-    tree_ = std::make_unique<SceneTree>();
     tree_->view_size = VIEW;
     // Sound: a device where there is one and a window; otherwise the players run silently.
     audio_ = std::make_shared<AudioMixer>();
@@ -118,15 +123,21 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         auto_scale_ = !options_.render_scale;
     }
     device_._set(VIEW, renderer_->draws(), options_.game_args, info_.release);
+    _begin_recording();
 }
 
 App::~App() {
+    if (recorder_) _finish_recording(0);
     tree_.reset(); // nodes first: they hold textures the renderer made
     renderer_.reset();
     audio_.reset();
     if (window_) SDL_DestroyWindow(window_);
     if (sdl_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (frame_stats_file_) std::fclose(frame_stats_file_);
+    if (!replay_dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(replay_dir_, ec);
+    }
 }
 
 void App::_toggle_fullscreen() {
@@ -145,12 +156,11 @@ void App::_handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: quit_ = true; return;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-            focus_changed.emit(false);
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus_changed.emit(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) _focus(false);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) _focus(true);
         else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->window_resized();
         return;
-    case SDL_APP_WILLENTERBACKGROUND: focus_changed.emit(false); return;
+    case SDL_APP_WILLENTERBACKGROUND: _focus(false); return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) return;
@@ -189,7 +199,7 @@ void App::_handle(const SDL_Event& e) {
         break;
     default: return;
     }
-    tree_->dispatch_input(ev);
+    _dispatch(ev);
 }
 
 void App::_poll_events() {
@@ -201,6 +211,7 @@ void App::_poll_events() {
 void App::step_frame(double delta) {
     const auto start = std::chrono::steady_clock::now();
     _poll_events();
+    delta = _record_frame(delta);
     const double cpu0 = thread_cpu_ms();
     tree_->step(delta);
     audio_->update(delta);
@@ -209,6 +220,7 @@ void App::step_frame(double delta) {
     ++frames_;
     _record_frame_times(step_ms,
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    _after_frame(delta);
     // Frames per second, measured on the real clock.
     ++fps_frames_;
     uint64_t now = device_.ticks_msec();
@@ -252,6 +264,13 @@ bool App::save_screenshot(const std::string& path) {
 }
 
 int App::run() {
+    int code = replay_ ? _play_replay() : _finish_recording(_run_frames());
+    // A screenshot asked for and not written is a failed run, whatever the game says.
+    if (!options_.screenshot.empty() && !save_screenshot(options_.screenshot) && code == 0) code = 1;
+    return code;
+}
+
+int App::_run_frames() {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     const double fixed = options_.fixed_fps ? 1.0 / *options_.fixed_fps : 0.0;
@@ -260,7 +279,7 @@ int App::run() {
         auto now = clock::now();
         double real = std::chrono::duration<double>(now - last).count();
         last = now;
-        double delta = fixed > 0 ? fixed : std::clamp(real, 0.0, 0.1);
+        double delta = fixed > 0 ? fixed : frame_time_of_micros(frame_micros(std::clamp(real, 0.0, 0.1)));
         step_frame(delta);
         if (fixed <= 0) {
             // Real time, in a window without vsync from the driver and headless alike: about 60
@@ -269,8 +288,6 @@ int App::run() {
             if (spent < 1.0 / 62.0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 62.0 - spent));
         }
     }
-    // A screenshot asked for and not written is a failed run, whatever the game says.
-    if (!options_.screenshot.empty() && !save_screenshot(options_.screenshot) && tree_->exit_code() == 0) return 1;
     return tree_->exit_code();
 }
 

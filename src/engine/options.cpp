@@ -83,6 +83,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (v.empty() || !end || *end != '\0' || !(s >= 0.5 && s <= 1.0))
                 return fail("--render-scale needs a scale from 0.5 to 1 (for example 0.75)");
             o.render_scale = s;
+        } else if (name == "--record") {
+            if (!value(v) || v.empty()) return fail("--record needs a file name");
+            o.record = v;
+        } else if (name == "--replay") {
+            if (!value(v) || v.empty()) return fail("--replay needs a recording");
+            o.replay = v;
         } else if (name == "--window") {
             int64_t w = 0, h = 0;
             auto x = value(v) ? v.find('x') : std::string::npos;
@@ -96,6 +102,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         }
     }
     if (o.headless && !o.screenshot.empty()) return fail("--screenshot needs a picture, and --headless draws none");
+    if (!o.replay.empty()) {
+        // A replay starts from what its recording says, and nothing else.
+        if (!o.record.empty()) return fail("--replay and --record cannot go together");
+        if (o.seed || o.fixed_fps || !o.user_data.empty() || !o.game_args.empty())
+            return fail("--replay takes the seed, --fixed-fps, the settings and the game switches from the recording");
+    }
     return res;
 }
 
@@ -118,6 +130,9 @@ std::string usage_text(const AppInfo& app) {
            "  --window WxH        window size in pixels (default: fits the display)\n"
            "  --fullscreen        start in fullscreen (F11 or Alt+Enter toggles it)\n"
            "  --software          draw with SDL's software renderer even where a GPU exists\n"
+           "  --record FILE       write a replay of the run (seed, frame times, input)\n"
+           "  --replay FILE       play a recording back and check that the game does the same\n"
+           "                      (exit 0: the same to the end; 3: the runs part)\n"
            "  --help, --version\n";
 }
 

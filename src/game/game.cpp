@@ -20,7 +20,10 @@ using eng::Vec2;
 
 Game::Game(eng::App& app)
     : eng::CanvasItem("Game"), RunState(RunState::before_first_run()),
-      progress(std::make_unique<Progress>(app.user_data_dir())), app_(app) {}
+      progress(std::make_unique<Progress>(app.user_data_dir())), app_(app) {
+    // Read, not yet written: a recording keeps the settings the run starts from.
+    app.keep_in_recordings(std::string(Progress::FILE_NAME));
+}
 
 Game::~Game() = default;
 
@@ -30,6 +33,7 @@ void Game::ready() {
     app_.focus_changed.connect([this](bool focused) {
         if (!focused && state == State::PLAYING && !has_switch("auto")) _toggle_pause();
     });
+    app_.set_state_hash([this] { return state_hash(); });
     app_.tree().start(_startup());
 }
 
