@@ -39,6 +39,7 @@ GameHarness::GameHarness(HarnessOptions o) : fps_(o.fps) {
     opts.user_data = user_data_;
     opts.game_args = o.switches;
     if (!o.intro) opts.game_args.push_back("menu");
+    opts.record = o.record;
     app_ = std::make_unique<eng::App>(opts, zelmor::app_info(),
                                       o.draw ? eng::App::Display::OFFSCREEN : eng::App::Display::AUTO);
     game_ = app_->tree().set_root(std::make_unique<Game>(*app_));

@@ -30,6 +30,7 @@ struct HarnessOptions {
     // Italian texts whatever the machine's language; false leaves the choice to the environment
     // (tests of translations set theirs before building the harness).
     bool italian = true;
+    std::string record; // write a replay of the frames stepped here (finished when the harness goes)
 };
 
 // Chooses the Italian texts for the App about to be built, whatever LANG, LC_ALL or LANGUAGE say.
