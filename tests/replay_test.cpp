@@ -118,3 +118,27 @@ TEST_F(Replays, DamagedForeignAndCutShortFilesSaySo) {
     EXPECT_EQ(code, 0) << said;
     EXPECT_NE(said.find("without its end (the recorded game was cut short)"), std::string::npos) << said;
 }
+
+TEST_F(Replays, StartFromTheRecordedSettingsWithoutTheLeaderboardSecret) {
+    test::TempDir player;
+    test::write_file(player.file("zelmor.cfg"),
+                     "[zelmor]\nbest=1234\n\n[progress]\nplayerName=\"ZELMOR\"\nplayerSecret=\"s3cr3t\"\n");
+    {
+        GameHarness h({.switches = {"auto"}, .seed = 7, .user_data = player.path(), .record = path});
+        h.step(200);
+    }
+    const std::string bytes = test::read_file(path);
+    EXPECT_EQ(bytes.find("s3cr3t"), std::string::npos) << "a recording is made to be shared";
+    EXPECT_NE(bytes.find("best=1234"), std::string::npos);
+    std::int64_t best = 0;
+    std::string name;
+    const auto [code, said] = replay(path, [&](Game& game) {
+        best = game.progress->best;
+        name = game.progress->load_text(Progress::name_key(""));
+    });
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(best, 1234);
+    EXPECT_EQ(name, "ZELMOR");
+    EXPECT_NE(test::read_file(player.file("zelmor.cfg")).find("s3cr3t"), std::string::npos)
+        << "the player's own file keeps it";
+}

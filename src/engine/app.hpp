@@ -65,7 +65,10 @@ public:
 
     // Replays (app_replay.cpp). A file of the user data directory that the run depends on as it was
     // when the run began (the settings): a recording keeps its contents, a replay puts them back.
-    void keep_in_recordings(const std::string& file_name);
+    // `contents` is what the recording keeps (the game may leave out what a replay does not need,
+    // such as a credential); empty keeps nothing, and the replay starts without the file.
+    void keep_in_recordings(const std::string& file_name, std::string contents);
+    bool recording() const { return recorder_ != nullptr; }
     // The game's state as a number: a recording keeps it once a second of game time, a replay
     // checks it there. Without one, only the shared generator is compared.
     void set_state_hash(std::function<uint64_t()> hash) { state_hash_ = std::move(hash); }

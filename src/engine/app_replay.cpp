@@ -9,7 +9,6 @@
 
 #include "engine/app.hpp"
 #include "engine/atomic_file.hpp"
-#include "engine/config_file.hpp"
 #include "engine/log.hpp"
 #include "engine/scene_tree.hpp"
 
@@ -74,12 +73,9 @@ void App::_begin_recording() {
     start_.windowed = window_ != nullptr;
 }
 
-void App::keep_in_recordings(const std::string& file_name) {
-    if (!recorder_ || start_written_) return;
-    std::string contents;
-    // A settings file past the bound is not read by the game either: it starts as absent.
-    if (read_whole_file(user_data_ + "/" + file_name, contents, ConfigFile::MAX_FILE_BYTES) == ReadStatus::OK)
-        start_.files.emplace_back(file_name, std::move(contents));
+void App::keep_in_recordings(const std::string& file_name, std::string contents) {
+    if (!recorder_ || start_written_ || contents.empty()) return;
+    start_.files.emplace_back(file_name, std::move(contents));
 }
 
 ReplayWriter& App::_recording() {

@@ -22,7 +22,7 @@ Game::Game(eng::App& app)
     : eng::CanvasItem("Game"), RunState(RunState::before_first_run()),
       progress(std::make_unique<Progress>(app.user_data_dir())), app_(app) {
     // Read, not yet written: a recording keeps the settings the run starts from.
-    app.keep_in_recordings(std::string(Progress::FILE_NAME));
+    if (app.recording()) app.keep_in_recordings(std::string(Progress::FILE_NAME), progress->copy_for_replays());
 }
 
 Game::~Game() = default;

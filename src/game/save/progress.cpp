@@ -198,6 +198,13 @@ std::string Progress::load_text(std::string_view key, std::string_view fallback)
     return s ? std::move(*s) : std::string(fallback);
 }
 
+std::string Progress::copy_for_replays() const {
+    eng::ConfigFile file;
+    if (file.load(path_) != eng::ConfigFile::LoadResult::OK) return "";
+    for (const char* slot : {"", "Test"}) file.erase_section_key(FLAGS_SECTION, secret_key(slot));
+    return file.to_text();
+}
+
 bool Progress::save_value(std::string_view key, const eng::ConfigValue& value) {
     if (!eng::ConfigFile::is_valid_name(key)) return false;
     return _write(false, key, &value);
