@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app.hpp"
+#include "game/app_info.hpp"
 #include "game/game.hpp"
 #include "support/game_harness.hpp"
 #include "support/scratch_files.hpp"
@@ -24,7 +25,7 @@ std::pair<int, std::string> replay(const std::string& path, const std::function<
     ::testing::internal::CaptureStderr();
     int code = -1;
     {
-        eng::App app(options);
+        eng::App app(options, zelmor::app_info());
         if (!app.error().empty()) {
             ::testing::internal::GetCapturedStderr();
             return {1, app.error()};
@@ -99,10 +100,10 @@ TEST_F(Replays, DamagedForeignAndCutShortFilesSaySo) {
     newer[8] = 9;
     const Row rows[] = {
         {flipped, "it is damaged: the block at byte "},
-        {"[zelmor]\nbest=3\n", "it is not a ZELMOR replay"},
+        {"[zelmor]\nbest=3\n", "it is not a replay of this game"},
         {newer, "it is in replay format 9, and this game reads format 1"},
         {good.substr(0, 12), "it is damaged: it stops before the end of its start"},
-        {"", "it is not a ZELMOR replay"},
+        {"", "it is not a replay of this game"},
     };
     for (const Row& r : rows) {
         test::write_file(other, r.bytes);

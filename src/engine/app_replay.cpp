@@ -38,7 +38,7 @@ bool App::_begin_replay() {
     // The recorded settings go into a directory of the replay's own: it starts where the recorded
     // run started, and whatever it saves never touches the player's files.
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelmor-replay-XXXXXX";
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + info_.data_dir_name + "-replay-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
         error_ = "replay: no scratch directory for its settings in " + pattern;
         return false;
@@ -69,7 +69,7 @@ void App::_begin_recording() {
     start_.seed = seed_;
     start_.fixed_fps = options_.fixed_fps ? *options_.fixed_fps : 0;
     start_.game_args = options_.game_args;
-    start_.version = ZELMOR_VERSION;
+    start_.version = info_.version;
     start_.windowed = window_ != nullptr;
 }
 

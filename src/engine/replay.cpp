@@ -241,7 +241,7 @@ bool ReplayReader::load(const std::string& path) {
     default: error_ = std::string("it cannot be read: ") + std::strerror(errno); return false;
     }
     if (bytes.size() < HEAD || std::memcmp(bytes.data(), MAGIC, sizeof MAGIC) != 0) {
-        error_ = "it is not a ZELMOR replay";
+        error_ = "it is not a replay of this game";
         return false;
     }
     const unsigned format = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
