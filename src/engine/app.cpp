@@ -70,7 +70,7 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error_ =
-                std::string("no display found (") + SDL_GetError() + "); try 'xvfb-run ./play' or './play --headless'";
+                std::string("no display available (") + SDL_GetError() + "); try it under xvfb-run, or with --headless";
             renderer_ = make_null_renderer();
             return;
         }
@@ -81,7 +81,7 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         const char* asked = std::getenv("SDL_VIDEODRIVER");
         if (driver && (!asked || !*asked) &&
             (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-            error_ = "no display found; try 'xvfb-run ./play' or './play --headless'";
+            error_ = "no display available; try it under xvfb-run, or with --headless";
             renderer_ = make_null_renderer();
             return;
         }
