@@ -18,17 +18,21 @@ std::string asset_path(const AppInfo& app, const std::string& relative) { return
 std::string data_home_dir(const std::string& name) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/" + name;
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/" + name;
-    // Not the usual place: the user is told once where the data goes.
+    return "." + name;
+}
+
+std::string default_user_data_dir(const AppInfo& app) {
+    const std::string dir = data_home_dir(app.data_dir_name);
+    if (!dir.empty() && dir.front() == '/') return dir;
+    // Not the usual place: the player is told once where the saves go.
     std::error_code ec;
-    std::string here = (std::filesystem::current_path(ec) / ("." + name)).string();
-    if (ec) here = "." + name;
+    std::string here = (std::filesystem::current_path(ec) / dir).string();
+    if (ec) here = dir;
     static bool told = false;
-    if (!told) log_warning("neither HOME nor XDG_DATA_HOME is set: the data goes to %s", here.c_str());
+    if (!told) log_warning("neither HOME nor XDG_DATA_HOME is set: the game's data goes to %s", here.c_str());
     told = true;
     return here;
 }
-
-std::string default_user_data_dir(const AppInfo& app) { return data_home_dir(app.data_dir_name); }
 
 bool ensure_directory(const std::string& dir) {
     namespace fs = std::filesystem;
