@@ -1,4 +1,4 @@
-// Off-screen baking: two frames and a read-back when drawing, a flat picture at once headless.
+// Off-screen baking: two frames and a read-back when drawing, a flat picture on the same frames headless.
 #include <gtest/gtest.h>
 
 #include "game/art/baker.hpp"
@@ -23,15 +23,26 @@ eng::Task bake_into(eng::App& app, eng::Node* host, bool* alive, eng::TextureRef
 }
 } // namespace
 
-TEST(Baker, HeadlessGivesTheFlatPictureAtOnceAndFreesTheDrawer) {
+TEST(Baker, HeadlessGivesTheFlatPictureOnTheFramesOfADrawnBakeAndFreesTheDrawer) {
+    // The same number of frames as a drawn bake: a run's frames must not depend on the display.
+    uint64_t drawn_frames = 0;
+    {
+        GameHarness drawn(HarnessOptions{.draw = true});
+        drawn.finish_startup();
+        bool alive = false;
+        eng::TextureRef tex;
+        drawn.app().tree().start(bake_into(drawn.app(), &drawn.game(), &alive, &tex, &drawn_frames));
+        for (int i = 0; i < 5 && !tex; ++i) drawn.step();
+    }
     GameHarness h;
     h.finish_startup();
     bool alive = false;
     eng::TextureRef tex;
     uint64_t frames = 99;
     h.app().tree().start(bake_into(h.app(), &h.game(), &alive, &tex, &frames));
+    for (int i = 0; i < 5 && !tex; ++i) h.step();
     ASSERT_TRUE(tex);
-    EXPECT_EQ(frames, 0u);
+    EXPECT_EQ(frames, drawn_frames);
     EXPECT_FALSE(alive);
     EXPECT_EQ(tex->width(), 64);
     eng::Color c = tex->image().get_pixel(5, 5);

@@ -262,3 +262,12 @@ TEST(Focus, LosingItPausesARun) {
     h.app().focus_changed.emit(true);
     EXPECT_EQ(h->state, State::PAUSED) << "the player resumes with the button";
 }
+
+TEST(Focus, TheAutopilotRidesOnWithoutIt) {
+    GameHarness h({.switches = {"auto"}});
+    h.finish_startup();
+    ASSERT_EQ(h->state, State::PLAYING);
+    h.app().focus_changed.emit(false);
+    h.step();
+    EXPECT_EQ(h->state, State::PLAYING);
+}

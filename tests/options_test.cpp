@@ -46,3 +46,24 @@ TEST(AppInfo, TheApplicationNamesItsUsageAndItsVariables) {
     ::unsetenv("SCOOTER_ASSETS");
     EXPECT_EQ(app.env("ASSETS"), "");
 }
+
+TEST(Options, AValueIsNeverTakenFromTheNextOption) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Row rows[] = {
+        {{"--user-data", "--quit-after", "5"}, "--user-data needs a directory (got the option '--quit-after')"},
+        {{"--screenshot", "--headless"}, "(got the option '--headless')"},
+        {{"--seed", "--", "auto"}, "(got the option '--')"},
+        {{"--quit-after"}, "(none given)"},
+        {{"--headless", "--screenshot", "x.png"}, "--headless draws none"},
+    };
+    for (const Row& r : rows) {
+        auto parsed = parse_options(r.args);
+        EXPECT_NE(parsed.error.find(r.says), std::string::npos) << parsed.error;
+    }
+    // The = form takes any value, and a number may be negative as far as the parser goes.
+    EXPECT_EQ(parse_options({"--user-data=--odd"}).options.user_data, "--odd");
+    EXPECT_NE(parse_options({"--seed", "-3"}).error.find("--seed needs a whole number"), std::string::npos);
+}

@@ -1,4 +1,7 @@
 // The progress store: statistics, flags and names in the settings file, and the unlocks.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "engine/config_file.hpp"
@@ -275,6 +278,40 @@ TEST_F(ProgressStore, AnUnparseableFileCountsAsAbsentAndIsKeptAsBad) {
     EXPECT_EQ(file.sections(), std::vector<std::string>{"zelmor"});
     EXPECT_EQ(file.get_int("zelmor", "best"), 60);
     EXPECT_EQ(test::permissions(path), 0600);
+}
+
+TEST_F(ProgressStore, AnOversizedFileIsNotReadAndIsKeptAsBad) {
+    // A file that parses, but far larger than any settings file: refused unread, never rewritten.
+    std::string huge = "[zelmor]\nbest=5000\n[progress]\n";
+    while (huge.size() <= ConfigFile::MAX_FILE_BYTES) huge += "padding" + std::to_string(huge.size()) + "=1\n";
+    write_raw(huge);
+    Progress progress(dir);
+    EXPECT_EQ(progress.best, 0);
+    progress.record(10.0, 7, 0, 0);
+    EXPECT_EQ(test::read_file(path + ".bad").size(), huge.size());
+    EXPECT_EQ(file_on_disk().get_int("zelmor", "best"), 7);
+}
+
+TEST_F(ProgressStore, TemporaryFilesOfAKilledSaveGoAtStartUpAndNothingElse) {
+    write_raw("[zelmor]\nbest=3\n");
+    const std::vector<std::string> stale = {"zelmor.cfg.tmp.AbC123", "zelmor.cfg.tmp.zzzzzz"};
+    const std::vector<std::string> kept = {"zelmor.cfg.tmp.short", "zelmor.cfg.tmp.AbC123.x", "other.cfg.tmp.AbC123",
+                                           "zelmor.cfg.bad"};
+    for (const auto& name : stale) test::write_file(dir + "/" + name, "half");
+    for (const auto& name : kept) test::write_file(dir + "/" + name, "not ours");
+    // Written before this process started, as by a run that was killed.
+    const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& name : stale) std::filesystem::last_write_time(dir + "/" + name, before);
+    for (const auto& name : kept) std::filesystem::last_write_time(dir + "/" + name, before);
+    test::write_file(dir + "/zelmor.cfg.tmp.NEW456", "a write under way"); // newer than the process
+
+    Progress progress(dir);
+    EXPECT_EQ(progress.best, 3);
+    std::vector<std::string> expected = kept;
+    expected.push_back("zelmor.cfg");
+    expected.push_back("zelmor.cfg.tmp.NEW456");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::list_dir(dir), expected);
 }
 
 TEST_F(ProgressStore, StoredValuesOfAnotherTypeFallBack) {

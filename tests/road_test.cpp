@@ -135,6 +135,7 @@ TEST(RoadTiles, RepaintChoosesTheHighestTileWellAheadOfTheRider) {
 TEST(RoadTiles, CobblesRumbleOnlyOnceTheCobbledTileReachesTheRider) {
     GameHarness h;
     h.start_run();
+    h.step(6); // the run's own rebake of its first leg's roadside ends (a bake takes frames)
     EXPECT_FALSE(h->_riding_on_setts());
     // Both tiles visible: the leg's cobbles wait for the next wrap.
     h->road_tiles[0]->position.y = 1400;

@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
+#include "engine/atomic_file.hpp"
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/http_client.hpp"
 #include "engine/log.hpp"
@@ -39,7 +42,13 @@ Key map_key(SDL_Keycode k) {
 } // namespace
 
 App::App(Options options, AppInfo info, Display display) : options_(std::move(options)), info_(std::move(info)) {
-    random_.set_seed(options_.seed ? *options_.seed : clock_seed());
+    tree_ = std::make_unique<SceneTree>();
+    if (!_begin_replay()) {
+        renderer_ = make_null_renderer();
+        return;
+    }
+    seed_ = options_.seed ? *options_.seed : clock_seed();
+    random_.set_seed(seed_);
     user_data_ = options_.user_data.empty() ? default_user_data_dir(info_) : options_.user_data;
     if (!ensure_directory(user_data_)) log_warning("user data directory not created: %s", user_data_.c_str());
     init_translations(info_.translation_domain, info_.locale_dir);
@@ -49,11 +58,9 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         if (!frame_stats_file_) {
             error_ = "cannot write the frame times to " + options_.frame_stats + ": " + std::strerror(errno);
             renderer_ = make_null_renderer();
-            tree_ = std::make_unique<SceneTree>();
             return;
         }
     }
-    tree_ = std::make_unique<SceneTree>();
     tree_->view_size = VIEW;
     // Sound: a device where there is one and a window; otherwise the players run silently.
     audio_ = std::make_shared<AudioMixer>();
@@ -70,6 +77,16 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
             return;
         }
         sdl_video_ = true;
+        // Without a display SDL quietly picks a driver that shows nothing; unless asked for by
+        // name, that is no display at all.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (!asked || !*asked) &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            error_ = "no display available; try it under xvfb-run, or with --headless";
+            renderer_ = make_null_renderer();
+            return;
+        }
         int w = options_.window_w, h = options_.window_h;
         if (w <= 0 || h <= 0) {
             // Portrait 9:16 at 85 % of the display's usable height.
@@ -108,9 +125,11 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         auto_scale_ = !options_.render_scale;
     }
     device_._set(VIEW, renderer_->draws(), options_.game_args, info_.release);
+    _begin_recording();
 }
 
 App::~App() {
+    if (recorder_) _finish_recording(0);
     tree_.reset(); // nodes first: they hold textures the renderer made (and await replies)
     http_.reset(); // whatever is still in flight is dropped, not waited for
     renderer_.reset();
@@ -118,6 +137,10 @@ App::~App() {
     if (window_) SDL_DestroyWindow(window_);
     if (sdl_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (frame_stats_file_) std::fclose(frame_stats_file_);
+    if (!replay_dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(replay_dir_, ec);
+    }
 }
 
 void App::_toggle_fullscreen() {
@@ -136,12 +159,11 @@ void App::_handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: quit_ = true; return;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-            focus_changed.emit(false);
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus_changed.emit(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) _focus(false);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) _focus(true);
         else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->window_resized();
         return;
-    case SDL_APP_WILLENTERBACKGROUND: focus_changed.emit(false); return;
+    case SDL_APP_WILLENTERBACKGROUND: _focus(false); return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) return;
@@ -191,13 +213,13 @@ void App::_handle(const SDL_Event& e) {
             InputEvent text;
             text.type = InputEvent::Type::TEXT;
             text.character = *t;
-            tree_->dispatch_input(text);
+            _dispatch(text);
         }
         return;
     }
     default: return;
     }
-    tree_->dispatch_input(ev);
+    _dispatch(ev);
 }
 
 void App::_poll_events() {
@@ -209,6 +231,7 @@ void App::_poll_events() {
 void App::step_frame(double delta) {
     const auto start = std::chrono::steady_clock::now();
     _poll_events();
+    delta = _record_frame(delta);
     const double cpu0 = thread_cpu_ms();
     http_->poll();
     tree_->step(delta);
@@ -218,6 +241,7 @@ void App::step_frame(double delta) {
     ++frames_;
     _record_frame_times(step_ms,
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    _after_frame(delta);
     // Frames per second, measured on the real clock.
     ++fps_frames_;
     uint64_t now = device_.ticks_msec();
@@ -252,7 +276,8 @@ bool App::save_screenshot(const std::string& path) {
         log_warning("no picture to save (nothing is drawn without a display)");
         return false;
     }
-    if (!img->save_png(path)) {
+    const std::string png = img->encode_png();
+    if (png.empty() || !write_file_atomic(path, png, {.mode = 0644})) {
         log_warning("picture not written: %s", path.c_str());
         return false;
     }
@@ -260,6 +285,13 @@ bool App::save_screenshot(const std::string& path) {
 }
 
 int App::run() {
+    int code = replay_ ? _play_replay() : _finish_recording(_run_frames());
+    // A screenshot asked for and not written is a failed run, whatever the game says.
+    if (!options_.screenshot.empty() && !save_screenshot(options_.screenshot) && code == 0) code = 1;
+    return code;
+}
+
+int App::_run_frames() {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     const double fixed = options_.fixed_fps ? 1.0 / *options_.fixed_fps : 0.0;
@@ -268,16 +300,24 @@ int App::run() {
         auto now = clock::now();
         double real = std::chrono::duration<double>(now - last).count();
         last = now;
-        double delta = fixed > 0 ? fixed : std::clamp(real, 0.0, 0.1);
+        double delta = fixed > 0 ? fixed : frame_time_of_micros(frame_micros(std::clamp(real, 0.0, 0.1)));
         step_frame(delta);
-        if (fixed <= 0 && window_) {
-            // Without vsync from the driver, hold the frame to about 60 per second.
+        if (fixed <= 0) {
+            // Real time, in a window without vsync from the driver and headless alike: about 60
+            // frames a second (only --fixed-fps runs as fast as the machine allows).
             double spent = std::chrono::duration<double>(clock::now() - now).count();
             if (spent < 1.0 / 62.0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 62.0 - spent));
         }
     }
-    if (!options_.screenshot.empty()) save_screenshot(options_.screenshot);
     return tree_->exit_code();
 }
 
 } // namespace eng
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds only: libraries stay mapped until the process ends. SDL unloads the GL driver
+// when the window closes; LeakSanitizer, which looks at exit, could then neither follow the
+// pointers the driver keeps in its globals nor name it, and would report its caches as leaks of
+// an unknown module.
+extern "C" int dlclose(void*) { return 0; }
+#endif

@@ -13,6 +13,7 @@
 #include "engine/options.hpp"
 #include "engine/render_scale.hpp"
 #include "engine/renderer.hpp"
+#include "engine/replay.hpp"
 #include "engine/rng.hpp"
 #include "engine/scene_tree.hpp"
 #include "engine/signal.hpp"
@@ -63,7 +64,17 @@ public:
     // Writes the view's picture as PNG; false when nothing is drawn or the file cannot be written.
     bool save_screenshot(const std::string& path);
     // Feeds an input event as if it came from the window (tests).
-    void inject(const InputEvent& e) { tree_->dispatch_input(e); }
+    void inject(const InputEvent& e) { _dispatch(e); }
+
+    // Replays (app_replay.cpp). A file of the user data directory that the run depends on as it was
+    // when the run began (the settings): a recording keeps its contents, a replay puts them back.
+    // `contents` is what the recording keeps (the game may leave out what a replay does not need,
+    // such as a credential); empty keeps nothing, and the replay starts without the file.
+    void keep_in_recordings(const std::string& file_name, std::string contents);
+    bool recording() const { return recorder_ != nullptr; }
+    // The game's state as a number: a recording keeps it once a second of game time, a replay
+    // checks it there. Without one, only the shared generator is compared.
+    void set_state_hash(std::function<uint64_t()> hash) { state_hash_ = std::move(hash); }
 
     // The window lost (false) or regained (true) focus; on a phone, going to the background.
     Signal<bool> focus_changed;
@@ -75,6 +86,17 @@ public:
     double render_scale() const { return renderer_ ? renderer_->world_scale() : 1.0; }
 
 private:
+    bool _begin_replay();
+    void _begin_recording();
+    ReplayWriter& _recording();
+    double _record_frame(double delta);
+    void _after_frame(double delta);
+    int _play_replay();
+    int _finish_recording(int code);
+    uint64_t _state_hash() const;
+    void _dispatch(const InputEvent& e);
+    void _focus(bool focused);
+    int _run_frames();
     void _poll_events();
     void _handle(const SDL_Event& e);
     void _toggle_fullscreen();
@@ -103,6 +125,15 @@ private:
     bool auto_scale_ = false;
     std::FILE* frame_stats_file_ = nullptr;
     double last_present_ms_ = -1;
+    // replays
+    uint64_t seed_ = 0;
+    std::unique_ptr<ReplayWriter> recorder_;
+    std::unique_ptr<ReplayReader> replay_;
+    ReplayStart start_;
+    bool start_written_ = false;
+    std::function<uint64_t()> state_hash_;
+    double game_time_ = 0, next_check_ = 1;
+    std::string replay_dir_; // the replay's own user data directory, removed at the end
 };
 
 } // namespace eng

@@ -1,9 +1,12 @@
 #include "engine/atomic_file.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +16,9 @@
 namespace eng {
 
 namespace {
+
+// Taken when the program loads: temporary files older than this are no write of ours.
+const auto PROCESS_START = std::filesystem::file_time_type::clock::now();
 
 std::string directory_of(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -77,7 +83,7 @@ std::string keep_aside(const std::string& path, bool& linked) {
 
 } // namespace
 
-ReadStatus read_whole_file(const std::string& path, std::string& out) {
+ReadStatus read_whole_file(const std::string& path, std::string& out, size_t limit) {
     out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ReadStatus::ABSENT : ReadStatus::FAILED;
@@ -85,6 +91,10 @@ ReadStatus read_whole_file(const std::string& path, std::string& out) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return ReadStatus::FAILED;
+    }
+    if (static_cast<uintmax_t>(st.st_size) > limit) {
+        ::close(fd);
+        return ReadStatus::TOO_LARGE;
     }
     char buffer[16384];
     for (;;) {
@@ -96,10 +106,36 @@ ReadStatus read_whole_file(const std::string& path, std::string& out) {
             return ReadStatus::FAILED;
         }
         if (n == 0) break;
+        if (out.size() + static_cast<size_t>(n) > limit) { // it grew while being read
+            ::close(fd);
+            out.clear();
+            return ReadStatus::TOO_LARGE;
+        }
         out.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
     return ReadStatus::OK;
+}
+
+int remove_stale_temporaries(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string dir = directory_of(path);
+    const std::string prefix =
+        path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1) + ".tmp.";
+    std::error_code ec;
+    int removed = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        std::error_code e;
+        if (!it->is_regular_file(e) || it->last_write_time(e) >= PROCESS_START || e) continue;
+        if (fs::remove(it->path(), e)) ++removed;
+    }
+    if (removed > 0) log_warning("removed %d temporary files of an interrupted save beside %s", removed, path.c_str());
+    return removed;
 }
 
 std::string kept_file_name(const std::string& path) {

@@ -353,8 +353,11 @@ bool ConfigFile::parse(std::string_view text, int* error_line) {
 ConfigFile::LoadResult ConfigFile::load(const std::string& path) {
     clear();
     std::string text;
-    switch (read_whole_file(path, text)) {
+    switch (read_whole_file(path, text, MAX_FILE_BYTES)) {
     case ReadStatus::ABSENT: return LoadResult::ABSENT;
+    case ReadStatus::TOO_LARGE:
+        log_warning("settings: %s is larger than %zu bytes, taken as unreadable", path.c_str(), MAX_FILE_BYTES);
+        return LoadResult::UNREADABLE;
     case ReadStatus::FAILED: log_warning("settings: cannot read %s", path.c_str()); return LoadResult::UNREADABLE;
     case ReadStatus::OK: break;
     }

@@ -19,6 +19,9 @@ using ConfigValue = std::variant<std::int64_t, bool, std::string>;
 class ConfigFile {
 public:
     enum class LoadResult { OK, ABSENT, UNPARSEABLE, UNREADABLE };
+    // A settings file is a few hundred bytes; one larger than this is not read at all and counts
+    // as unreadable (a 50 MB file took seconds and hundreds of megabytes at every read).
+    static constexpr size_t MAX_FILE_BYTES = 1 << 20;
 
     // Section names and keys are one or more of A-Z a-z 0-9 _ - . ; setters refuse anything else
     // (so no name can break the file's layout) and getters find nothing under it.
@@ -55,7 +58,8 @@ public:
     // false is returned and `error_line` (when given) receives the 1-based line.
     bool parse(std::string_view text, int* error_line = nullptr);
 
-    // Replaces the contents with the file's; anything but OK leaves them empty.
+    // Replaces the contents with the file's; anything but OK leaves them empty. A file over
+    // MAX_FILE_BYTES is UNREADABLE.
     LoadResult load(const std::string& path);
     // Writes the whole file atomically (see write_file_atomic); false when it did not happen.
     bool save(const std::string& path, const AtomicWriteOptions& options = {}) const;

@@ -69,6 +69,16 @@ bool Image::save_png(const std::string& path) const {
     return stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4) != 0;
 }
 
+std::string Image::encode_png() const {
+    std::string out;
+    if (empty()) return out;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &out, width_, height_, 4, pixels_.data(), width_ * 4)) out.clear();
+    return out;
+}
+
 bool Image::save_jpeg(const std::string& path, int quality) const {
     if (empty()) return false;
     return stbi_write_jpg(path.c_str(), width_, height_, 4, pixels_.data(), quality) != 0;

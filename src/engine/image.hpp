@@ -34,6 +34,8 @@ public:
     static std::optional<Image> load(const std::string& path);
     static std::optional<Image> load_from_memory(const uint8_t* bytes, size_t size);
     bool save_png(const std::string& path) const;
+    // The PNG file's bytes; empty when there is nothing to encode.
+    std::string encode_png() const;
     bool save_jpeg(const std::string& path, int quality = 90) const;
 
     // Lanczos (a = 3) resampling to the new size.

@@ -1,11 +1,19 @@
 #include "engine/log.hpp"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
 namespace eng {
 
+namespace {
+std::atomic<bool> quiet{false}; // the mixer's thread may warn too
+} // namespace
+
+void set_log_quiet(bool q) { quiet = q; }
+
 void log_line(const char* fmt, ...) {
+    if (quiet) return;
     va_list ap;
     va_start(ap, fmt);
     std::vfprintf(stdout, fmt, ap);
@@ -15,6 +23,7 @@ void log_line(const char* fmt, ...) {
 }
 
 void log_warning(const char* fmt, ...) {
+    if (quiet) return;
     va_list ap;
     va_start(ap, fmt);
     std::fputs("ATTENZIONE: ", stderr);

@@ -1,5 +1,6 @@
 #include "engine/options.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -18,8 +19,9 @@ static bool parse_int(const std::string& s, int64_t lo, int64_t hi, int64_t& out
 ParseResult parse_options(const std::vector<std::string>& args) {
     ParseResult res;
     Options& o = res.options;
+    std::string why; // what was wrong with the last value asked for, when it was not there
     auto fail = [&](const std::string& msg) {
-        res.error = msg;
+        res.error = msg + why;
         return res;
     };
     for (size_t i = 0; i < args.size(); ++i) {
@@ -30,7 +32,17 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 out = a.substr(eq + 1);
                 return true;
             }
-            if (i + 1 >= args.size()) return false;
+            // The next word is not taken when it is itself an option: "--user-data --quit-after 5"
+            // is a folder forgotten, not a folder named "--quit-after" (say --user-data=--x for that).
+            if (i + 1 >= args.size()) {
+                why = " (none given)";
+                return false;
+            }
+            if (args[i + 1].size() > 1 && args[i + 1][0] == '-' &&
+                !std::isdigit(static_cast<unsigned char>(args[i + 1][1]))) {
+                why = " (got the option '" + args[i + 1] + "')";
+                return false;
+            }
             out = args[++i];
             return true;
         };
@@ -71,6 +83,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (v.empty() || !end || *end != '\0' || !(s >= 0.5 && s <= 1.0))
                 return fail("--render-scale needs a scale from 0.5 to 1 (for example 0.75)");
             o.render_scale = s;
+        } else if (name == "--record") {
+            if (!value(v) || v.empty()) return fail("--record needs a file name");
+            o.record = v;
+        } else if (name == "--replay") {
+            if (!value(v) || v.empty()) return fail("--replay needs a recording");
+            o.replay = v;
         } else if (name == "--window") {
             int64_t w = 0, h = 0;
             auto x = value(v) ? v.find('x') : std::string::npos;
@@ -82,6 +100,13 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else {
             return fail("unknown option '" + a + "' (game switches go after --)");
         }
+    }
+    if (o.headless && !o.screenshot.empty()) return fail("--screenshot needs a picture, and --headless draws none");
+    if (!o.replay.empty()) {
+        // A replay starts from what its recording says, and nothing else.
+        if (!o.record.empty()) return fail("--replay and --record cannot go together");
+        if (o.seed || o.fixed_fps || !o.user_data.empty() || !o.game_args.empty())
+            return fail("--replay takes the seed, --fixed-fps, the settings and the game switches from the recording");
     }
     return res;
 }
@@ -105,6 +130,9 @@ std::string usage_text(const AppInfo& app) {
            "  --window WxH        window size in pixels (default: fits the display)\n"
            "  --fullscreen        start in fullscreen (F11 or Alt+Enter toggles it)\n"
            "  --software          draw with SDL's software renderer even where a GPU exists\n"
+           "  --record FILE       write a replay of the run (seed, frame times, input)\n"
+           "  --replay FILE       play a recording back and check that the game does the same\n"
+           "                      (exit 0: the same to the end; 3: the runs part)\n"
            "  --help, --version\n";
 }
 

@@ -23,6 +23,8 @@ struct Options {
     bool fullscreen = false;
     bool software = false; // force SDL's software renderer in a window
     bool help = false, version = false;
+    std::string record;                 // write a replay of the run here
+    std::string replay;                 // play this recording back instead of taking input
     std::vector<std::string> game_args; // everything after "--"
 };
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/log.hpp"
+
 namespace eng {
 
 std::string assets_dir(const AppInfo& app) {
@@ -19,7 +21,18 @@ std::string data_home_dir(const std::string& name) {
     return "." + name;
 }
 
-std::string default_user_data_dir(const AppInfo& app) { return data_home_dir(app.data_dir_name); }
+std::string default_user_data_dir(const AppInfo& app) {
+    const std::string dir = data_home_dir(app.data_dir_name);
+    if (!dir.empty() && dir.front() == '/') return dir;
+    // Not the usual place: the player is told once where the saves go.
+    std::error_code ec;
+    std::string here = (std::filesystem::current_path(ec) / dir).string();
+    if (ec) here = dir;
+    static bool told = false;
+    if (!told) log_warning("neither HOME nor XDG_DATA_HOME is set: the game's data goes to %s", here.c_str());
+    told = true;
+    return here;
+}
 
 bool ensure_directory(const std::string& dir) {
     namespace fs = std::filesystem;

@@ -380,12 +380,29 @@ std::unique_ptr<Renderer> make_offscreen_renderer(Vec2 view) {
 }
 
 namespace {
+// Draws nothing, but takes off-screen targets through the same frames as a drawing renderer, each
+// capturing a flat picture: a bake ends on the same frame headless and in a window, so a run's
+// frames (and a replay of them) do not depend on whether anything is drawn.
 class NullRenderer final : public Renderer {
 public:
     bool draws() const override { return false; }
-    void render(SceneTree&, Color) override {}
+    void render(SceneTree& tree, Color) override {
+        if (tree.root()) _visit(tree.root(), true);
+    }
     std::optional<Image> capture_view(SceneTree&) override { return std::nullopt; }
     const char* name() const override { return "null"; }
+
+private:
+    // The targets a drawing renderer would reach: visible ones, not inside another target.
+    void _visit(Node* n, bool top) {
+        if (!n->visible || n->is_queued_for_deletion()) return;
+        if (auto* vp = dynamic_cast<SubViewport*>(n); vp && !top) {
+            if (!vp->has_capture() && ++vp->frames_drawn >= vp->capture_after_frames)
+                vp->set_captured(Image(std::max(1, vp->width), std::max(1, vp->height), {0.07, 0.07, 0.08, 1}));
+            return;
+        }
+        for (size_t i = 0; i < n->children().size(); ++i) _visit(n->children()[i].get(), false);
+    }
 };
 } // namespace
 

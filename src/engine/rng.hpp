@@ -44,6 +44,8 @@ public:
         }
     }
     bool chance(double p) { return randf() < p; }
+    // Where the sequence stands (replays compare it).
+    uint64_t state() const { return state_; }
     template <class T> const T& pick(const std::vector<T>& v) { return v[bounded(static_cast<uint32_t>(v.size()))]; }
     template <class T> void shuffle(std::vector<T>& v) {
         for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[bounded(static_cast<uint32_t>(i))]);

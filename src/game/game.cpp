@@ -20,15 +20,20 @@ using eng::Vec2;
 
 Game::Game(eng::App& app)
     : eng::CanvasItem("Game"), RunState(RunState::before_first_run()),
-      progress(std::make_unique<Progress>(app.user_data_dir())), app_(app) {}
+      progress(std::make_unique<Progress>(app.user_data_dir())), app_(app) {
+    // Read, not yet written: a recording keeps the settings the run starts from.
+    if (app.recording()) app.keep_in_recordings(std::string(Progress::FILE_NAME), progress->copy_for_replays());
+}
 
 Game::~Game() = default;
 
 void Game::ready() {
-    // Losing the window's focus (or going to the background) pauses a run, as the pause button does.
+    // Losing the window's focus (or going to the background) pauses a run, as the pause button does;
+    // not with the autopilot, which nobody would be there to resume.
     app_.focus_changed.connect([this](bool focused) {
-        if (!focused && state == State::PLAYING) _toggle_pause();
+        if (!focused && state == State::PLAYING && !has_switch("auto")) _toggle_pause();
     });
+    app_.set_state_hash([this] { return state_hash(); });
     app_.tree().start(_startup());
 }
 

@@ -80,6 +80,9 @@ public:
     void process(double delta) override;
     // True once the start-up (with its prebake) has finished.
     bool started() const { return started_; }
+    // The run's state as one number, for replays (dev/game_state_hash.cpp).
+    uint64_t state_hash() const;
+
     void shake(double strength) { _shake = std::max(_shake, strength); }
     bool in_relief() const { return phase_clock > PHASE_BUILD; }
     double effective_speed() const { return boost_timer > 0 ? speed * BOOST_FACTOR : speed; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/config_file.hpp"
+#include "quiet_log.hpp"
 
 namespace {
 

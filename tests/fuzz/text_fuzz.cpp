@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/label.hpp"
+#include "quiet_log.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/audio/audio_codec.hpp"
+#include "quiet_log.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eng::AudioClip clip = eng::decode_wav({data, size});

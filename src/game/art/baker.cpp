@@ -4,7 +4,9 @@ namespace zelmor {
 
 eng::Co<eng::TextureRef> Baker::bake(eng::App& app, eng::Node* host, std::unique_ptr<eng::CanvasItem> drawer, int width,
                                      int height, eng::Vec2 origin) {
-    if (!app.device().has_display() || !host) {
+    // Headless too, the target goes into the scene: the renderer that draws nothing still takes it
+    // through the same frames, so a bake ends on the same frame with or without a display.
+    if (!host) {
         drawer.reset();
         co_return eng::Texture::from_image(eng::Image(std::max(1, width), std::max(1, height), HEADLESS_FILL));
     }

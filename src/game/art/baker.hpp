@@ -1,5 +1,6 @@
 // Renders a drawing once into a texture off screen, so a large static drawing costs one textured
-// rectangle a frame. A bake takes two frames; without a display it returns a flat dark picture.
+// rectangle a frame. A bake takes two frames, with or without a display; without one it returns a
+// flat dark picture.
 #pragma once
 
 #include <memory>

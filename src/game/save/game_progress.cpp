@@ -20,7 +20,8 @@ void Game::_record_run(int score, std::vector<std::string>& new_unlock_notices) 
     for (const Progress::Unlock unlock : progress->record(distance, score, suppli, near_misses))
         new_unlock_notices.push_back(Progress::unlock_notice(unlock));
     best_score = to_int(progress->best);
-    pothole_taught = progress->load_bool(Progress::POTHOLE_TAUGHT);
+    // The record has just read and written the file: one read per game over is enough.
+    pothole_taught = progress->written_bool(Progress::POTHOLE_TAUGHT);
 }
 
 void Game::_apply_unlocks() {

@@ -102,6 +102,7 @@ std::string Progress::unlock_notice(Unlock unlock) {
 Progress::Progress(std::string user_data_dir)
     : dir_(user_data_dir.empty() ? "." : std::move(user_data_dir)),
       path_(dir_ + (dir_.back() == '/' ? "" : "/") + std::string(FILE_NAME)) {
+    eng::remove_stale_temporaries(path_);
     eng::ConfigFile file;
     if (file.load(path_) != eng::ConfigFile::LoadResult::OK) return;
     best = file.get_int(STATS_SECTION, BEST, 0);
@@ -130,6 +131,7 @@ bool Progress::_write(bool with_stats, std::string_view key, const eng::ConfigVa
     if (value) file.set_value(FLAGS_SECTION, key, *value);
 
     const bool ok = eng::ensure_directory(dir_) && file.save(path_, eng::AtomicWriteOptions{0600, keep_old});
+    last_written_ = file;
     if (ok) {
         stats_pending_ = false;
         pending_.clear();
@@ -194,6 +196,13 @@ std::string Progress::load_text(std::string_view key, std::string_view fallback)
     eng::ConfigValue v = load_value(key, std::string(fallback));
     std::string* s = std::get_if<std::string>(&v);
     return s ? std::move(*s) : std::string(fallback);
+}
+
+std::string Progress::copy_for_replays() const {
+    eng::ConfigFile file;
+    if (file.load(path_) != eng::ConfigFile::LoadResult::OK) return "";
+    for (const char* slot : {"", "Test"}) file.erase_section_key(FLAGS_SECTION, secret_key(slot));
+    return file.to_text();
 }
 
 bool Progress::save_value(std::string_view key, const eng::ConfigValue& value) {

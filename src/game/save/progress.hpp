@@ -85,6 +85,17 @@ public:
     // write failed (it is tried again with the next write) or the key is not a valid name.
     bool save_value(std::string_view key, const eng::ConfigValue& value);
 
+    // Section "progress" as the last write left it (what that write read, with its own change): the
+    // game over takes its flags from here instead of reading the file a second time.
+    bool written_bool(std::string_view key, bool fallback = false) const {
+        return last_written_.get_bool(FLAGS_SECTION, key, fallback);
+    }
+
+    // The settings file as a replay needs it, without the leaderboard secrets: recordings are
+    // attached to bug reports. Empty when the file is absent or does not read (the game starts
+    // without it either way).
+    std::string copy_for_replays() const;
+
     // "SBLOCCATO: %s" with the unlock's title, through the translation lookup.
     static std::string unlock_notice(Unlock unlock);
 
@@ -95,6 +106,7 @@ private:
     std::string path_;
     bool stats_pending_ = false;                      // a write of the statistics failed
     std::map<std::string, eng::ConfigValue> pending_; // "progress" values whose write failed
+    eng::ConfigFile last_written_;
 };
 
 } // namespace zelmor

@@ -1,0 +1,104 @@
+// Recordings of a run, to play it again exactly: what the run started from (seed, the options
+// that change what happens, the game's switches, the settings files as they were), then every
+// frame's time, every input event and focus change in the frame it came, and a hash of the
+// game's state once a second of game time.
+//
+// The file: "ZMREPLAY", a two-byte format number, then blocks of [u32 size][payload][u32 CRC-32],
+// all little-endian. The first block is the start; each later one holds about a second of
+// records and is written out as soon as it is full, so a run that is killed loses at most its
+// last second. Frames at the fixed step or at the previous frame's time are counted, not listed:
+// an hour at --fixed-fps is a few tens of kilobytes, an hour in a window a few hundred.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/input.hpp"
+
+namespace eng {
+
+struct ReplayStart {
+    uint64_t seed = 0;
+    int fixed_fps = 0; // 0: every frame's time is in the recording
+    std::vector<std::string> game_args;
+    std::vector<std::pair<std::string, std::string>> files; // name in the user data directory, contents
+    std::string version;                                    // of the game that recorded it
+    bool windowed = false;
+};
+
+// Frame times are whole microseconds (or the fixed step), so a replay gets the very same doubles.
+inline int64_t frame_micros(double delta) { return static_cast<int64_t>(delta * 1e6 + 0.5); }
+inline double frame_time_of_micros(int64_t micros) { return static_cast<double>(micros) / 1e6; }
+// Event positions are kept to 1/16 of a view pixel, and rounded so before the game sees them.
+InputEvent quantized(InputEvent e);
+
+class ReplayWriter {
+public:
+    ReplayWriter() = default;
+    ~ReplayWriter();
+    ReplayWriter(const ReplayWriter&) = delete;
+    ReplayWriter& operator=(const ReplayWriter&) = delete;
+
+    // Creates the file; false (with error()) when it cannot.
+    bool open(const std::string& path);
+    // Writes the start: before the first frame.
+    void start(const ReplayStart& start);
+    const std::string& error() const { return error_; }
+
+    // One frame of `delta` seconds; at the fixed step when `fixed`.
+    void frame(double delta, bool fixed);
+    void input(const InputEvent& e);
+    void focus(bool focused);
+    // The state's hash after the frame just recorded; ends the block and writes it out.
+    void check(uint64_t hash);
+    // The end mark with the final state's hash; closes the file.
+    void finish(uint64_t hash);
+    bool finished() const { return file_ == nullptr; }
+    uint64_t frames() const { return frames_; }
+
+private:
+    void _flush_repeats();
+    void _write_block();
+
+    std::FILE* file_ = nullptr;
+    std::string path_, error_, block_;
+    uint64_t frames_ = 0, repeats_ = 0;
+    int64_t last_micros_ = -1;
+    int64_t last_x_ = 0, last_y_ = 0;
+};
+
+class ReplayReader {
+public:
+    struct Record {
+        enum class Kind { FRAMES, INPUT, FOCUS, CHECK, END } kind = Kind::FRAMES;
+        uint64_t count = 0; // FRAMES: how many, each of `delta` seconds
+        double delta = 0;
+        InputEvent event;
+        bool focused = false;
+        uint64_t hash = 0; // CHECK, END
+    };
+
+    // Reads and checks the whole file; false with error() saying what is wrong with it.
+    bool load(const std::string& path);
+    const std::string& error() const { return error_; }
+    const ReplayStart& start() const { return start_; }
+    // False when the file stops before its end mark (the recorded game was killed).
+    bool complete() const { return complete_; }
+
+    // The next record, in order; false when there are no more.
+    bool next(Record& out);
+
+private:
+    std::string error_;
+    ReplayStart start_;
+    std::string records_; // the blocks' payloads after the start, one after another
+    size_t at_ = 0;
+    bool complete_ = false;
+    int64_t last_micros_ = 0;
+    int64_t last_x_ = 0, last_y_ = 0;
+};
+
+} // namespace eng
