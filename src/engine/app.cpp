@@ -41,7 +41,7 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
     random_.set_seed(options_.seed ? *options_.seed : clock_seed());
     user_data_ = options_.user_data.empty() ? default_user_data_dir(info_) : options_.user_data;
     if (!ensure_directory(user_data_)) log_warning("user data directory not created: %s", user_data_.c_str());
-    init_translations(info_.translation_domain, info_.locale_dir);
+    init_translations(info_.translation_domain, locale_dir(info_));
     if (!options_.frame_stats.empty()) {
         frame_stats_file_ = std::fopen(options_.frame_stats.c_str(), "w");
         if (!frame_stats_file_) {
