@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/app.hpp"
+#include "engine/paths.hpp"
 #include "game/app_info.hpp"
 #include "game/game.hpp"
+#include "game/save/preferences.hpp"
 
 int main(int argc, char** argv) {
     const eng::AppInfo& info = zelmor::app_info();
@@ -24,11 +26,19 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
         return 0;
     }
-    eng::App app(parsed.options, info);
+    eng::Options options = parsed.options;
+    if (options.user_data.empty()) options.user_data = eng::default_user_data_dir(info);
+    // The window comes back as the player left it.
+    zelmor::Preferences preferences(options.user_data);
+    preferences.apply_window(options);
+    eng::App app(options, info);
     if (!app.error().empty()) {
         std::fprintf(stderr, "%s: %s\n", info.name.c_str(), app.error().c_str());
         return 1;
     }
     app.tree().set_root(std::make_unique<zelmor::Game>(app));
-    return app.run();
+    const eng::App::WindowState opened = app.window_state();
+    const int code = app.run();
+    if (app.has_window() && app.window_state() != opened) preferences.set_window(app.window_state());
+    return code;
 }

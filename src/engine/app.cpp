@@ -32,6 +32,8 @@ Key map_key(SDL_Keycode k) {
     case SDLK_ESCAPE: return Key::ESCAPE;
     case SDLK_BACKSPACE: return Key::BACKSPACE;
     case SDLK_F3: return Key::F3;
+    case SDLK_p: return Key::P;
+    case SDLK_m: return Key::M;
     default: return Key::OTHER;
     }
 }
@@ -68,14 +70,11 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
             return;
         }
         sdl_video_ = true;
-        int w = options_.window_w, h = options_.window_h;
-        if (w <= 0 || h <= 0) {
-            // Portrait 9:16 at 85 % of the display's usable height.
-            SDL_Rect usable{0, 0, 1280, 1024};
-            SDL_GetDisplayUsableBounds(0, &usable);
-            h = std::max(320, int(usable.h * 0.85));
-            w = h * 9 / 16;
-        }
+        SDL_Rect usable{0, 0, 1280, 1024};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        auto [w, h] = initial_window_size(options_, usable.w, usable.h);
+        windowed_w_ = w;
+        windowed_h_ = h;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow(info_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -85,6 +84,7 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
             return;
         }
         SDL_SetWindowMinimumSize(window_, 180, 320);
+        gamepads_.open();
         renderer_ = make_window_renderer(window_, VIEW, !options_.fixed_fps, options_.software);
         if (!renderer_) {
             error_ = std::string("cannot draw into the window: ") + SDL_GetError();
@@ -106,9 +106,24 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         auto_scale_ = !options_.render_scale;
     }
     device_._set(VIEW, renderer_->draws(), options_.game_args, info_.release);
+    device_._set_vibrator([this](int msec) { gamepads_.rumble(msec); });
+}
+
+std::pair<int, int> App::initial_window_size(const Options& o, int usable_w, int usable_h) {
+    const bool asked = o.window_w > 0 && o.window_h > 0;
+    if (asked && (!o.window_remembered || (o.window_w <= usable_w && o.window_h <= usable_h)))
+        return {o.window_w, o.window_h};
+    const int h = std::max(320, int(usable_h * 0.85));
+    return {h * 9 / 16, h};
+}
+
+App::WindowState App::window_state() const {
+    if (!window_) return {};
+    return {windowed_w_, windowed_h_, (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0};
 }
 
 App::~App() {
+    gamepads_.close();
     tree_.reset(); // nodes first: they hold textures the renderer made
     renderer_.reset();
     audio_.reset();
@@ -129,6 +144,7 @@ void App::_handle(const SDL_Event& e) {
         SDL_GetWindowSize(window_, &ww, &wh);
         return Letterbox::fit({double(ww), double(wh)}, VIEW).window_to_view({wx, wy});
     };
+    if (gamepads_.handle(e, [this](const InputEvent& pad) { tree_->dispatch_input(pad); })) return;
     InputEvent ev;
     switch (e.type) {
     case SDL_QUIT: quit_ = true; return;
@@ -136,7 +152,12 @@ void App::_handle(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
             focus_changed.emit(false);
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus_changed.emit(true);
-        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->window_resized();
+        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            renderer_->window_resized();
+            // Fullscreen fills the display; the size to come back to is the window's own.
+            if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)))
+                SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+        }
         return;
     case SDL_APP_WILLENTERBACKGROUND: focus_changed.emit(false); return;
     case SDL_MOUSEBUTTONDOWN:
@@ -171,6 +192,10 @@ void App::_handle(const SDL_Event& e) {
             _toggle_fullscreen();
             return;
         }
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL)) {
+            tree_->quit(0);
+            return;
+        }
         ev.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KEY_DOWN : InputEvent::Type::KEY_UP;
         ev.key = map_key(e.key.keysym.sym);
         ev.repeat = e.key.repeat != 0;
@@ -181,7 +206,7 @@ void App::_handle(const SDL_Event& e) {
 }
 
 void App::_poll_events() {
-    if (!sdl_video_) return;
+    if (!sdl_video_ && !gamepads_.is_open()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) _handle(e);
 }

@@ -112,9 +112,16 @@ public:
 
     // ---- input (game_input.cpp)
     void input(const eng::InputEvent& event) override;
+    // What a key or a gamepad button asks for; Escape backs out of a screen, else pauses.
+    enum class Action { NONE, LEFT, RIGHT, PRIMARY, BACK, PAUSE, BACK_OR_PAUSE, MUTE, SBRO };
+    static Action _action_of(const eng::InputEvent& event);
+    void _act(Action action);
     void _tap();
     bool _handle_buttons(eng::Vec2 position);
     void _toggle_pause();
+    // Sound off or on, as the sound button does; remembered for the next launch.
+    void _toggle_mute();
+    void _show_muted(bool muted);
     int _lane_at(double x) const;
     void _change_lane(int step);
     double _wheelie_duration() const;
@@ -386,6 +393,8 @@ public:
     void _show_world_board(bool forced);
     bool _board_hint_showing();
     void _refresh_menu_board(); // the leaderboard's name line on the menu
+    // A key or gamepad button while the name entry is open (Escape or B leaves it).
+    void _name_entry_key(const eng::InputEvent& event);
 
 private:
     eng::Task _startup();

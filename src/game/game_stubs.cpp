@@ -14,6 +14,7 @@ void Game::_hide_world_board() {}
 void Game::_show_world_board(bool) {}
 bool Game::_board_hint_showing() { return false; }
 void Game::_open_name_entry() {}
+void Game::_name_entry_key(const eng::InputEvent&) {}
 void Game::_refresh_menu_board() { _set_text(menu_board, "TOCCA QUI PER SCEGLIERE IL NOME E SALVARE I RECORD", 40); }
 
 } // namespace zelmor
