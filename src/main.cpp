@@ -1,6 +1,7 @@
 // ZELMOR: describes the game to the engine, parses the command line, opens the app and runs the
 // frame loop.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
         return 0;
     }
+    // The desktop matches the window to its menu entry (dist/org.zelmor.Zelmor.desktop) by this
+    // name: Wayland's app id, X11's window class.
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.zelmor.Zelmor", 0);
+    setenv("SDL_VIDEO_X11_WMCLASS", "org.zelmor.Zelmor", 0);
     eng::Options options = parsed.options;
     if (options.user_data.empty()) options.user_data = eng::default_user_data_dir(info);
     // The window comes back as the player left it.
