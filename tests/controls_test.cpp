@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/translate.hpp"
 #include "game/art/rider.hpp"
 #include "game/save/preferences.hpp"
 #include "game/sound/audio.hpp"
@@ -100,7 +101,7 @@ TEST_F(Controls, KeysAloneStartPauseMuteAndRideAgain) {
     }
     key(SDLK_m);
     EXPECT_TRUE(h->audio->muted());
-    EXPECT_EQ(h->mute_button->text(), "♪ MUTO");
+    EXPECT_EQ(h->mute_button->text(), eng::tr("♪ MUTO")); // in whatever language the machine speaks
     EXPECT_TRUE(zelmor::Preferences(h.user_data()).muted()) << "the next launch starts muted";
     key(SDLK_m);
     EXPECT_FALSE(h->audio->muted());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/config_file.hpp"
+#include "engine/translate.hpp"
 #include "game/save/preferences.hpp"
 #include "game/save/progress.hpp"
 #include "game/sound/audio.hpp"
@@ -130,8 +131,8 @@ TEST(MutedLaunch, AGameMutedLastTimeStartsMuted) {
     h.finish_startup();
     ASSERT_TRUE(h->audio);
     EXPECT_TRUE(h->audio->muted());
-    EXPECT_EQ(h->mute_button->text(), "♪ MUTO");
-    h.tap({150, 1820}); // the sound button
+    EXPECT_EQ(h->mute_button->text(), eng::tr("♪ MUTO")); // in whatever language the machine speaks
+    h.tap({150, 1820});                                   // the sound button
     EXPECT_FALSE(h->audio->muted());
     EXPECT_FALSE(Preferences(dir.path()).muted());
 }
