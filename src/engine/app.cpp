@@ -136,6 +136,9 @@ void App::_toggle_fullscreen() {
     if (!window_) return;
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Back to the window's own size: without a window manager to restore it, the window would
+    // keep the display's size (and be remembered at it).
+    if (full) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
 }
 
 void App::_handle(const SDL_Event& e) {
