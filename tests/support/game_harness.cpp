@@ -16,7 +16,16 @@ std::vector<eng::CanvasItem*> named_children(eng::Node* parent, const std::strin
     return out;
 }
 
+void use_italian_texts() {
+    // The game's texts are Italian, the keys of every catalogue, and the tests read them: they run
+    // in Italian on any machine. No catalogue is Italian, so every text comes back as its key.
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANGUAGE", "it", 1);
+}
+
 GameHarness::GameHarness(HarnessOptions o) : fps_(o.fps) {
+    if (o.italian) use_italian_texts();
     if (o.user_data.empty()) {
         temp_ = std::make_unique<TempDir>();
         user_data_ = temp_->path();

@@ -27,7 +27,13 @@ struct HarnessOptions {
     // Whether the intro film may start. Most tests want the menu at once, so the harness adds the
     // switch "menu" (which only keeps the film from starting) unless this is set.
     bool intro = false;
+    // Italian texts whatever the machine's language; false leaves the choice to the environment
+    // (tests of translations set theirs before building the harness).
+    bool italian = true;
 };
+
+// Chooses the Italian texts for the App about to be built, whatever LANG, LC_ALL or LANGUAGE say.
+void use_italian_texts();
 
 class GameHarness {
 public:
