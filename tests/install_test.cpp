@@ -64,6 +64,7 @@ TEST_F(Installed, LaysOutProgramsAssetsCataloguesAndDesktopFiles) {
         "share/applications/" + APP_ID + ".desktop",
         "share/metainfo/" + APP_ID + ".metainfo.xml",
         "share/man/man6/zelmor.6.gz",
+        "share/man/man1/zelmor-board.1.gz",
         "share/doc/zelmor/copyright",
         "share/doc/zelmor/changelog.gz",
     };

@@ -1,6 +1,5 @@
 #include "engine/paths.hpp"
 
-#include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,10 +42,11 @@ std::string installed_share(const AppInfo& app) {
 
 const std::string& executable_dir() {
     static const std::string* dir = [] {
-        // SDL asks the system (/proc/self/exe on Linux) and needs no initialisation.
-        char* base = SDL_GetBasePath();
-        auto* d = new std::string(base ? base : "");
-        SDL_free(base);
+        // The kernel's own link to the running program (what SDL_GetBasePath reads too); the board
+        // server shares this file and links no SDL.
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        auto* d = new std::string(ec || exe.empty() ? "" : exe.parent_path().string() + "/");
         return d;
     }();
     return *dir;
