@@ -1,12 +1,15 @@
 // ZELMOR: describes the game to the engine, parses the command line, opens the app and runs the
 // frame loop.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/app.hpp"
+#include "engine/paths.hpp"
 #include "game/app_info.hpp"
 #include "game/game.hpp"
+#include "game/save/preferences.hpp"
 
 int main(int argc, char** argv) {
     const eng::AppInfo& info = zelmor::app_info();
@@ -24,11 +27,23 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
         return 0;
     }
-    eng::App app(parsed.options, info);
+    // The desktop matches the window to its menu entry (dist/org.zelmor.Zelmor.desktop) by this
+    // name: Wayland's app id, X11's window class.
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.zelmor.Zelmor", 0);
+    setenv("SDL_VIDEO_X11_WMCLASS", "org.zelmor.Zelmor", 0);
+    eng::Options options = parsed.options;
+    if (options.user_data.empty()) options.user_data = eng::default_user_data_dir(info);
+    // The window comes back as the player left it.
+    zelmor::Preferences preferences(options.user_data);
+    preferences.apply_window(options);
+    eng::App app(options, info);
     if (!app.error().empty()) {
         std::fprintf(stderr, "%s: %s\n", info.name.c_str(), app.error().c_str());
         return 1;
     }
     app.tree().set_root(std::make_unique<zelmor::Game>(app));
-    return app.run();
+    const eng::App::WindowState opened = app.window_state();
+    const int code = app.run();
+    if (app.has_window() && app.window_state() != opened) preferences.set_window(app.window_state());
+    return code;
 }

@@ -36,6 +36,8 @@ Key map_key(SDL_Keycode k) {
     case SDLK_ESCAPE: return Key::ESCAPE;
     case SDLK_BACKSPACE: return Key::BACKSPACE;
     case SDLK_F3: return Key::F3;
+    case SDLK_p: return Key::P;
+    case SDLK_m: return Key::M;
     default: return Key::OTHER;
     }
 }
@@ -51,7 +53,7 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
     random_.set_seed(seed_);
     user_data_ = options_.user_data.empty() ? default_user_data_dir(info_) : options_.user_data;
     if (!ensure_directory(user_data_)) log_warning("user data directory not created: %s", user_data_.c_str());
-    init_translations(info_.translation_domain, info_.locale_dir);
+    init_translations(info_.translation_domain, locale_dir(info_));
     http_ = std::make_unique<HttpClient>();
     if (!options_.frame_stats.empty()) {
         frame_stats_file_ = std::fopen(options_.frame_stats.c_str(), "w");
@@ -87,14 +89,11 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
             renderer_ = make_null_renderer();
             return;
         }
-        int w = options_.window_w, h = options_.window_h;
-        if (w <= 0 || h <= 0) {
-            // Portrait 9:16 at 85 % of the display's usable height.
-            SDL_Rect usable{0, 0, 1280, 1024};
-            SDL_GetDisplayUsableBounds(0, &usable);
-            h = std::max(320, int(usable.h * 0.85));
-            w = h * 9 / 16;
-        }
+        SDL_Rect usable{0, 0, 1280, 1024};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        auto [w, h] = initial_window_size(options_, usable.w, usable.h);
+        windowed_w_ = w;
+        windowed_h_ = h;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow(info_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -104,6 +103,7 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
             return;
         }
         SDL_SetWindowMinimumSize(window_, 180, 320);
+        gamepads_.open();
         renderer_ = make_window_renderer(window_, VIEW, !options_.fixed_fps, options_.software);
         if (!renderer_) {
             error_ = std::string("cannot draw into the window: ") + SDL_GetError();
@@ -125,11 +125,26 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         auto_scale_ = !options_.render_scale;
     }
     device_._set(VIEW, renderer_->draws(), options_.game_args, info_.release);
+    device_._set_vibrator([this](int msec) { gamepads_.rumble(msec); });
     _begin_recording();
+}
+
+std::pair<int, int> App::initial_window_size(const Options& o, int usable_w, int usable_h) {
+    const bool asked = o.window_w > 0 && o.window_h > 0;
+    if (asked && (!o.window_remembered || (o.window_w <= usable_w && o.window_h <= usable_h)))
+        return {o.window_w, o.window_h};
+    const int h = std::max(320, int(usable_h * 0.85));
+    return {h * 9 / 16, h};
+}
+
+App::WindowState App::window_state() const {
+    if (!window_) return {};
+    return {windowed_w_, windowed_h_, (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0};
 }
 
 App::~App() {
     if (recorder_) _finish_recording(0);
+    gamepads_.close();
     tree_.reset(); // nodes first: they hold textures the renderer made (and await replies)
     http_.reset(); // whatever is still in flight is dropped, not waited for
     renderer_.reset();
@@ -147,6 +162,9 @@ void App::_toggle_fullscreen() {
     if (!window_) return;
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Back to the window's own size: without a window manager to restore it, the window would
+    // keep the display's size (and be remembered at it).
+    if (full) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
 }
 
 void App::_handle(const SDL_Event& e) {
@@ -155,13 +173,19 @@ void App::_handle(const SDL_Event& e) {
         SDL_GetWindowSize(window_, &ww, &wh);
         return Letterbox::fit({double(ww), double(wh)}, VIEW).window_to_view({wx, wy});
     };
+    if (gamepads_.handle(e, [this](const InputEvent& pad) { _dispatch(pad); })) return;
     InputEvent ev;
     switch (e.type) {
     case SDL_QUIT: quit_ = true; return;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) _focus(false);
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) _focus(true);
-        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->window_resized();
+        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            renderer_->window_resized();
+            // Fullscreen fills the display; the size to come back to is the window's own.
+            if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)))
+                SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+        }
         return;
     case SDL_APP_WILLENTERBACKGROUND: _focus(false); return;
     case SDL_MOUSEBUTTONDOWN:
@@ -196,6 +220,10 @@ void App::_handle(const SDL_Event& e) {
             _toggle_fullscreen();
             return;
         }
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL)) {
+            tree_->quit(0);
+            return;
+        }
         ev.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KEY_DOWN : InputEvent::Type::KEY_UP;
         ev.key = map_key(e.key.keysym.sym);
         ev.repeat = e.key.repeat != 0;
@@ -223,7 +251,7 @@ void App::_handle(const SDL_Event& e) {
 }
 
 void App::_poll_events() {
-    if (!sdl_video_) return;
+    if (!sdl_video_ && !gamepads_.is_open()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) _handle(e);
 }

@@ -10,6 +10,7 @@
 #include "engine/app_info.hpp"
 #include "engine/device.hpp"
 #include "engine/frame_stats.hpp"
+#include "engine/gamepad.hpp"
 #include "engine/options.hpp"
 #include "engine/render_scale.hpp"
 #include "engine/renderer.hpp"
@@ -53,6 +54,21 @@ public:
     const Options& options() const { return options_; }
     const AppInfo& info() const { return info_; }
     const std::string& user_data_dir() const { return user_data_; }
+    // Opened with a window; headless programs (tests) open them themselves.
+    Gamepads& gamepads() { return gamepads_; }
+
+    // The window's size when not fullscreen (the last one it had), and whether it is fullscreen.
+    struct WindowState {
+        int width = 0, height = 0;
+        bool fullscreen = false;
+        bool operator==(const WindowState&) const = default;
+    };
+    bool has_window() const { return window_ != nullptr; }
+    WindowState window_state() const;
+    // The size a new window opens at, on a display whose usable area is usable_w x usable_h: the
+    // one asked for, else portrait 9:16 at 85 % of the usable height. A remembered size that no
+    // longer fits the display falls back to that default.
+    static std::pair<int, int> initial_window_size(const Options& options, int usable_w, int usable_h);
 
     void set_clear_color(Color c) { clear_ = c; }
     Color clear_color() const { return clear_; }
@@ -113,6 +129,8 @@ private:
     std::shared_ptr<AudioMixer> audio_;
     std::unique_ptr<HttpClient> http_;
     SDL_Window* window_ = nullptr;
+    int windowed_w_ = 0, windowed_h_ = 0;
+    Gamepads gamepads_;
     bool sdl_video_ = false;
     bool quit_ = false;
     Color clear_{0, 0, 0, 1};

@@ -33,6 +33,7 @@ bool Device::has_arg(const std::string& a) const { return std::find(args_.begin(
 void Device::vibrate(int msec) {
     ++vibrations_;
     last_vibration_ = msec;
+    if (vibrator_) vibrator_(msec);
 }
 
 size_t Device::node_count() { return Node::live_count(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
     const std::vector<std::string>& args() const { return args_; }
     bool has_arg(const std::string& a) const;
 
-    // Handheld vibration; a desktop has none, so this only counts (tests read it).
+    // Vibration: rumbles a connected gamepad for msec; counted either way (tests read it).
     void vibrate(int msec);
     int vibration_count() const { return vibrations_; }
     int last_vibration_msec() const { return last_vibration_; }
@@ -43,6 +44,7 @@ public:
         release_ = release;
     }
     void _set_fps(double f) { fps_ = f; }
+    void _set_vibrator(std::function<void(int)> vibrator) { vibrator_ = std::move(vibrator); }
 
 private:
     Vec2 view_size_{1080, 1920};
@@ -50,6 +52,7 @@ private:
     bool release_ = false;
     std::vector<std::string> args_;
     int vibrations_ = 0, last_vibration_ = 0;
+    std::function<void(int)> vibrator_;
     double fps_ = 0;
 };
 

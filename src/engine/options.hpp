@@ -21,6 +21,9 @@ struct Options {
     std::optional<double> render_scale; // fixed scale of the world (0.5 to 1); else chosen as frames go
     int window_w = 0, window_h = 0;     // 0: fit the display
     bool fullscreen = false;
+    // The size is the one the window had when the game last quit (not asked for on the command
+    // line): a display that can no longer hold it gets the default size instead.
+    bool window_remembered = false;
     bool software = false; // force SDL's software renderer in a window
     bool help = false, version = false;
     std::string record;                 // write a replay of the run here

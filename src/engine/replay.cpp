@@ -192,6 +192,10 @@ void ReplayWriter::input(const InputEvent& e) {
     block_ += static_cast<char>(e.key);
     put_varint(block_, e.character);
     if (e.type == InputEvent::Type::WHEEL) put_signed(block_, to_steps(e.wheel));
+    if (e.type == InputEvent::Type::PAD_DOWN || e.type == InputEvent::Type::PAD_UP) {
+        block_ += static_cast<char>(e.pad);
+        put_signed(block_, e.pad_id);
+    }
 }
 
 void ReplayWriter::focus(bool focused) {
@@ -340,7 +344,7 @@ bool ReplayReader::next(Record& out) {
     case INPUT: {
         out.kind = Record::Kind::INPUT;
         const uint8_t type = c.u8(), flags = c.u8();
-        if (type > static_cast<uint8_t>(InputEvent::Type::WHEEL)) c.bad = true;
+        if (type > static_cast<uint8_t>(InputEvent::Type::PAD_UP)) c.bad = true;
         out.event.type = static_cast<InputEvent::Type>(type);
         out.event.touch = flags & 1;
         out.event.repeat = flags & 2;
@@ -353,6 +357,12 @@ bool ReplayReader::next(Record& out) {
         out.event.key = static_cast<Key>(key);
         out.event.character = static_cast<char32_t>(c.varint());
         if (out.event.type == InputEvent::Type::WHEEL) out.event.wheel = double(c.signed_varint()) / POSITION_STEP;
+        if (out.event.type == InputEvent::Type::PAD_DOWN || out.event.type == InputEvent::Type::PAD_UP) {
+            const uint8_t pad = c.u8();
+            if (pad > static_cast<uint8_t>(PadButton::OTHER)) c.bad = true;
+            out.event.pad = static_cast<PadButton>(pad);
+            out.event.pad_id = static_cast<int>(c.signed_varint());
+        }
         break;
     }
     case FOCUS:

@@ -11,10 +11,13 @@ const eng::AppInfo& app_info() {
         i.title = "ZELMOR";
         i.version = ZELMOR_VERSION;
         i.translation_domain = "zelmor";
-        i.locale_dir = ZELMOR_LOCALE_DIR;
+        // Installed, the engine finds both under share/zelmor beside the program; these are the
+        // build directory's: its catalogues, and the source tree it names.
+        i.locale_dir = eng::executable_dir() + "locale";
         i.data_dir_name = "zelmor";
         i.env_prefix = "ZELMOR";
-        i.assets_dir = std::string(ZELMOR_SOURCE_DIR) + "/assets";
+        const std::string& tree = eng::source_tree(i.name);
+        i.assets_dir = tree.empty() ? std::string("assets") : tree + "/assets";
         i.release = ZELMOR_RELEASE_BUILD != 0; // the CMake Release configuration without ZELMOR_DEV
         return i;
     }();

@@ -10,7 +10,7 @@
 namespace zelmor {
 
 const eng::AppInfo& app_info();
-// A file under the game's assets (ZELMOR_ASSETS, else the source tree's assets/).
+// A file under the game's assets (installed share/zelmor, else ZELMOR_ASSETS, else the source tree's).
 std::string asset_path(const std::string& relative);
 
 } // namespace zelmor

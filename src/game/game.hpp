@@ -119,9 +119,16 @@ public:
 
     // ---- input (game_input.cpp)
     void input(const eng::InputEvent& event) override;
+    // What a key or a gamepad button asks for; Escape backs out of a screen, else pauses.
+    enum class Action { NONE, LEFT, RIGHT, PRIMARY, BACK, PAUSE, BACK_OR_PAUSE, MUTE, SBRO };
+    static Action _action_of(const eng::InputEvent& event);
+    void _act(Action action);
     void _tap();
     bool _handle_buttons(eng::Vec2 position);
     void _toggle_pause();
+    // Sound off or on, as the sound button does; remembered for the next launch.
+    void _toggle_mute();
+    void _show_muted(bool muted);
     int _lane_at(double x) const;
     void _change_lane(int step);
     double _wheelie_duration() const;
@@ -416,6 +423,8 @@ public:
     static std::string _thousands(std::int64_t n);
     // One line of the world board's list: the marker, position, padded name and score.
     static std::string _board_row_line(int position, const BoardRow& row, const std::string& player);
+    // A gamepad button while the name entry is open: A is "OK", B leaves it (keys go to _board_input).
+    void _name_entry_key(const eng::InputEvent& event);
 
 private:
     eng::Task _startup();

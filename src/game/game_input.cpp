@@ -1,10 +1,12 @@
-// Touches, mouse and keys turned into swipes and taps; the lane change and the wheelie.
+// Touches, mouse, keys and gamepads turned into swipes, taps and actions; the lane change and the
+// wheelie.
 #include "engine/input.hpp"
 #include "engine/translate.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/ride/road_events.hpp"
+#include "game/save/preferences.hpp"
 #include "game/screens/layout.hpp"
 #include "game/sound/audio.hpp"
 
@@ -41,17 +43,79 @@ void Game::input(const InputEvent& e) {
         return;
     }
     case InputEvent::Type::KEY_DOWN:
+    case InputEvent::Type::PAD_DOWN:
         if (e.repeat) return;
-        if (_guide_open()) {
-            _guide_key(e.key);
-            return;
-        }
-        if (e.key == eng::Key::LEFT) _change_lane(-1);
-        else if (e.key == eng::Key::RIGHT) _change_lane(1);
-        else if (e.key == eng::Key::SPACE || e.key == eng::Key::UP) _tap();
-        else if (e.key == eng::Key::F3) _toggle_frame_overlay();
+        // The name entry reads keys and buttons itself (letters, Enter, Escape, the pad's A and B).
+        if (e.type == InputEvent::Type::KEY_DOWN && e.key == eng::Key::F3) _toggle_frame_overlay();
+        else if (_name_entry_open()) _name_entry_key(e);
+        else _act(_action_of(e));
         return;
     default: return;
+    }
+}
+
+Game::Action Game::_action_of(const InputEvent& e) {
+    using eng::Key;
+    using eng::PadButton;
+    if (e.type == InputEvent::Type::KEY_DOWN) {
+        switch (e.key) {
+        case Key::LEFT: return Action::LEFT;
+        case Key::RIGHT: return Action::RIGHT;
+        case Key::SPACE:
+        case Key::UP:
+        case Key::ENTER: return Action::PRIMARY;
+        case Key::ESCAPE: return Action::BACK_OR_PAUSE;
+        case Key::P: return Action::PAUSE;
+        case Key::M: return Action::MUTE;
+        default: return Action::NONE;
+        }
+    }
+    switch (e.pad) {
+    case PadButton::DPAD_LEFT:
+    case PadButton::STICK_LEFT: return Action::LEFT;
+    case PadButton::DPAD_RIGHT:
+    case PadButton::STICK_RIGHT: return Action::RIGHT;
+    case PadButton::A: return Action::PRIMARY;
+    case PadButton::B: return Action::BACK;
+    case PadButton::START: return Action::PAUSE;
+    case PadButton::Y: return Action::SBRO;
+    default: return Action::NONE;
+    }
+}
+
+void Game::_act(Action action) {
+    if (action == Action::NONE) return;
+    if (action == Action::MUTE) {
+        _toggle_mute();
+        return;
+    }
+    const bool back = action == Action::BACK || action == Action::BACK_OR_PAUSE;
+    if (_world_board_showing()) {
+        // As a tap anywhere does.
+        if (back || action == Action::PRIMARY) _hide_world_board();
+        return;
+    }
+    if (_guide_open()) {
+        // The guide reads the arrows and the confirming key itself; the pad's buttons stand for them.
+        if (action == Action::LEFT) _guide_key(eng::Key::LEFT);
+        else if (action == Action::RIGHT) _guide_key(eng::Key::RIGHT);
+        else if (action == Action::PRIMARY) _guide_key(eng::Key::ENTER);
+        return;
+    }
+    switch (action) {
+    case Action::LEFT: _change_lane(-1); break;
+    case Action::RIGHT: _change_lane(1); break;
+    case Action::PRIMARY: _tap(); break;
+    case Action::SBRO:
+        if (sbro_button && sbro_button->visible) _start_sbro();
+        break;
+    case Action::PAUSE:
+    case Action::BACK_OR_PAUSE: _toggle_pause(); break;
+    case Action::BACK:
+        // Back out of the pause into the run.
+        if (state == State::PAUSED) _toggle_pause();
+        break;
+    default: break;
     }
 }
 
@@ -93,11 +157,20 @@ bool Game::_handle_buttons(Vec2 p) {
         return true;
     }
     if (mute_button && hit_button(mute_button)) {
-        bool muted = audio->toggle_muted();
-        mute_button->set_text(eng::tr(muted ? "♪ MUTO" : "♪ AUDIO"));
+        _toggle_mute();
         return true;
     }
     return false;
+}
+
+void Game::_toggle_mute() {
+    const bool muted = audio->toggle_muted();
+    _show_muted(muted);
+    Preferences(app_.user_data_dir()).set_muted(muted);
+}
+
+void Game::_show_muted(bool muted) {
+    if (mute_button) mute_button->set_text(eng::tr(muted ? "♪ MUTO" : "♪ AUDIO"));
 }
 
 void Game::_toggle_pause() {

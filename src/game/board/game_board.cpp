@@ -103,6 +103,17 @@ void Game::_show_world_board(bool forced) {
     board->fetch_top(100, forced);
 }
 
+void Game::_name_entry_key(const eng::InputEvent& e) {
+    NameEntry* entry = name_entry.get();
+    if (!entry || e.type != eng::InputEvent::Type::PAD_DOWN) return;
+    eng::InputEvent key;
+    key.type = eng::InputEvent::Type::KEY_DOWN;
+    if (e.pad == eng::PadButton::A) key.key = eng::Key::ENTER;
+    else if (e.pad == eng::PadButton::B) key.key = eng::Key::ESCAPE;
+    else return;
+    entry->key(key);
+}
+
 bool Game::_board_input(const eng::InputEvent& e) {
     using Type = eng::InputEvent::Type;
     if (NameEntry* entry = name_entry.get()) {

@@ -10,6 +10,7 @@
 #include "engine/http_client.hpp"
 #include "engine/scene_tree.hpp"
 #include "engine/translate.hpp"
+#include "game/app_info.hpp"
 
 #ifndef ZELMOR_BOARD_PRIMARY
 #define ZELMOR_BOARD_PRIMARY "http://127.0.0.1:7779"
@@ -56,7 +57,7 @@ std::string query_escape(const std::string& s) {
 
 std::array<std::string, 2> Leaderboard::default_hosts() {
     std::array<std::string, 2> hosts{ZELMOR_BOARD_PRIMARY, ZELMOR_BOARD_FALLBACK};
-    if (const char* own = std::getenv("ZELMOR_BOARD_URL"); own && *own) hosts[0] = own;
+    if (std::string own = app_info().env("BOARD_URL"); !own.empty()) hosts[0] = own; // ZELMOR_BOARD_URL
     for (auto& h : hosts)
         while (!h.empty() && h.back() == '/') h.pop_back();
     return hosts;

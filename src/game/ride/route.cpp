@@ -86,7 +86,7 @@ std::string Route::trip_name(double distance) {
 }
 
 std::string Route::_place(const Leg& leg) {
-    if (leg.shows_area()) return eng::fill("LO STRADONE, ALTEZZA %s", {leg.area});
+    if (leg.shows_area()) return eng::tr_fill("LO STRADONE, ALTEZZA %s", {leg.area});
     return leg.road;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/paths.hpp"
 #include "engine/translate.hpp"
+#include "game/save/settings_file.hpp"
 
 namespace zelmor {
 
@@ -100,8 +100,7 @@ std::string Progress::unlock_notice(Unlock unlock) {
 // ---- the store ----
 
 Progress::Progress(std::string user_data_dir)
-    : dir_(user_data_dir.empty() ? "." : std::move(user_data_dir)),
-      path_(dir_ + (dir_.back() == '/' ? "" : "/") + std::string(FILE_NAME)) {
+    : dir_(user_data_dir.empty() ? "." : std::move(user_data_dir)), path_(settings_path(dir_)) {
     eng::remove_stale_temporaries(path_);
     eng::ConfigFile file;
     if (file.load(path_) != eng::ConfigFile::LoadResult::OK) return;
@@ -114,24 +113,18 @@ Progress::Progress(std::string user_data_dir)
 
 bool Progress::_write(bool with_stats, std::string_view key, const eng::ConfigValue* value) {
     // Every write is a whole read-modify-write, so keys this store does not know survive it.
-    eng::ConfigFile file;
-    const auto loaded = file.load(path_);
-    // An unreadable file is not overwritten: it is kept beside the new one for the player.
-    const bool keep_old =
-        loaded == eng::ConfigFile::LoadResult::UNPARSEABLE || loaded == eng::ConfigFile::LoadResult::UNREADABLE;
-
-    if (with_stats || stats_pending_) {
-        file.set_int(STATS_SECTION, BEST, best);
-        file.set_int(STATS_SECTION, BEST_DISTANCE, best_distance);
-        file.set_int(STATS_SECTION, TOTAL_SUPPLI, total_suppli);
-        file.set_int(STATS_SECTION, TOTAL_NEAR_MISSES, total_near_misses);
-        file.set_int(STATS_SECTION, QUARTERS, quarters_cleared);
-    }
-    for (const auto& [k, v] : pending_) file.set_value(FLAGS_SECTION, k, v);
-    if (value) file.set_value(FLAGS_SECTION, key, *value);
-
-    const bool ok = eng::ensure_directory(dir_) && file.save(path_, eng::AtomicWriteOptions{0600, keep_old});
-    last_written_ = file;
+    const bool ok = edit_settings_file(dir_, [&](eng::ConfigFile& file) {
+        if (with_stats || stats_pending_) {
+            file.set_int(STATS_SECTION, BEST, best);
+            file.set_int(STATS_SECTION, BEST_DISTANCE, best_distance);
+            file.set_int(STATS_SECTION, TOTAL_SUPPLI, total_suppli);
+            file.set_int(STATS_SECTION, TOTAL_NEAR_MISSES, total_near_misses);
+            file.set_int(STATS_SECTION, QUARTERS, quarters_cleared);
+        }
+        for (const auto& [k, v] : pending_) file.set_value(FLAGS_SECTION, k, v);
+        if (value) file.set_value(FLAGS_SECTION, key, *value);
+        last_written_ = file; // what the file holds now, so reading a flag needs no second parse
+    });
     if (ok) {
         stats_pending_ = false;
         pending_.clear();

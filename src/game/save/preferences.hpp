@@ -1,0 +1,40 @@
+// The player's choices about the desktop kept between launches: the sound off, the window's size
+// and fullscreen, in the settings file's section "preferences" (the statistics are never touched).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/app.hpp"
+#include "engine/options.hpp"
+
+namespace zelmor {
+
+class Preferences {
+public:
+    static constexpr std::string_view SECTION = "preferences";
+    static constexpr std::string_view MUTED = "muted";
+    static constexpr std::string_view WINDOW_WIDTH = "windowWidth";
+    static constexpr std::string_view WINDOW_HEIGHT = "windowHeight";
+    static constexpr std::string_view FULLSCREEN = "fullscreen";
+
+    explicit Preferences(std::string user_data_dir) : dir_(std::move(user_data_dir)) {}
+
+    // Read afresh from the file on every call; the defaults (sound on, no remembered window) when
+    // it cannot be read or holds nothing usable.
+    bool muted() const;
+    // The remembered window; 0 x 0 when there is none or it is not a size a window can have.
+    eng::App::WindowState window() const;
+
+    // Each writes its own keys of the section atomically; false when the write failed.
+    bool set_muted(bool muted);
+    bool set_window(const eng::App::WindowState& window);
+
+    // Opens the window as it was left, unless the command line asked for a size or fullscreen.
+    void apply_window(eng::Options& options) const;
+
+private:
+    std::string dir_;
+};
+
+} // namespace zelmor

@@ -1,0 +1,116 @@
+// The installed game: `cmake --install` of this build into a temporary prefix lays out what a
+// desktop expects, Debian's checkers accept the menu entry and the software-centre page, and the
+// installed program runs from there (moved elsewhere, too) with no source tree or build to lean on.
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "engine/image.hpp"
+#include "support/scratch_files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string APP_ID = "org.zelmor.Zelmor";
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// Runs a shell command; its output goes to `log` (both streams when `err` is empty).
+int run(const std::string& command, const std::string& log, const std::string& err = {}) {
+    const std::string full =
+        command + " >" + quoted(log) + (err.empty() ? " 2>&1" : " 2>" + quoted(err)) + " </dev/null";
+    const int status = std::system(full.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        scratch_ = new test::TempDir;
+        // Installed into one prefix, then moved: the program must find its files from where it is.
+        const std::string first = scratch_->file("first");
+        const std::string log = scratch_->file("install.log");
+        install_status_ =
+            run(quoted(ZELMOR_CMAKE_COMMAND) + " --install " + quoted(ZELMOR_BUILD_DIR) + " --prefix " + quoted(first),
+                log);
+        install_log_ = test::read_file(log);
+        prefix_ = scratch_->file("moved");
+        std::error_code ec;
+        fs::rename(first, prefix_, ec);
+    }
+    static void TearDownTestSuite() {
+        delete scratch_;
+        scratch_ = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(install_status_, 0) << install_log_; }
+
+    static std::string at(const std::string& relative) { return prefix_ + "/" + relative; }
+
+    static inline test::TempDir* scratch_ = nullptr;
+    static inline int install_status_ = -1;
+    static inline std::string install_log_;
+    static inline std::string prefix_;
+};
+
+TEST_F(Installed, LaysOutProgramsAssetsCataloguesAndDesktopFiles) {
+    std::vector<std::string> expected = {
+        "bin/zelmor",
+        "share/zelmor/fonts/RobotoCondensed-Bold.ttf",
+        "share/zelmor/rider/zelmor.png",
+        "share/zelmor/audio/sbro.wav",
+        "share/zelmor/locale/en/LC_MESSAGES/zelmor.mo",
+        "share/applications/" + APP_ID + ".desktop",
+        "share/metainfo/" + APP_ID + ".metainfo.xml",
+        "share/man/man6/zelmor.6.gz",
+        "share/man/man1/zelmor-board.1.gz",
+        "share/doc/zelmor/copyright",
+        "share/doc/zelmor/changelog.gz",
+    };
+    if (ZELMOR_HAS_BOARD_SERVER) expected.push_back("bin/zelmor-board");
+    for (const auto& f : expected) EXPECT_TRUE(fs::is_regular_file(at(f))) << f;
+    const auto exec = fs::status(at("bin/zelmor")).permissions() & fs::perms::others_exec;
+    EXPECT_NE(exec, fs::perms::none);
+    // The catalogues' sources stay in the source tree.
+    EXPECT_FALSE(fs::exists(at("share/zelmor/i18n")));
+
+    for (int side : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        const std::string size = std::to_string(side) + "x" + std::to_string(side);
+        auto icon = eng::Image::load(at("share/icons/hicolor/" + size + "/apps/" + APP_ID + ".png"));
+        ASSERT_TRUE(icon) << size;
+        EXPECT_EQ(icon->width(), side);
+        EXPECT_EQ(icon->height(), side);
+    }
+}
+
+TEST_F(Installed, DebiansCheckersAcceptTheMenuEntryAndTheMetainfo) {
+    const std::string log = scratch_->file("validate.log");
+    EXPECT_EQ(run("desktop-file-validate " + quoted(at("share/applications/" + APP_ID + ".desktop")), log), 0)
+        << test::read_file(log);
+    EXPECT_EQ(test::read_file(log), "") << "desktop-file-validate warns";
+    EXPECT_EQ(run("appstreamcli validate --no-net " + quoted(at("share/metainfo/" + APP_ID + ".metainfo.xml")), log), 0)
+        << test::read_file(log);
+}
+
+TEST_F(Installed, RunsHeadlessFromWhereverItWasInstalled) {
+    // No variable and no working directory that could point it back at the source tree.
+    const std::string home = scratch_->file("home"), out = scratch_->file("run.out"), err = scratch_->file("run.err");
+    fs::create_directories(home);
+    const std::string command = "cd " + quoted(home) +
+                                " && env -u ZELMOR_ASSETS -u XDG_DATA_HOME HOME=" + quoted(home) + " " +
+                                quoted(at("bin/zelmor")) + " --headless --quit-after 120";
+    ASSERT_EQ(run(command, out, err), 0) << test::read_file(out) << test::read_file(err);
+    // A font, picture or sound it could not find would have been a warning.
+    EXPECT_EQ(test::read_file(err).find("ATTENZIONE"), std::string::npos) << test::read_file(err);
+    EXPECT_TRUE(fs::is_directory(home + "/.local/share/zelmor"));
+}
+
+TEST_F(Installed, TheProgramNamesNoPlaceOfTheBuild) {
+    const std::string program = test::read_file(at("bin/zelmor"));
+    ASSERT_FALSE(program.empty());
+    for (const std::string& path : {std::string(ZELMOR_SOURCE_DIR) + "/assets", std::string(ZELMOR_LOCALE_DIR)})
+        EXPECT_EQ(program.find(path), std::string::npos) << path;
+}
+
+} // namespace
