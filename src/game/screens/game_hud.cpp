@@ -34,6 +34,7 @@ public:
         // Two rings (edge to the middle, the middle to nothing) give the falloff a soft shoulder.
         const double grow[3] = {0, SPREAD * 0.45, SPREAD};
         const double alpha[3] = {shadow.a, shadow.a * 0.3, 0};
+        c.set_antialiased(false); // the band's quads meet edge to edge and fade out on their own
         for (int ring = 0; ring < 2; ++ring) {
             auto inner = DrawUtils::round_rect(plate.grown(grow[ring]), RADIUS + grow[ring]);
             auto outer = DrawUtils::round_rect(plate.grown(grow[ring + 1]), RADIUS + grow[ring + 1]);
@@ -44,6 +45,7 @@ public:
                 c.draw_polygon_colors({inner[i], outer[i], outer[j], inner[j]}, {ci, co, co, ci});
             }
         }
+        c.set_antialiased(true);
         DrawUtils::fill_round_rect(c, plate, {0.78, 0.09, 0.1}, RADIUS);
         DrawUtils::stroke_round_rect(c, plate, {1.0, 0.83, 0.35}, 7, RADIUS);
     }
