@@ -96,6 +96,11 @@ void Game::_build_hud() {
         return r;
     };
 
+    // Under every HUD element, the announcements included: while paused the view is dimmed a
+    // little, a steady sign that lasts after "PAUSA" has faded.
+    pause_veil = hud_root->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.4});
+    pause_veil->name = "pause_veil";
+    pause_veil->visible = false;
     notices = _make_notices();
     score_label = add(96, Palette::PAPER, {76, 120}, "score_label");
     best_label = add(38, Palette::NEON_CYAN.with_alpha(0.9), {80, 240}, "best_label");
