@@ -329,7 +329,7 @@ public:
 
     // ---- the sound player (sound/game_sound.cpp); everything else calls it directly
     void _create_audio();
-    void _dev_sound_switches(); // "dumpsfx"
+    void _dev_sound_switches(); // "dumpsfx", "recordaudio"
     std::unique_ptr<GameAudio> audio;
 
     // ---- progress and missions (save/game_progress.cpp)

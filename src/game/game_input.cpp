@@ -81,7 +81,6 @@ eng::Rect2 Game::_button_area(const eng::Label* button) const {
 }
 
 bool Game::_handle_buttons(Vec2 p) {
-    auto hit = [p](Vec2 at, Vec2 size) { return eng::Rect2{at, size}.has_point(p); };
     if ((state == State::PLAYING || state == State::PAUSED) && pause_button &&
         _button_area(pause_button).has_point(p)) {
         _toggle_pause();
