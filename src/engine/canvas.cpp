@@ -336,8 +336,15 @@ void Canvas::draw_arc(Vec2 center, double radius, double a0, double a1, int coun
 
 static int circle_segments(double radius) { return std::clamp(int(std::ceil(radius * 0.9)), 12, 96); }
 
+// Sides enough that the polygon strays at most a quarter pixel from the circle: once the edge is
+// antialiased more would not show, and the small discs (crumbs, sparks) are many.
+static int disc_segments(double radius) {
+    if (radius <= 0.25) return 4;
+    return std::clamp(int(std::ceil(PI / std::acos(1.0 - 0.25 / radius))), 6, 96);
+}
+
 void Canvas::draw_circle(Vec2 center, double radius, Color color) {
-    int n = circle_segments(radius);
+    int n = antialiased_ ? disc_segments(radius) : circle_segments(radius);
     std::vector<Vec2> pts(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) pts[static_cast<size_t>(i)] = center + Vec2::from_angle(TAU * i / n) * radius;
     _fill(pts, {color}, nullptr, {});

@@ -51,7 +51,11 @@ enum class HAlign { LEFT, CENTER, RIGHT };
 
 class Canvas {
 public:
-    explicit Canvas(DrawList& out, BlendMode blend = BlendMode::MIX) : out_(out), blend_(blend) {}
+    explicit Canvas(DrawList& out, BlendMode blend = BlendMode::MIX)
+        : out_(out), blend_(blend), antialiased_(fills_antialiased_) {}
+    // Whether new canvases antialias their fills (on unless turned off): the scene benchmark's
+    // way of measuring what the fringes cost in a real frame.
+    static void set_fill_antialiasing(bool on) { fills_antialiased_ = on; }
 
     // Width of the feathered fringe that antialiases filled shapes (polygons, discs, rectangles),
     // in pixels of the output.
@@ -108,6 +112,7 @@ private:
     BlendMode blend_;
     Transform2D xf_;
     bool antialiased_ = true;
+    static inline bool fills_antialiased_ = true;
     // Scratch of _fill, kept between shapes so recording a drawing does not allocate per shape.
     std::vector<Vec2> fill_points_, fill_outer_, fill_outer_uv_, fill_normals_;
     std::vector<size_t> fill_source_;
