@@ -1,6 +1,7 @@
 // Gestures, buttons, lane changes and the wheelie, through injected input.
 #include <gtest/gtest.h>
 
+#include "engine/translate.hpp"
 #include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
 
@@ -147,7 +148,7 @@ TEST(MenuBands, TheSoundButtonAndTheBoardLineAreApart) {
     // The two texts, as drawn: the button's from its position, the line's centred in its box.
     auto font = h->label_style->font;
     const double audio_right =
-        h->mute_button->position.x + font->measure("♪ AUDIO", h->mute_button->effective_font_size());
+        h->mute_button->position.x + font->measure(h->mute_button->text(), h->mute_button->effective_font_size());
     const eng::Label* more = h->menu_more;
     const double more_width = font->measure(more->text(), more->effective_font_size());
     const double more_left = more->position.x + (more->size().x - more_width) / 2;
@@ -155,9 +156,9 @@ TEST(MenuBands, TheSoundButtonAndTheBoardLineAreApart) {
     EXPECT_LT(more_left + more_width, 1080 - 20) << "the line stays on screen";
     // A tap on the button sounds or mutes; one on the line is the board's (no run, no mute).
     h.tap({sound.center().x, sound.center().y});
-    EXPECT_EQ(h->mute_button->text(), "♪ MUTO");
+    EXPECT_EQ(h->mute_button->text(), eng::tr("♪ MUTO"));
     EXPECT_EQ(h->state, State::MENU);
     h.tap({more_left + more_width / 2, more->position.y + more->size().y / 2});
-    EXPECT_EQ(h->mute_button->text(), "♪ MUTO");
+    EXPECT_EQ(h->mute_button->text(), eng::tr("♪ MUTO"));
     EXPECT_EQ(h->state, State::MENU);
 }
