@@ -1,7 +1,8 @@
 // The night city's drawing costs: the start-up prebake of the four road pictures, and one whole
 // frame of a busy run (some 30 props with their glows, lamps, sparks, the beam and the shield
 // ring) drawn by the software renderer at 1080 x 1920 and by the window's renderer at its default
-// size, as a share of the 16.7 ms frame budget, with the overdraw (pixels drawn / view pixels).
+// size, as a share of the 16.7 ms frame budget, with the overdraw (pixels drawn / view pixels),
+// with filled shapes antialiased (argument 1, as the game draws) and hard-edged (0).
 // Also the glow stamp and the headlight drawn as squares or as polygons that skip their empty
 // corners: in the software renderer the squares win (its rectangle copy is about three times
 // faster per pixel than its textured triangles), so the game stamps squares.
@@ -113,12 +114,16 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g) {
     state.SetLabel(app.renderer().name());
 }
 
+// Argument 1: filled shapes antialiased (the game), 0: hard-edged, for the fringes' cost.
 void BM_BusyFrameSoftware1080x1920(benchmark::State& state) {
+    eng::Canvas::set_fill_antialiasing(state.range(0) != 0);
     auto app = make_app(eng::App::Display::OFFSCREEN, false);
     auto* g = start(*app);
     busy_frames(state, *app, *g);
+    state.counters["triangles"] = double(app->renderer().stats().triangles);
+    eng::Canvas::set_fill_antialiasing(true);
 }
-BENCHMARK(BM_BusyFrameSoftware1080x1920)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BusyFrameSoftware1080x1920)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 bool have_display() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
@@ -127,6 +132,7 @@ void BM_BusyFrameWindow(benchmark::State& state) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
+    eng::Canvas::set_fill_antialiasing(state.range(0) != 0);
     auto app = make_app(eng::App::Display::AUTO, true);
     if (!app->error().empty()) {
         state.SkipWithError(app->error().c_str());
@@ -134,8 +140,9 @@ void BM_BusyFrameWindow(benchmark::State& state) {
     }
     auto* g = start(*app);
     busy_frames(state, *app, *g);
+    eng::Canvas::set_fill_antialiasing(true);
 }
-BENCHMARK(BM_BusyFrameWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BusyFrameWindow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The four road pictures baked at start-up, from the first request to the last read-back.
 void BM_PrebakeRoads(benchmark::State& state) {

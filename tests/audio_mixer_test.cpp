@@ -67,7 +67,7 @@ TEST_F(MixerTest, LoopSeamHasNoJumpAndLoopPointsAreHonoured) {
     std::vector<float> out = render(OUT); // about 22 trips round the loop
     std::vector<float> left;
     for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
-    left.erase(left.begin(), left.begin() + 4); // the start from silence
+    left.erase(left.begin(), left.begin() + mixer.output_delay_frames() + 4); // the start from silence
     const double slope = 2 * PI * 441.0 / OUT * 0.4;
     EXPECT_LT(test_audio::max_step(left), slope * 1.1);
     double peak = 0.0;
@@ -91,7 +91,9 @@ TEST_F(MixerTest, VolumeInDecibelsAndMuteOfMaster) {
     EXPECT_TRUE(mixer.is_bus_muted("Master"));
     EXPECT_FALSE(mixer.is_bus_muted("Music"));
     out = render(4800);
-    EXPECT_LT(std::fabs(out[2]), 0.25f); // glides down rather than clicking off
+    const size_t after = 2 * static_cast<size_t>(mixer.output_delay_frames());
+    EXPECT_NEAR(out[0], 0.25, 1e-3);             // what was played before the mute still comes out first
+    EXPECT_LT(std::fabs(out[after + 2]), 0.25f); // glides down rather than clicking off
     out = render(100);
     for (float v : out) EXPECT_LT(std::fabs(v), 1e-5f);
     EXPECT_TRUE(p.is_playing()); // mute silences the output, it stops nothing
@@ -131,8 +133,8 @@ TEST_F(MixerTest, OneShotEndsPauseHoldsAndStopCuts) {
     p.stop();
     EXPECT_FALSE(p.is_playing());
     out = render(OUT / 100);
-    EXPECT_GT(std::fabs(out[0]), 0.4f);             // the cut fades out ...
-    for (float v : render(100)) EXPECT_EQ(v, 0.0f); // ... and is gone
+    EXPECT_GT(std::fabs(out[2 * static_cast<size_t>(mixer.output_delay_frames())]), 0.4f); // the cut fades out ...
+    for (float v : render(100)) EXPECT_EQ(v, 0.0f);                                        // ... and is gone
 }
 
 TEST_F(MixerTest, CutOffVoiceFadesInsteadOfClicking) {
@@ -255,3 +257,31 @@ TEST(MixerDevice, RunsOnTheDummyDriverAndClosesCleanly) {
 }
 
 } // namespace
+
+TEST_F(MixerTest, MasterLevelRaisesEverythingAndTheLimiterHoldsItsCeiling) {
+    std::vector<int16_t> dc(SRC, 8192); // a quarter of full scale
+    eng::AudioPlayer quiet = mixer.create_player();
+    quiet.set_clip(eng::AudioClip(dc, SRC, 1, eng::AudioLoop{}));
+    quiet.play();
+    mixer.set_master_volume_db(6.0206);
+    EXPECT_DOUBLE_EQ(mixer.master_volume_db(), 6.0206);
+    render(4800);
+    EXPECT_NEAR(render(10)[0], 0.5, 1e-3) << "under the ceiling the level is all there is";
+    // Two full-scale sines and the quarter, doubled: far over full scale before the limiter.
+    std::vector<eng::AudioPlayer> loud;
+    for (double f : {97.0, 131.0}) {
+        loud.push_back(mixer.create_player());
+        loud.back().set_clip(eng::AudioClip(sine(f, SRC, 1.0), SRC, 1, eng::AudioLoop{}));
+        loud.back().play();
+    }
+    std::vector<float> out = render(OUT);
+    double peak = 0;
+    for (float v : out) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    EXPECT_LE(peak, 0.8414 + 1e-6) << "-1.5 dBFS";
+    EXPECT_GT(peak, 0.8) << "limited, not muted";
+    std::vector<float> left;
+    for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
+    // The gain moves in ramps, never in steps: no sample jumps further than the loud sum itself
+    // could move (2 x 1.0 x 2 pi x 131 Hz / 48 kHz, doubled).
+    EXPECT_LT(test_audio::max_step(left), 2 * 2 * 2 * PI * 131.0 / OUT);
+}

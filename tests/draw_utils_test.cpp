@@ -13,13 +13,14 @@ TEST(RoundRect, RadiusIsLimitedAndPointsCounted) {
     EXPECT_NEAR(pts[0].x, 0, 1e-9); // left end of the top-left arc
     EXPECT_NEAR(pts[0].y, 5, 1e-9); // radius limited to 5
     EXPECT_EQ(DrawUtils::round_rect({0, 0, 100, 100}, 10, 3).size(), 16u);
-    // A plain rectangle below a radius of 0.5, a polygon above.
+    // A plain rectangle below a radius of 0.5 (on whole pixels: no fringe), a polygon above (with
+    // its ring of fringe points for the rounded corners).
     eng::DrawList a, b;
     eng::Canvas ca(a), cb(b);
     DrawUtils::fill_round_rect(ca, {0, 0, 50, 50}, {1, 1, 1}, 0.5);
     DrawUtils::fill_round_rect(cb, {0, 0, 50, 50}, {1, 1, 1}, 0.6);
     EXPECT_EQ(a.vertices.size(), 4u);
-    EXPECT_EQ(b.vertices.size(), 24u);
+    EXPECT_EQ(b.vertices.size(), 2 * 24u);
 }
 
 TEST(GeneratedTextures, GlowHoleAndRaindropPixels) {

@@ -10,7 +10,9 @@
 
 #include "engine/audio/audio_codec.hpp"
 #include "engine/audio/audio_mixer.hpp"
+#include "engine/audio/loudness.hpp"
 #include "game/sound/audio.hpp"
+#include "support/game_harness.hpp"
 
 namespace {
 
@@ -198,3 +200,19 @@ TEST(GameAudioVoice, MissingVoiceIsLoggedAndLeftOut) {
 }
 
 } // namespace
+
+TEST(GameLoudness, AMinuteOfTheAutopilotIsAsLoudAsMobileGamesAndNeverPeaksOver) {
+    test::TempDir dir;
+    {
+        zelmor::testing::GameHarness h({.switches = {"auto", "recordaudio"}, .user_data = dir.path()});
+        h.finish_startup();
+        ASSERT_TRUE(h.app().audio()->recording());
+        EXPECT_DOUBLE_EQ(h.app().audio()->master_volume_db(), GameAudio::MASTER_DB);
+        h.step(60 * 60);
+    } // closing the mixer finishes the file
+    const eng::AudioClip mix = eng::load_audio_file((std::filesystem::path(dir.path()) / "mix.wav").string());
+    const eng::Loudness l = eng::measure_loudness(mix);
+    EXPECT_NEAR(l.seconds, 60.0, 0.1);
+    EXPECT_NEAR(l.integrated_lufs, -16.0, 2.0);
+    EXPECT_LE(l.true_peak_dbtp, -1.0);
+}

@@ -1,6 +1,7 @@
 // Gestures, buttons, lane changes and the wheelie, through injected input.
 #include <gtest/gtest.h>
 
+#include "engine/translate.hpp"
 #include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
 
@@ -136,4 +137,28 @@ TEST(MenuBands, TheNameAndBoardBandsDoNotStartARun) {
         h.tap({540, r.y_fraction * 1920});
         EXPECT_EQ(h->state == State::PLAYING, r.starts) << r.y_fraction;
     }
+}
+
+TEST(MenuBands, TheSoundButtonAndTheBoardLineAreApart) {
+    GameHarness h;
+    h.finish_startup();
+    const eng::Rect2 sound = h->_button_area(h->mute_button);
+    const eng::Rect2 band{{h->menu_band_left, 0.905 * 1920}, {1080 - h->menu_band_left, 1920 - 0.905 * 1920}};
+    EXPECT_FALSE(sound.intersects(band)) << "touch areas";
+    // The two texts, as drawn: the button's from its position, the line's centred in its box.
+    auto font = h->label_style->font;
+    const double audio_right =
+        h->mute_button->position.x + font->measure(h->mute_button->text(), h->mute_button->effective_font_size());
+    const eng::Label* more = h->menu_more;
+    const double more_width = font->measure(more->text(), more->effective_font_size());
+    const double more_left = more->position.x + (more->size().x - more_width) / 2;
+    EXPECT_GT(more_left, audio_right + 40) << "room between the two texts";
+    EXPECT_LT(more_left + more_width, 1080 - 20) << "the line stays on screen";
+    // A tap on the button sounds or mutes; one on the line is the board's (no run, no mute).
+    h.tap({sound.center().x, sound.center().y});
+    EXPECT_EQ(h->mute_button->text(), eng::tr("♪ MUTO"));
+    EXPECT_EQ(h->state, State::MENU);
+    h.tap({more_left + more_width / 2, more->position.y + more->size().y / 2});
+    EXPECT_EQ(h->mute_button->text(), eng::tr("♪ MUTO"));
+    EXPECT_EQ(h->state, State::MENU);
 }

@@ -18,7 +18,10 @@ TEST(Overdraw, CountsOnlyWhatFallsInsideTheView) {
     auto* tall = root->make_child<ColorRect>(Vec2{1080, 3840}, Color{0.2, 0.2, 0.2, 1});
     tall->position = {0, 960};
     struct Wedge : CanvasItem {
-        void draw(Canvas& c) override { c.draw_polygon({{-540, 0}, {540, 0}, {540, 1080}}, {1, 1, 1, 1}); }
+        void draw(Canvas& c) override {
+            c.set_antialiased(false); // a hard slant, so its area is exact
+            c.draw_polygon({{-540, 0}, {540, 0}, {540, 1080}}, {1, 1, 1, 1});
+        }
     };
     root->make_child<Wedge>();
     tree.step(1.0 / 60);

@@ -1,4 +1,5 @@
 // The software renderer off screen: what lands in the picture, by level, layer, blend and target.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "engine/canvas_item.hpp"
@@ -115,4 +116,83 @@ TEST(Triangulation, ConcavePolygonsKeepTheirArea) {
         area += std::fabs((b - a).cross(c - a)) / 2;
     }
     EXPECT_NEAR(area, 100 * 40 + 40 * 60, 1e-6);
+}
+
+namespace {
+// Filled shapes in white on black, recorded with the fringe on or off.
+struct Shapes : CanvasItem {
+    bool smooth = true;
+    std::function<void(Canvas&)> paint;
+    void draw(Canvas& c) override {
+        c.set_antialiased(smooth);
+        paint(c);
+    }
+};
+} // namespace
+
+TEST_F(Fixture, FilledEdgesRampAcrossAPixelAndStayExactOnWholePixels) {
+    auto* shapes = root->make_child<Shapes>();
+    shapes->paint = [](Canvas& c) {
+        c.draw_polygon({{100, 100}, {400, 100}, {100, 400}}, {1, 1, 1, 1});                 // a slanted edge
+        c.draw_rect({{500, 100}, {100, 100}}, {1, 1, 1, 1});                                // whole pixels
+        c.draw_rect({{700.5, 100}, {100, 100}}, {1, 1, 1, 1});                              // a half-pixel edge
+        c.draw_polygon({{900, 100}, {900.6, 100}, {900.6, 300}, {900, 300}}, {1, 1, 1, 1}); // a sliver
+    };
+    auto ramp = [](const Image& img, int y, int from, int to) {
+        int between = 0;
+        for (int x = from; x < to; ++x) {
+            double v = img.get_pixel(x, y).r;
+            if (v > 0.1 && v < 0.9) ++between;
+        }
+        return between;
+    };
+    for (bool smooth : {false, true}) {
+        shapes->smooth = smooth;
+        shapes->queue_redraw();
+        Image img = frame();
+        // Along the slant, rows of the hard edge step from black to white; the fringe puts
+        // greys between them.
+        int greys = 0;
+        for (int y = 150; y < 350; y += 10) greys += ramp(img, y, 100, 420);
+        if (smooth) EXPECT_GE(greys, 20) << "about one grey pixel a row";
+        else EXPECT_EQ(greys, 0);
+        // An edge on whole pixels renders as before: no grey, nothing outside.
+        EXPECT_NEAR(px(img, 500, 150).r, 1.0, 0.02);
+        EXPECT_NEAR(px(img, 499, 150).r, 0.0, 0.02);
+        EXPECT_NEAR(px(img, 599, 150).r, 1.0, 0.02);
+        EXPECT_NEAR(px(img, 600, 150).r, 0.0, 0.02);
+        EXPECT_NEAR(px(img, 550, 100).r, 1.0, 0.02);
+        EXPECT_NEAR(px(img, 550, 99).r, 0.0, 0.02);
+        if (!smooth) continue;
+        // An edge through the middle of a pixel leaves it part covered (the software renderer
+        // snaps vertices to whole pixels, so only roughly half).
+        EXPECT_GT(px(img, 700, 150).r, 0.2);
+        EXPECT_LT(px(img, 700, 150).r, 0.85);
+        // A shape thinner than a pixel still shows, about as strong as it is wide.
+        double sum = 0;
+        for (int x = 897; x < 904; ++x) sum += px(img, x, 200).r;
+        EXPECT_GT(sum, 0.4);
+        EXPECT_LT(sum, 1.6);
+    }
+}
+
+TEST_F(Fixture, BakedPicturesKeepTheFringeInTheirAlpha) {
+    auto* vp = root->make_child<SubViewport>(64, 64);
+    auto* shapes = vp->make_child<Shapes>();
+    shapes->paint = [](Canvas& c) { c.draw_circle({32, 32}, 20, {1, 0.5, 0, 1}); };
+    frame();
+    frame();
+    ASSERT_TRUE(vp->has_capture());
+    const Image& img = *vp->captured();
+    int soft = 0;
+    for (int x = 0; x < 32; ++x) {
+        Color c = img.get_pixel(x, 32);
+        if (c.a > 0.1 && c.a < 0.9) {
+            ++soft;
+            EXPECT_NEAR(c.g / c.r, 0.5, 0.1) << "the edge keeps its colour, only its alpha fades";
+        }
+    }
+    EXPECT_GE(soft, 1);
+    EXPECT_NEAR(img.get_pixel(32, 32).a, 1.0, 0.01);
+    EXPECT_NEAR(img.get_pixel(5, 32).a, 0.0, 0.01);
 }

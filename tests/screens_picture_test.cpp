@@ -8,6 +8,8 @@
 #include "engine/image.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
+#include "game/ride/prop.hpp"
+#include "game/save/progress.hpp"
 #include "support/game_harness.hpp"
 
 using zelmor::Game;
@@ -22,11 +24,12 @@ protected:
     GameHarness h{{.draw = true}};
     TempDir scratch;
 
-    eng::Image shot(const std::string& name) {
+    eng::Image shot(const std::string& name) { return shot(h, name); }
+    eng::Image shot(GameHarness& g, const std::string& name) {
         const char* keep = std::getenv("ZELMOR_SHOTS");
         const std::string dir = keep && *keep ? keep : scratch.path();
         const std::string path = (std::filesystem::path(dir) / (name + ".png")).string();
-        EXPECT_TRUE(h.app().save_screenshot(path));
+        EXPECT_TRUE(g.app().save_screenshot(path));
         auto img = eng::Image::load(path);
         EXPECT_TRUE(img.has_value());
         return img ? std::move(*img) : eng::Image(1, 1);
@@ -45,7 +48,39 @@ protected:
         return best;
     }
 
-    void stage_run() {
+    // Pixels of the paper-white score in the band where the card shows it.
+    static int paper_pixels(const eng::Image& img) {
+        int n = 0;
+        for (int y = 700; y < 925; ++y)
+            for (int x = 100; x < 980; ++x) {
+                const eng::Color c = img.get_pixel(x, y);
+                if (std::min({c.r, c.g, c.b}) > 0.6 && c.r - c.b < 0.25) ++n;
+            }
+        return n;
+    }
+
+    // A record's game-over card, optionally reached while the pothole prompt was up and with the
+    // three unlocks announced.
+    static void stage_game_over(GameHarness& g, bool crowded) {
+        stage_run(g);
+        g->best_score = 1200; // beaten by this run
+        if (crowded) {
+            auto* hole = g->world->make_child<zelmor::Prop>(zelmor::Prop::Kind::POTHOLE);
+            hole->lane = g->lane;
+            hole->position = {g->lane_x(g->lane), g->rider->position.y - 600};
+            g->props.emplace_back(hole);
+            g->_update_tutorial();
+            EXPECT_TRUE(g->tutorial_target.is_valid()) << "the prompt is up";
+        }
+        g->_game_over();
+        if (crowded)
+            for (auto unlock : zelmor::Progress::UNLOCKS)
+                g->announce(zelmor::Progress::unlock_notice(unlock), Palette::SODIUM);
+        g.step(40);
+    }
+
+    void stage_run() { stage_run(h); }
+    static void stage_run(GameHarness& h) {
         h.start_run();
         h.step(20); // past the boot cover's fade
         h->multiplier = 3;
@@ -102,8 +137,21 @@ TEST_F(ScreensPicture, Pause) {
     h.tap({860, 1840});
     ASSERT_EQ(h->state, Game::State::PAUSED);
     h.step(12);
-    shot("pause");
+    const eng::Image paused = shot("pause");
     EXPECT_EQ(h->pause_button->text(), "▶ RIPRENDI");
+    // Long after "PAUSA" has faded the view stays dimmed; resuming lifts it.
+    h.step(180);
+    EXPECT_EQ(h->notices->children().size(), 0u);
+    const eng::Image later = shot("pause_later");
+    EXPECT_TRUE(h->pause_veil->visible);
+    h.tap({860, 1840});
+    h.step(1);
+    EXPECT_FALSE(h->pause_veil->visible);
+    const eng::Image playing = shot("pause_resumed");
+    // The kerb's edge line, the same road in the three pictures (the road stands still while paused).
+    const double dim = later.get_pixel(30, 1000).g, lit = playing.get_pixel(30, 1000).g;
+    EXPECT_NEAR(paused.get_pixel(30, 1000).g, dim, 0.02);
+    EXPECT_LT(dim, 0.8 * lit);
 }
 
 TEST_F(ScreensPicture, GameOverAfterARecord) {
@@ -116,4 +164,36 @@ TEST_F(ScreensPicture, GameOverAfterARecord) {
     const eng::Color title = brightest(img, 100, 470, 980, 600);
     EXPECT_GT(title.r, title.b + 0.2) << "a record's title is sodium";
     EXPECT_GT(brightest(img, 100, 720, 980, 900).g, 0.6) << "the score in paper";
+}
+
+TEST_F(ScreensPicture, NothingCoversTheScoreWhenTheRunEndsDuringThePromptWithThreeUnlocks) {
+    {
+        GameHarness clean{{.draw = true}}; // the same card with nothing on it, for comparison
+        stage_game_over(clean, false);
+        const int alone = paper_pixels(shot(clean, "over_clean"));
+        stage_game_over(h, true);
+        const eng::Image img = shot("over_crowded");
+        EXPECT_NEAR(paper_pixels(img), alone, 0.03 * alone) << "the score shows whole";
+        EXPECT_LT(brightest(img, 100, 470, 980, 925).b, 0.55) << "no cyan prompt over the title or the score";
+    }
+    // The prompt and the three announcements lie clear of the card's title, score, detail line
+    // and invitation (boxes in view coordinates).
+    std::vector<eng::Rect2> texts;
+    for (eng::Label* l : {h->over_title, h->over_score, h->over_detail}) texts.push_back({l->position, l->size()});
+    texts.push_back({{0, 0.8 * 1920}, {1080, 110}});
+    std::vector<eng::Rect2> added;
+    for (auto& c : h->notices->children())
+        if (auto* l = dynamic_cast<eng::Label*>(c.get()))
+            added.push_back({h->notices->position + l->position, l->size()});
+    EXPECT_EQ(added.size(), 3u);
+    for (auto& c : h->hud_root->children())
+        if (c->name == "tutorial")
+            for (auto& inner : c->children())
+                if (auto* l = dynamic_cast<eng::Label*>(inner.get()))
+                    added.push_back({static_cast<eng::CanvasItem*>(c.get())->position + l->position, l->size()});
+    EXPECT_EQ(added.size(), 4u);
+    for (const auto& a : added)
+        for (const auto& t : texts)
+            EXPECT_FALSE(a.intersects(t))
+                << "a text at y " << a.position.y << " covers the card's line at y " << t.position.y;
 }

@@ -81,9 +81,10 @@ TEST(SoundSynth, ToneSequenceWithASilentGap) {
     EXPECT_EQ(x[0], 0.0);
     EXPECT_EQ(x[661], 0.0);
     for (int k = 1; k < 220; ++k) ASSERT_EQ(x[k], x[661 + k]) << k;
-    const double t = 5.0 / 22050, f = 1000;
+    // Past its 2.5 ms fade-in a tone is the bare recipe.
+    const double t = 100.0 / 22050, f = 1000;
     const double want = (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(4 * M_PI * f * t)) * 0.4 * std::exp(-14 * t);
-    EXPECT_NEAR(x[5], want, 1.0 / 32000);
+    EXPECT_NEAR(x[100], want, 1.0 / 32000);
 }
 
 TEST(SoundSynth, EveryNoiseDrawsTheSameSeededSequence) {
@@ -161,3 +162,77 @@ TEST_F(SynthTest, ArpeggioLiftsAnOctaveAtPositions12And15Only) {
 }
 
 } // namespace
+
+TEST(SoundSynth, ToneBoundariesNeverStepFurtherThanTheWaveItself) {
+    struct Recipe {
+        const char* name;
+        std::vector<SoundSynth::Tone> tones;
+        double level;
+    };
+    const Recipe recipes[] = {
+        {"pickup", {{880, 0.05}, {1320, 0.07}}, 0.35},
+        {"shield", {{520, 0.06}, {780, 0.06}, {1040, 0.12}}, 0.35},
+        {"boost", {{300, 0.06}, {600, 0.06}, {900, 0.06}, {1200, 0.14}}, 0.4},
+        {"swerve", {{420, 0.04}}, 0.2},
+        {"horn", {{392, 0.09}, {330, 0.16}}, 0.3},
+        {"siren", {{660, 0.34}, {494, 0.34}, {660, 0.34}, {494, 0.34}}, 0.3},
+        {"graze", {{1175, 0.035}, {1568, 0.035}, {1976, 0.07}}, 0.26},
+        {"jump", {{660, 0.05}, {990, 0.05}, {1320, 0.1}}, 0.32},
+        {"stare", {{146, 0.18}, {110, 0.35}}, 0.4},
+    };
+    for (const Recipe& r : recipes) {
+        const std::vector<double> x = SoundSynth::samples_of(SoundSynth::tones(r.tones, r.level));
+        size_t at = 0;
+        double before = 0; // the slope of the tone ending at `at`
+        for (size_t i = 0; i <= r.tones.size(); ++i) {
+            // The steepest the recipe itself moves in a sample (the fundamental plus 30 % of the
+            // octave, 0.4 x level at most), plus what the fade adds.
+            const double peak = 0.4 * r.level * 1.3;
+            const double after =
+                i < r.tones.size() ? 0.4 * r.level * 2 * M_PI * r.tones[i].freq * 1.6 / 22050 + peak * 0.03 : 0;
+            const double allowed = std::max(before, after) + 2.0 / 32000;
+            for (size_t k = at > 60 ? at - 60 : 1; k < std::min(x.size(), at + 60); ++k)
+                ASSERT_LE(std::fabs(x[k] - x[k - 1]), allowed) << r.name << " tone " << i << ", sample " << k;
+            if (i == r.tones.size()) break;
+            at += static_cast<size_t>(22050 * r.tones[i].dur);
+            before = after;
+        }
+        EXPECT_LT(std::fabs(x.back()), 2.0 / 32000) << r.name << " ends at rest";
+        EXPECT_EQ(x.front(), 0.0) << r.name;
+    }
+}
+
+TEST(SoundSynth, SquareAndSawtoothFoldBackFarLessThanTheirNaiveForms) {
+    // One long note of each at the arpeggio's highest pitch and at the bass's; every harmonic
+    // above 11025 Hz folds back, and where it lands under 5 kHz (among what a player hears most)
+    // it must sit far below the fundamental.
+    for (auto voice : {SoundSynth::Voice::ARP, SoundSynth::Voice::BASS})
+        for (double f : {783.98, 349.23, 110.0}) {
+            SoundSynth::Samples x(22050, 0.0), naive(22050, 0.0);
+            eng::Rng rng(1);
+            SoundSynth::add_voice(x, voice, 0, 1.0, f, 1.0, rng);
+            for (size_t k = 0; k < naive.size(); ++k) {
+                const double t = k / 22050.0, ph = f * t - std::floor(f * t);
+                naive[k] = voice == SoundSynth::Voice::ARP
+                               ? (2 * ph - 1) * std::exp(-11 * t)
+                               : ((ph < 0.5 ? 1 : -1) * 0.7 + std::sin(2 * M_PI * f * t) * 0.3) * std::exp(-3.2 * t);
+            }
+            const size_t n = 5512; // the first quarter second
+            const double fundamental = test_audio::tone_power(x, 0, n, f, 22050);
+            EXPECT_NEAR(fundamental, test_audio::tone_power(naive, 0, n, f, 22050), 0.05 * fundamental)
+                << "the same level";
+            double worst = 0, worst_naive = 0;
+            for (int k = 1; k * f < 3 * 22050; ++k) {
+                const double h = k * f, alias = std::fabs(h - 22050 * std::round(h / 22050));
+                if (h < 11025 || alias > 5000) continue;
+                bool on_a_harmonic = false;
+                for (int j = 1; j * f < 11025; ++j) on_a_harmonic = on_a_harmonic || std::fabs(j * f - alias) < 30;
+                if (on_a_harmonic) continue;
+                worst = std::max(worst, test_audio::tone_power(x, 0, n, alias, 22050) / fundamental);
+                worst_naive = std::max(worst_naive, test_audio::tone_power(naive, 0, n, alias, 22050) / fundamental);
+            }
+            const char* what = voice == SoundSynth::Voice::ARP ? "saw" : "square";
+            EXPECT_LT(10 * std::log10(worst), -48) << what << " at " << f;
+            EXPECT_LT(worst, worst_naive / 100) << what << " at " << f << ": 20 dB under the naive wave";
+        }
+}

@@ -94,6 +94,11 @@ void Canvas::_emit(Vec2 p, Color c, Vec2 uv) {
         {float(q.x), float(q.y), float(c.r), float(c.g), float(c.b), float(c.a), float(uv.x), float(uv.y)});
 }
 
+void Canvas::_emit_raw(Vec2 q, Color c, Vec2 uv, Vec2 extrude) {
+    out_.vertices.push_back({float(q.x), float(q.y), float(c.r), float(c.g), float(c.b), float(c.a), float(uv.x),
+                             float(uv.y), float(extrude.x), float(extrude.y)});
+}
+
 void Canvas::_index(uint32_t base, uint32_t i0, uint32_t i1, uint32_t i2) {
     out_.indices.insert(out_.indices.end(), {base + i0, base + i1, base + i2});
     out_.batches.back().index_count += 3;
@@ -112,20 +117,133 @@ void Canvas::add_triangles(const std::vector<Vertex>& verts, const std::vector<u
 
 void Canvas::draw_polygon(const std::vector<Vec2>& points, Color color, const TextureRef& texture,
                           const std::vector<Vec2>& uvs) {
-    draw_polygon_colors(points, std::vector<Color>(points.size(), color), texture, uvs);
+    _fill(points, {color}, texture, uvs);
 }
 
 void Canvas::draw_polygon_colors(const std::vector<Vec2>& points, const std::vector<Color>& colors,
                                  const TextureRef& texture, const std::vector<Vec2>& uvs) {
-    if (points.size() < 3) return;
-    auto tris = triangulate_polygon(points);
-    if (tris.empty()) return;
-    uint32_t base = _begin(texture, points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        Color c = i < colors.size() ? colors[i] : (colors.empty() ? Color{} : colors.back());
-        _emit(points[i], c, i < uvs.size() ? uvs[i] : Vec2{});
+    _fill(points, colors.empty() ? std::vector<Color>{Color{}} : colors, texture, uvs);
+}
+
+namespace {
+
+// The texture coordinate at p, continued from the triangle (a, b, c) of a polygon's outline: an
+// edge's fringe takes the picture on across the edge instead of smearing its last texel.
+Vec2 uv_beyond(Vec2 p, Vec2 a, Vec2 b, Vec2 c, Vec2 ua, Vec2 ub, Vec2 uc) {
+    const Vec2 ab = a - b, cb = c - b, pb = p - b;
+    const double det = ab.cross(cb);
+    if (std::fabs(det) < 1e-9) return ub;
+    const double alpha = pb.cross(cb) / det, beta = ab.cross(pb) / det;
+    return ub + (ua - ub) * alpha + (uc - ub) * beta;
+}
+
+// The offset from a corner that lies w_prev beyond the edge before it and w_next beyond the edge
+// after it (along their outward normals): a mitre, shortened at sharp corners so that a spike's
+// fringe does not run away from it.
+Vec2 corner_offset(Vec2 n_prev, Vec2 n_next, double w_prev, double w_next) {
+    const double det = n_prev.cross(n_next), longest = std::max(std::fabs(w_prev), std::fabs(w_next));
+    Vec2 o = n_next * w_next;
+    if (std::fabs(det) > 1e-6)
+        o = Vec2{w_prev * n_next.y - w_next * n_prev.y, n_prev.x * w_next - n_next.x * w_prev} / det;
+    const double len = o.length(), cap = 3.0 * longest;
+    return len > cap ? o * (cap / len) : o;
+}
+
+bool on_whole_pixels(double v) { return std::fabs(v - std::round(v)) < 1e-3; }
+
+} // namespace
+
+// A filled outline with an antialiased edge, the way immediate-mode UIs do it: each edge is pulled
+// in by half a pixel and a ring of vertices at alpha 0 is laid half a pixel outside, so the edge
+// ramps across one pixel of the output centred where it was. An edge that runs along whole pixels
+// is already as sharp as the grid and keeps no fringe: rectangles stay exact and tiles keep
+// meeting edge to edge. Shapes thinner than two pixels pull in less, so they never turn inside out.
+void Canvas::_fill(const std::vector<Vec2>& points, const std::vector<Color>& colors, const TextureRef& texture,
+                   const std::vector<Vec2>& uvs) {
+    const size_t given = points.size();
+    if (given < 3) return;
+    auto& q = fill_points_;
+    auto& src = fill_source_;
+    q.clear();
+    src.clear();
+    for (size_t i = 0; i < given; ++i) {
+        Vec2 p = xf_.apply(points[i]);
+        if (!q.empty() && q.back().distance_to(p) < 1e-6) continue;
+        q.push_back(p);
+        src.push_back(i);
     }
+    while (q.size() > 1 && q.front().distance_to(q.back()) < 1e-6) {
+        q.pop_back();
+        src.pop_back();
+    }
+    const size_t n = q.size();
+    if (n < 3) return;
+    const double area = signed_area(q);
+    if (std::fabs(area) < 1e-9) return;
+    auto tris = triangulate_polygon(q);
+    if (tris.empty()) return;
+    auto colour = [&](size_t i) { return src[i] < colors.size() ? colors[src[i]] : colors.back(); };
+    auto uv = [&](size_t i) { return src[i] < uvs.size() ? uvs[src[i]] : Vec2{}; };
+
+    // Per edge (from point i to i + 1): whether it keeps a fringe.
+    auto& soft = fill_soft_;
+    soft.assign(n, antialiased_ ? 1 : 0);
+    bool any_soft = false;
+    for (size_t i = 0; i < n && antialiased_; ++i) {
+        const Vec2 a = q[i], b = q[(i + 1) % n];
+        const bool column = std::fabs(a.x - b.x) < 1e-6 && on_whole_pixels(a.x);
+        const bool row = std::fabs(a.y - b.y) < 1e-6 && on_whole_pixels(a.y);
+        if (column || row) soft[i] = 0;
+        any_soft = any_soft || soft[i];
+    }
+    if (!any_soft) {
+        uint32_t base = _begin(texture, n);
+        for (size_t i = 0; i < n; ++i) _emit_raw(q[i], colour(i), uv(i));
+        for (size_t i = 0; i + 2 < tris.size(); i += 3) _index(base, tris[i], tris[i + 1], tris[i + 2]);
+        return;
+    }
+    double perimeter = 0;
+    for (size_t i = 0; i < n; ++i) perimeter += q[i].distance_to(q[(i + 1) % n]);
+    // About a quarter of the thickness (2 area / perimeter), at most half the fringe; a little less
+    // still, since a scaled-down view widens the fringe in the item's units.
+    const double inset = std::min(0.5 * FRINGE, 0.4 * std::fabs(area) / perimeter);
+    const double outward = area > 0 ? 1.0 : -1.0;
+    auto& normal = fill_normals_;
+    normal.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 d = (q[(i + 1) % n] - q[i]).normalized();
+        normal[i] = Vec2{d.y, -d.x} * outward;
+    }
+    const bool textured = texture && !uvs.empty();
+    uint32_t base = _begin(texture, 2 * n);
+    auto& outer = fill_outer_;
+    auto& outer_uv = fill_outer_uv_;
+    outer.resize(n);
+    outer_uv.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t prev = (i + n - 1) % n, next = (i + 1) % n;
+        const double in_prev = soft[prev] ? inset : 0, in_next = soft[i] ? inset : 0;
+        const double out_prev = soft[prev] ? FRINGE - inset : 0, out_next = soft[i] ? FRINGE - inset : 0;
+        // The offsets are per output pixel; the drawing scales them (see Vertex::ex).
+        const Vec2 in = -corner_offset(normal[prev], normal[i], in_prev, in_next);
+        outer[i] = corner_offset(normal[prev], normal[i], out_prev, out_next);
+        Vec2 uv_in = uv(i);
+        outer_uv[i] = uv(i);
+        if (textured) {
+            uv_in = uv_beyond(q[i] + in, q[prev], q[i], q[next], uv(prev), uv(i), uv(next));
+            outer_uv[i] = uv_beyond(q[i] + outer[i], q[prev], q[i], q[next], uv(prev), uv(i), uv(next));
+        }
+        _emit_raw(q[i], colour(i), uv_in, in);
+    }
+    for (size_t i = 0; i < n; ++i) _emit_raw(q[i], colour(i).with_alpha(0), outer_uv[i], outer[i]);
     for (size_t i = 0; i + 2 < tris.size(); i += 3) _index(base, tris[i], tris[i + 1], tris[i + 2]);
+    const uint32_t ring = static_cast<uint32_t>(n);
+    for (uint32_t i = 0; i < ring; ++i) {
+        if (!soft[i]) continue;
+        const uint32_t j = (i + 1) % ring;
+        _index(base, i, ring + i, ring + j);
+        _index(base, i, ring + j, j);
+    }
 }
 
 // A polyline as a strip of quads with mitred joints (mitres limited), plus feathered fringes.
@@ -218,12 +336,18 @@ void Canvas::draw_arc(Vec2 center, double radius, double a0, double a1, int coun
 
 static int circle_segments(double radius) { return std::clamp(int(std::ceil(radius * 0.9)), 12, 96); }
 
+// Sides enough that the polygon strays at most a quarter pixel from the circle: once the edge is
+// antialiased more would not show, and the small discs (crumbs, sparks) are many.
+static int disc_segments(double radius) {
+    if (radius <= 0.25) return 4;
+    return std::clamp(int(std::ceil(PI / std::acos(1.0 - 0.25 / radius))), 6, 96);
+}
+
 void Canvas::draw_circle(Vec2 center, double radius, Color color) {
-    int n = circle_segments(radius);
-    uint32_t base = _begin(nullptr, n + 1);
-    _emit(center, color, {});
-    for (int i = 0; i < n; ++i) _emit(center + Vec2::from_angle(TAU * i / n) * radius, color, {});
-    for (int i = 0; i < n; ++i) _index(base, 0, 1 + i, 1 + (i + 1) % n);
+    int n = antialiased_ ? disc_segments(radius) : circle_segments(radius);
+    std::vector<Vec2> pts(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) pts[static_cast<size_t>(i)] = center + Vec2::from_angle(TAU * i / n) * radius;
+    _fill(pts, {color}, nullptr, {});
 }
 
 void Canvas::draw_circle_outline(Vec2 center, double radius, Color color, double width, bool antialiased) {
@@ -236,13 +360,7 @@ void Canvas::draw_circle_outline(Vec2 center, double radius, Color color, double
 void Canvas::draw_rect(const Rect2& r, Color color, bool filled, double width) {
     Vec2 a = r.position, b = r.end();
     if (filled) {
-        uint32_t base = _begin(nullptr, 4);
-        _emit(a, color, {});
-        _emit({b.x, a.y}, color, {});
-        _emit(b, color, {});
-        _emit({a.x, b.y}, color, {});
-        _index(base, 0, 1, 2);
-        _index(base, 0, 2, 3);
+        _fill({a, {b.x, a.y}, b, {a.x, b.y}}, {color}, nullptr, {});
     } else {
         _thick_polyline({a, {b.x, a.y}, b, {a.x, b.y}}, {color}, width, false, true);
     }

@@ -22,6 +22,9 @@ struct Vertex {
     float x, y;
     float r, g, b, a;
     float u, v;
+    // A fringe vertex of an antialiased fill: moved by this much per pixel of the output when the
+    // list is drawn, so the fringe is one output pixel wide at any scale.
+    float ex = 0, ey = 0;
 };
 
 // A run of triangles that share a texture (or none) and a blend mode.
@@ -48,7 +51,15 @@ enum class HAlign { LEFT, CENTER, RIGHT };
 
 class Canvas {
 public:
-    explicit Canvas(DrawList& out, BlendMode blend = BlendMode::MIX) : out_(out), blend_(blend) {}
+    explicit Canvas(DrawList& out, BlendMode blend = BlendMode::MIX)
+        : out_(out), blend_(blend), antialiased_(fills_antialiased_) {}
+    // Whether new canvases antialias their fills (on unless turned off): the scene benchmark's
+    // way of measuring what the fringes cost in a real frame.
+    static void set_fill_antialiasing(bool on) { fills_antialiased_ = on; }
+
+    // Width of the feathered fringe that antialiases filled shapes (polygons, discs, rectangles),
+    // in pixels of the output.
+    static constexpr double FRINGE = 1.0;
 
     // Filled polygon; concave outlines are ear-clipped, convex ones fanned. uvs in 0..1 of the texture.
     void draw_polygon(const std::vector<Vec2>& points, Color color, const TextureRef& texture = nullptr,
@@ -80,6 +91,9 @@ public:
     void draw_set_transform(Vec2 position, double rotation = 0.0, Vec2 scale = {1, 1});
     void draw_set_transform_matrix(const Transform2D& xf) { xf_ = xf; }
     void set_blend(BlendMode blend) { blend_ = blend; }
+    // Filled shapes are antialiased by a fringe of FRINGE px (on by default). Turn it off for
+    // pieces that tile an area edge to edge: their shared edges would each fade and show a seam.
+    void set_antialiased(bool on) { antialiased_ = on; }
 
     // Low level: triangles in local coordinates (already transformed by the current transform).
     void add_triangles(const std::vector<Vertex>& verts, const std::vector<uint32_t>& idx, const TextureRef& tex);
@@ -87,6 +101,9 @@ public:
 private:
     uint32_t _begin(const TextureRef& tex, size_t vertex_count);
     void _emit(Vec2 p, Color c, Vec2 uv);
+    void _emit_raw(Vec2 q, Color c, Vec2 uv, Vec2 extrude = {}); // q already transformed
+    void _fill(const std::vector<Vec2>& points, const std::vector<Color>& colors, const TextureRef& texture,
+               const std::vector<Vec2>& uvs);
     void _index(uint32_t base, uint32_t i0, uint32_t i1, uint32_t i2);
     void _thick_polyline(const std::vector<Vec2>& pts, const std::vector<Color>& cols, double width, bool aa,
                          bool closed);
@@ -94,6 +111,12 @@ private:
     DrawList& out_;
     BlendMode blend_;
     Transform2D xf_;
+    bool antialiased_ = true;
+    static inline bool fills_antialiased_ = true;
+    // Scratch of _fill, kept between shapes so recording a drawing does not allocate per shape.
+    std::vector<Vec2> fill_points_, fill_outer_, fill_outer_uv_, fill_normals_;
+    std::vector<size_t> fill_source_;
+    std::vector<char> fill_soft_;
 };
 
 // Triangulates a simple polygon (either winding) into index triples; empty when degenerate.

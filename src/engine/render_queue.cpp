@@ -94,8 +94,11 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
         Transform2D xf = view_xf * e.xf;
         size_t vstart = out.vertices.size();
         double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
+        // Item units per output pixel, for the fringes of antialiased fills.
+        const double scale = xf.scale_factor();
+        const float k = scale > 1e-9 ? float(fringe_ / scale) : 0.0f;
         for (const Vertex& v : list.vertices) {
-            Vec2 p = xf.apply({v.x, v.y});
+            Vec2 p = xf.apply({v.x + v.ex * k, v.y + v.ey * k});
             minx = std::min(minx, p.x);
             maxx = std::max(maxx, p.x);
             miny = std::min(miny, p.y);

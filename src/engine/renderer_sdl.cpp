@@ -29,7 +29,11 @@ public:
         SDL_RendererInfo info;
         if (SDL_GetRendererInfo(r_, &info) == 0) name_ = info.name;
         stats_.view_pixels = view.x * view.y;
+        queue_.set_fringe(fringe());
     }
+    // SDL's software rasteriser snaps vertices to whole pixels: a fringe of one pixel would often
+    // fall between pixel centres and vanish, one and a half always leaves a soft pixel.
+    double fringe() const { return accelerated_ ? 1.0 : 1.5; }
     ~SdlRenderer() override {
         for (auto& [tex, sdl] : registry_->live) {
             SDL_DestroyTexture(sdl);
@@ -310,6 +314,7 @@ private:
         FrameGeometry geo;
         RenderStats st;
         RenderQueue q;
+        q.set_fringe(fringe());
         // The viewport's children, in its own coordinates.
         q.build(&vp, Transform2D{}, Rect2{0, 0, double(vp.width), double(vp.height)}, geo, st);
         SDL_SetRenderTarget(r_, target);

@@ -125,6 +125,8 @@ public:
     void _act(Action action);
     void _tap();
     bool _handle_buttons(eng::Vec2 position);
+    // The touch area of the pause or the sound button, around its text.
+    eng::Rect2 _button_area(const eng::Label* button) const;
     void _toggle_pause();
     // Sound off or on, as the sound button does; remembered for the next launch.
     void _toggle_mute();
@@ -268,6 +270,7 @@ public:
     eng::Label* suppli_label = nullptr;
     eng::Label* pause_button = nullptr;
     eng::Label* mute_button = nullptr;
+    eng::ColorRect* pause_veil = nullptr;   // dims the view for as long as the game is paused
     eng::Label* multiplier_label = nullptr; // popped by the combo when the multiplier rises
     eng::ColorRect* boost_track = nullptr;
     eng::ColorRect* boost_bar = nullptr;
@@ -293,11 +296,14 @@ public:
     eng::CanvasItem* _build_menu();
     eng::CanvasItem* _build_game_over();
     void _show_menu(bool visible);
+    // Moves the announcements and a pothole prompt to the game-over card's free bands (or back).
+    void _make_room_on_card(bool over);
     eng::CanvasItem* menu_root = nullptr;
     eng::Label* menu_board = nullptr;
     eng::Label* menu_top[3] = {nullptr, nullptr, nullptr};
     eng::Label* menu_first = nullptr;
     eng::Label* menu_more = nullptr;
+    double menu_band_left = 0; // where the menu's last two lines and their tap band begin
     eng::CanvasItem* over_root = nullptr;
     eng::Label* over_title = nullptr;
     eng::Label* over_score = nullptr;
@@ -333,7 +339,7 @@ public:
 
     // ---- the sound player (sound/game_sound.cpp); everything else calls it directly
     void _create_audio();
-    void _dev_sound_switches(); // "dumpsfx"
+    void _dev_sound_switches(); // "dumpsfx", "recordaudio"
     std::unique_ptr<GameAudio> audio;
 
     // ---- progress and missions (save/game_progress.cpp)

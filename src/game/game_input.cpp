@@ -129,7 +129,7 @@ void Game::_tap() {
     case State::INTRO: _skip_intro(); break;
     case State::MENU:
         if (f > layout::MENU_NAME_BAND_TOP && f < layout::MENU_NAME_BAND_BOTTOM) _open_name_entry();
-        else if (f > layout::MENU_BOARD_BAND_TOP) _show_world_board(true);
+        else if (f > layout::MENU_BOARD_BAND_TOP && _last_tap.x >= menu_band_left) _show_world_board(true);
         else _start_run();
         break;
     case State::PLAYING: _start_wheelie(); break;
@@ -140,12 +140,13 @@ void Game::_tap() {
     }
 }
 
+eng::Rect2 Game::_button_area(const eng::Label* button) const {
+    return {button->position + layout::BUTTON_TOUCH.position, layout::BUTTON_TOUCH.size};
+}
+
 bool Game::_handle_buttons(Vec2 p) {
-    auto hit = [p](Vec2 at, Vec2 size) { return eng::Rect2{at, size}.has_point(p); };
-    auto hit_button = [&hit](const eng::Label* button) {
-        return hit(button->position + layout::BUTTON_TOUCH.position, layout::BUTTON_TOUCH.size);
-    };
-    if ((state == State::PLAYING || state == State::PAUSED) && pause_button && hit_button(pause_button)) {
+    if ((state == State::PLAYING || state == State::PAUSED) && pause_button &&
+        _button_area(pause_button).has_point(p)) {
         _toggle_pause();
         return true;
     }
@@ -156,7 +157,7 @@ bool Game::_handle_buttons(Vec2 p) {
         _start_sbro();
         return true;
     }
-    if (mute_button && hit_button(mute_button)) {
+    if (mute_button && _button_area(mute_button).has_point(p)) {
         _toggle_mute();
         return true;
     }
@@ -178,11 +179,13 @@ void Game::_toggle_pause() {
         state = State::PAUSED;
         audio->set_paused(true);
         if (pause_button) pause_button->set_text(eng::tr("▶ RIPRENDI"));
+        if (pause_veil) pause_veil->visible = true;
         announce("PAUSA", Palette::NEON_CYAN);
     } else if (state == State::PAUSED) {
         state = State::PLAYING;
         audio->set_paused(false);
         if (pause_button) pause_button->set_text(eng::tr("❚❚ PAUSA"));
+        if (pause_veil) pause_veil->visible = false;
     }
 }
 

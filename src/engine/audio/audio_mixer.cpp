@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/detail/audio_limiter.hpp"
+#include "engine/detail/audio_recorder.hpp"
 #include "engine/detail/audio_voice.hpp"
 #include "engine/detail/spsc_ring.hpp"
 #include "engine/log.hpp"
@@ -18,19 +20,12 @@ using detail::Voice;
 namespace {
 
 constexpr size_t QUEUE_SIZE = 1024;
+constexpr size_t RECORD_RING = size_t(1) << 17; // frames: over 2.5 s at 48 kHz between two updates
 constexpr int SCRATCH_FRAMES = 1024;
 constexpr double SMOOTHING_SECONDS = 0.004; // volume and mute changes glide, so they never click
 constexpr double TAIL_SECONDS = 0.005;      // fade-out of a voice that is cut off or paused
 
 double db_to_linear(double db) { return db <= -200.0 ? 0.0 : std::pow(10.0, db / 20.0); }
-
-// Above 0.8 the sum bends smoothly toward 1 instead of clipping hard when many effects pile up.
-inline float soft_limit(float x) {
-    const float a = std::fabs(x);
-    if (a <= 0.8f) return x;
-    const float y = 0.8f + 0.2f * std::tanh((a - 0.8f) / 0.2f);
-    return x < 0 ? -y : y;
-}
 
 } // namespace
 
@@ -75,6 +70,7 @@ struct AudioMixer::Impl {
     double pending_frames = 0.0;
     std::vector<float> scratch = std::vector<float>(SCRATCH_FRAMES * CHANNELS);
     bool master_muted_main = false;
+    double master_db_main = 0.0;
     bool mix_without_device = false;
 
     // --- shared ---
@@ -82,10 +78,22 @@ struct AudioMixer::Impl {
     detail::SpscRing<Command, QUEUE_SIZE> ring;
     std::atomic<uint64_t> processed_seq{0};
     std::atomic<bool> master_muted{false};
+    std::atomic<float> master_level{1.0f};
+
+    // Recording: the audio thread copies what it renders into the ring, the main thread writes it.
+    AudioRecorder recorder;
+    struct Frame {
+        float left = 0, right = 0;
+    };
+    static_assert(sizeof(Frame) == CHANNELS * sizeof(float), "frames are written as they lie");
+    std::atomic<bool> tap{false};
+    detail::SpscRing<Frame, RECORD_RING> tapped;
+    std::vector<Frame> tap_out = std::vector<Frame>(4096);
 
     // --- audio thread (or the caller of mix_into when there is no device) ---
     std::array<Voice, MAX_PLAYERS> voices;
     float master_gain = 1.0f;
+    detail::PeakLimiter limiter;
     float smoothing = 0.0f;
     int tail_frames = 0;
 
@@ -97,6 +105,7 @@ struct AudioMixer::Impl {
         rate = new_rate;
         smoothing = static_cast<float>(1.0 - std::exp(-1.0 / (SMOOTHING_SECONDS * rate)));
         tail_frames = std::clamp(static_cast<int>(TAIL_SECONDS * rate), 1, detail::TAIL_MAX);
+        limiter.configure(rate);
         pending_frames = 0.0;
     }
 
@@ -156,14 +165,29 @@ struct AudioMixer::Impl {
                 s.ended_gen.store(v.gen, std::memory_order_release);
             s.position.store(v.pos, std::memory_order_relaxed);
         }
-        const float target = master_muted.load(std::memory_order_relaxed) ? 0.0f : 1.0f;
+        const float target =
+            master_muted.load(std::memory_order_relaxed) ? 0.0f : master_level.load(std::memory_order_relaxed);
         float g = master_gain;
         for (int f = 0; f < frames; ++f) {
             g += (target - g) * smoothing;
-            out[2 * f] = soft_limit(out[2 * f] * g);
-            out[2 * f + 1] = soft_limit(out[2 * f + 1] * g);
+            out[2 * f] *= g;
+            out[2 * f + 1] *= g;
         }
         master_gain = std::fabs(target - g) < 1e-6f ? target : g;
+        limiter.process(out, frames);
+        if (tap.load(std::memory_order_relaxed))
+            for (int f = 0; f < frames && tapped.push({out[2 * f], out[2 * f + 1]}); ++f) {}
+    }
+
+    // Main thread: writes what the audio thread tapped, in whole frames.
+    void write_tapped() {
+        for (;;) {
+            size_t n = 0;
+            while (n < tap_out.size() && tapped.pop(tap_out[n])) ++n;
+            if (n == 0) return;
+            recorder.write(&tap_out[0].left, n);
+            if (n < tap_out.size()) return;
+        }
     }
 
     // Without a device and without a listener: every voice moves on exactly as render() would move
@@ -281,7 +305,10 @@ bool AudioMixer::open(bool headless, int headless_rate) {
     return m.device != 0;
 }
 
-void AudioMixer::close() { impl_->close_device(); }
+void AudioMixer::close() {
+    impl_->close_device();
+    stop_recording();
+}
 
 bool AudioMixer::has_device() const { return impl_->device != 0; }
 
@@ -312,6 +339,16 @@ void AudioMixer::set_bus_mute(std::string_view bus, bool muted) {
     impl_->master_muted.store(muted);
 }
 
+void AudioMixer::set_master_volume_db(double db) {
+    if (std::isnan(db)) return;
+    impl_->master_db_main = db;
+    impl_->master_level.store(static_cast<float>(db_to_linear(db)));
+}
+
+double AudioMixer::master_volume_db() const { return impl_->master_db_main; }
+
+int AudioMixer::output_delay_frames() const { return impl_->limiter.latency(); }
+
 bool AudioMixer::is_bus_muted(std::string_view bus) const { return bus == "Master" && impl_->master_muted_main; }
 
 void AudioMixer::update(double delta) {
@@ -324,13 +361,37 @@ void AudioMixer::update(double delta) {
         m.pending_frames = std::min(m.pending_frames, static_cast<double>(m.rate));
         while (m.pending_frames >= 1.0) {
             int n = static_cast<int>(std::min<double>(m.pending_frames, SCRATCH_FRAMES));
-            if (m.mix_without_device) m.render(m.scratch.data(), n);
+            if (m.mix_without_device || m.recorder.is_open()) m.render(m.scratch.data(), n);
             else m.skip(n);
             m.pending_frames -= n;
+            m.write_tapped();
         }
     }
+    m.write_tapped();
     m.collect_retired();
 }
+
+bool AudioMixer::start_recording(const std::string& path) {
+    Impl& m = *impl_;
+    stop_recording();
+    if (!m.recorder.open(path, m.rate, CHANNELS)) return false;
+    m.tap.store(true);
+    return true;
+}
+
+void AudioMixer::stop_recording() {
+    Impl& m = *impl_;
+    if (!m.recorder.is_open()) return;
+    m.tap.store(false);
+    if (m.device != 0) {
+        SDL_LockAudioDevice(m.device); // the callback has finished pushing
+        SDL_UnlockAudioDevice(m.device);
+    }
+    m.write_tapped();
+    m.recorder.close();
+}
+
+bool AudioMixer::recording() const { return impl_->recorder.is_open(); }
 
 void AudioMixer::set_mix_without_device(bool mix) { impl_->mix_without_device = mix; }
 
@@ -342,6 +403,7 @@ void AudioMixer::mix_into(float* out, int frames) {
     }
     impl_->flush_backlog();
     impl_->render(out, frames);
+    impl_->write_tapped();
     impl_->collect_retired();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/audio/audio_clip.hpp"
@@ -79,6 +80,12 @@ public:
     // The only bus is "Master"; other names are ignored (and read as not muted).
     void set_bus_mute(std::string_view bus, bool muted);
     bool is_bus_muted(std::string_view bus) const;
+    // The level of the bus "Master" (0 dB at first), in front of its peak limiter, which keeps
+    // every sample under -1.5 dBFS by looking 1.5 ms ahead (so the output lags by as much).
+    void set_master_volume_db(double db);
+    double master_volume_db() const;
+    // Frames by which the output lags what the players play: the limiter's lookahead.
+    int output_delay_frames() const;
 
     // Once a frame from the main thread: frees clips the audio thread no longer reads and, without
     // a device, plays the players on by delta seconds (so clips end in game time).
@@ -87,6 +94,14 @@ public:
     // Without a device, update() moves the players on without mixing their samples, since nobody
     // hears them; true mixes them anyway (into a scratch buffer), for whoever taps the output.
     void set_mix_without_device(bool mix);
+
+    // Developer aid: from now on every frame of the output is also written to a WAV file (32-bit
+    // float stereo at the output rate) until stop_recording() or close(). Without a device the
+    // players are then mixed, as if someone listened. False, with a warning, when the file cannot
+    // be made.
+    bool start_recording(const std::string& path);
+    void stop_recording();
+    bool recording() const;
 
     // Renders frames of interleaved stereo into out: exactly what the device callback does. Only
     // for a mixer without a device (tests, benchmarks); with a device running it writes silence.

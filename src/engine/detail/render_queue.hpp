@@ -39,6 +39,8 @@ public:
     void build(Node* root, const Transform2D& view_xf, Rect2 cull_rect, FrameGeometry& out, RenderStats& stats,
                int interface_layer = INT_MAX);
     const std::vector<SubViewport*>& viewports() const { return viewports_; }
+    // How wide antialiased fills' fringes are drawn, in output pixels.
+    void set_fringe(double pixels) { fringe_ = pixels; }
 
 private:
     struct Entry {
@@ -53,6 +55,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<SubViewport*> viewports_;
     size_t order_ = 0;
+    double fringe_ = 1.0;
 };
 
 } // namespace eng

@@ -24,6 +24,7 @@ void Game::_start_run() {
     state = State::PLAYING;
     _show_menu(false);
     if (over_root) over_root->visible = false;
+    _make_room_on_card(false);
 
     static_cast<RunState&>(*this) = RunState{};
     _reset_mission();
@@ -63,6 +64,7 @@ void Game::_game_over() {
     if (state != State::PLAYING) return;
     state = State::OVER;
     elapsed = 0;
+    _make_room_on_card(true);
     audio->play("crash");
     audio->stop_nitro_now();
     _kill_nitro();

@@ -34,6 +34,7 @@ public:
         // Two rings (edge to the middle, the middle to nothing) give the falloff a soft shoulder.
         const double grow[3] = {0, SPREAD * 0.45, SPREAD};
         const double alpha[3] = {shadow.a, shadow.a * 0.3, 0};
+        c.set_antialiased(false); // the band's quads meet edge to edge and fade out on their own
         for (int ring = 0; ring < 2; ++ring) {
             auto inner = DrawUtils::round_rect(plate.grown(grow[ring]), RADIUS + grow[ring]);
             auto outer = DrawUtils::round_rect(plate.grown(grow[ring + 1]), RADIUS + grow[ring + 1]);
@@ -44,6 +45,7 @@ public:
                 c.draw_polygon_colors({inner[i], outer[i], outer[j], inner[j]}, {ci, co, co, ci});
             }
         }
+        c.set_antialiased(true);
         DrawUtils::fill_round_rect(c, plate, {0.78, 0.09, 0.1}, RADIUS);
         DrawUtils::stroke_round_rect(c, plate, {1.0, 0.83, 0.35}, 7, RADIUS);
     }
@@ -94,6 +96,11 @@ void Game::_build_hud() {
         return r;
     };
 
+    // Under every HUD element, the announcements included: while paused the view is dimmed a
+    // little, a steady sign that lasts after "PAUSA" has faded.
+    pause_veil = hud_root->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.4});
+    pause_veil->name = "pause_veil";
+    pause_veil->visible = false;
     notices = _make_notices();
     score_label = add(96, Palette::PAPER, {76, 120}, "score_label");
     best_label = add(38, Palette::NEON_CYAN.with_alpha(0.9), {80, 240}, "best_label");

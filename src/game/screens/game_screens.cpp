@@ -76,6 +76,14 @@ eng::CanvasItem* Game::_build_menu() {
     menu_first->visible = false;
     menu_more = board_line(42, Palette::NEON_CYAN, layout::MENU_MORE_LINE, 64);
     menu_more->set_text(eng::tr("VEDI I PRIMI 100 IN CLASSIFICA"));
+    // The last two lines share the bottom of the screen with the sound button: they, and the tap
+    // band above 0.905 that opens the board, begin right of its touch area, with their texts
+    // centred in the width that is left, so that neither covers or catches the other.
+    menu_band_left = mute_button ? _button_area(mute_button).end().x + 20 : 0;
+    for (eng::Label* line : {menu_first, menu_more}) {
+        line->full_width = false;
+        line->set_box({menu_band_left, line->position.y}, {screen.x - menu_band_left - 20, line->size().y});
+    }
     _refresh_menu_board();
     return card;
 }
@@ -105,6 +113,22 @@ eng::CanvasItem* Game::_build_game_over() {
 
 void Game::_show_menu(bool visible) {
     if (menu_root) menu_root->visible = visible;
+}
+
+// Where announcements and the pothole prompt stand in a run (0.3 and 0.4 of the height) the card
+// has its title and score. On the card they move to its free bands, at their own sizes: the
+// announcements (unlocks, the world rank) stack above the title, three of them ending above it; a
+// prompt left over from the run stands between the arrival line and the invitation, its 160 px
+// ending 20 px above the invitation (at 0.8).
+void Game::_make_room_on_card(bool over) {
+    constexpr double NOTICES_Y = 0.3, OVER_NOTICES_Y = 0.115;
+    constexpr double PROMPT_Y = 0.4, PROMPT_H = 160, INVITATION_Y = 0.8;
+    if (notices) notices->position.y = (over ? OVER_NOTICES_Y : NOTICES_Y) * screen.y;
+    if (!hud_root) return;
+    const double prompt_shift = (INVITATION_Y - PROMPT_Y) * screen.y - PROMPT_H - 20;
+    for (auto& child : hud_root->children())
+        if (auto* prompt = dynamic_cast<eng::CanvasItem*>(child.get()); prompt && prompt->name == "tutorial")
+            prompt->position.y = over ? prompt_shift : 0.0;
 }
 
 } // namespace zelmor

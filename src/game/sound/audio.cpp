@@ -20,6 +20,7 @@ double linear_to_db(double gain) { return 20.0 * std::log10(gain); }
 } // namespace
 
 GameAudio::GameAudio(eng::AudioMixer& mixer) : _mixer(mixer) {
+    _mixer.set_master_volume_db(MASTER_DB);
     _music = _mixer.create_player();
     _nitro = _mixer.create_player();
     _engine = _mixer.create_player();

@@ -16,6 +16,10 @@ class GameAudio {
 public:
     static constexpr int RATE = 22050;
     static constexpr int SFX_PLAYERS = 6;
+    // The level of the whole output: a minute of riding reaches about -16 LUFS, the loudness of
+    // mobile games, while the master limiter keeps true peaks under -1 dBTP. Every clip keeps its
+    // level relative to the others.
+    static constexpr double MASTER_DB = 6.5;
     static constexpr double MUSIC_GAIN = 0.26;
     static constexpr double ENGINE_GAIN = 0.22;
     static constexpr double NITRO_SILENT_DB = -60.0;

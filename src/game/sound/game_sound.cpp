@@ -1,4 +1,7 @@
-// Where the game makes its sound player; everything else calls the player directly.
+// Where the game makes its sound player and its sound switches; everything else calls the player
+// directly.
+#include <filesystem>
+
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/log.hpp"
 #include "game/game.hpp"
@@ -17,6 +20,10 @@ void Game::_create_audio() {
 }
 
 void Game::_dev_sound_switches() {
+    // "recordaudio": everything the mixer sends out, from start-up to the end, into mix.wav in
+    // the user data directory (headless too, in game time); tools/loudness reads it.
+    if (has_switch("recordaudio") && app_.audio())
+        app_.audio()->start_recording((std::filesystem::path(app_.user_data_dir()) / "mix.wav").string());
     if (!has_switch("dumpsfx")) return;
     audio->dump_clips(app_.user_data_dir());
     app_.tree().quit(0);

@@ -14,6 +14,22 @@ namespace {
 
 double frac(double x) { return x - std::floor(x); }
 
+// The PolyBLEP residual: what turns a unit step at phase 0 into a band-limited one, spread over
+// the sample before and the sample after it.
+double blep(double phase, double step) {
+    if (phase < step) {
+        const double x = phase / step;
+        return x + x - x * x - 1.0;
+    }
+    if (phase > 1.0 - step) {
+        const double x = (phase - 1.0) / step;
+        return x * x + x + x + 1.0;
+    }
+    return 0.0;
+}
+
+constexpr long EDGE_SAMPLES = static_cast<long>(SoundSynth::EDGE * SoundSynth::RATE + 0.5);
+
 } // namespace
 
 eng::AudioClip SoundSynth::wav(const Samples& samples, bool loop) {
@@ -34,6 +50,21 @@ SoundSynth::Samples SoundSynth::samples_of(const eng::AudioClip& clip) {
     return out;
 }
 
+double SoundSynth::edge_gain(long k, long n, bool fade_in) {
+    const long len = std::min(EDGE_SAMPLES, n / 2);
+    const long from_end = n - 1 - k;
+    double g = 1.0;
+    if (fade_in && k < len) g = 0.5 - 0.5 * std::cos(eng::PI * static_cast<double>(k) / len);
+    if (from_end < len) g = std::min(g, 0.5 - 0.5 * std::cos(eng::PI * static_cast<double>(from_end) / len));
+    return g;
+}
+
+double SoundSynth::saw(double phase, double step) { return 2.0 * phase - 1.0 - blep(phase, step); }
+
+double SoundSynth::square(double phase, double step) {
+    return (phase < 0.5 ? 1.0 : -1.0) + blep(phase, step) - blep(frac(phase + 0.5), step);
+}
+
 eng::AudioClip SoundSynth::tones(const std::vector<Tone>& seq, double level) {
     double total = 0.0;
     for (const Tone& t : seq) total += t.dur;
@@ -46,7 +77,7 @@ eng::AudioClip SoundSynth::tones(const std::vector<Tone>& seq, double level) {
             const double t = static_cast<double>(k) / RATE;
             const double env = std::exp(-14.0 * t);
             const double wave = std::sin(TAU * tone.freq * t) + 0.3 * std::sin(2.0 * TAU * tone.freq * t);
-            buf[pos] = wave * 0.4 * env * level;
+            buf[pos] = wave * 0.4 * env * level * edge_gain(k, n);
         }
     }
     return wav(buf, false);
@@ -101,17 +132,18 @@ void SoundSynth::add_voice(Samples& buf, Voice voice, double start, double lengt
         const long idx = first + k;
         if (idx < 0 || idx >= static_cast<long>(buf.size())) continue;
         const double t = static_cast<double>(k) / RATE;
+        const double phase = frac(freq * t), step = freq / RATE;
         double v = 0.0;
         switch (voice) {
-        case Voice::BASS: {
-            const double square = frac(freq * t) < 0.5 ? 1.0 : -1.0;
-            v = (square * 0.7 + std::sin(TAU * freq * t) * 0.3) * std::exp(-3.2 * t);
+        case Voice::BASS:
+            v = (square(phase, step) * 0.7 + std::sin(TAU * freq * t) * 0.3) * std::exp(-3.2 * t) * edge_gain(k, n);
             break;
-        }
-        case Voice::ARP: v = (frac(freq * t) * 2.0 - 1.0) * std::exp(-11.0 * t); break;
+        case Voice::ARP: v = saw(phase, step) * std::exp(-11.0 * t) * edge_gain(k, n); break;
         case Voice::KICK:
-            // The momentary factor multiplies f*t itself, which gives the falling thump.
-            v = std::sin(TAU * freq * (1.0 + 5.0 * std::exp(-34.0 * t)) * t) * std::exp(-15.0 * t);
+            // The momentary factor multiplies f*t itself, which gives the falling thump. It rises
+            // from zero on its own; only its end is faded.
+            v = std::sin(TAU * freq * (1.0 + 5.0 * std::exp(-34.0 * t)) * t) * std::exp(-15.0 * t) *
+                edge_gain(k, n, false);
             break;
         case Voice::HAT: v = rng.randf_range(-1.0, 1.0) * std::exp(-90.0 * t); break;
         }
