@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "engine/canvas.hpp"
 #include "engine/node.hpp"
@@ -122,6 +123,8 @@ public:
     bool has_capture() const { return captured_.has_value(); }
     const std::optional<Image>& captured() const { return captured_; }
     void set_captured(Image img) { captured_ = std::move(img); }
+    // The picture moved out; the viewport still counts as captured, so it is not drawn again.
+    Image take_captured() { return captured_ ? std::exchange(*captured_, Image()) : Image(); }
 
     // Renderer-side target.
     void* gpu_target = nullptr;

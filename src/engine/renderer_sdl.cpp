@@ -138,6 +138,8 @@ private:
         if (!tex) return nullptr;
         SDL_Texture* sdl = nullptr;
         if (tex->gpu_owner == serial_ && tex->gpu_handle) sdl = static_cast<SDL_Texture*>(tex->gpu_handle);
+        // Dropped pixels cannot have changed since their upload.
+        if (sdl && !tex->has_pixels()) return sdl;
         const Image& img = tex->image();
         if (img.empty()) return nullptr;
         if (!sdl) {
@@ -172,6 +174,11 @@ private:
             tex->gpu_opaque = alpha == 255;
             SDL_UpdateTexture(sdl, nullptr, upload_.data(), img.width() * 4);
             tex->gpu_version = img.version();
+            // A window's pictures live in the backend from now on; off-screen renderers (tests,
+            // screenshots) keep them, as their pixels are often read.
+            if (window_) tex->drop_pixels();
+            // A road tile's worth of scratch is not worth keeping between the rare large uploads.
+            if (upload_.size() > LARGE_UPLOAD) std::vector<Uint32>().swap(upload_);
         }
         return sdl;
     }
@@ -343,6 +350,7 @@ private:
     RenderQueue queue_;
     FrameGeometry frame_;
     std::vector<SDL_Vertex> sdl_verts_, expanded_;
+    static constexpr size_t LARGE_UPLOAD = 1024 * 1024;
     std::vector<Uint32> upload_;
     std::vector<SubViewport*> targets_;
     TextureRef white_ = Texture::from_image(Image(1, 1, {1, 1, 1, 1}));
