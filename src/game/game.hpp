@@ -223,7 +223,7 @@ public:
     std::vector<StripNode> strips;
     // Every road variant fits (four tiles); the strips, one pair per district, are what would grow.
     eng::PictureCache _road_cache{40u << 20};      // "lanes-cobbles"
-    eng::PictureCache _strip_cache{20u << 20};     // "style-facade-far"
+    eng::PictureCache _strip_cache{8u << 20};      // "style-facade-far": the pairs on screen and next, and some
     std::set<const eng::Texture*> _setts_textures; // the road pictures that show cobbles
     eng::TextureRef _pending_road_tex;
     bool _baking = false;

@@ -19,8 +19,9 @@ eng::Co<eng::TextureRef> Baker::bake(eng::App& app, eng::Node* host, std::unique
     if (!v) co_return eng::Texture::from_image(eng::Image(std::max(1, width), std::max(1, height), HEADLESS_FILL));
     auto tex = eng::Texture::from_image(v->take_captured());
     v->queue_free();
-    // A large read-back leaves the allocator holding its buffers' pages otherwise.
-    if (tex->byte_size() >= (4u << 20)) eng::return_free_memory();
+    // A read-back's buffers (and the drawer's recording) leave the allocator holding their pages
+    // otherwise; bakes are rare (start-up, a new district), so the trim costs nothing that shows.
+    eng::return_free_memory();
     co_return tex;
 }
 
