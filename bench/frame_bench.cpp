@@ -1,6 +1,7 @@
 // The cost of a frame: the game's frame step headless, and a whole menu frame drawn by the
 // software renderer off screen (and, under a display, by the window's renderer), each beside the
-// same draw calls issued straight to SDL. Counters: overdraw (pixels drawn / view pixels).
+// same draw calls issued straight to SDL (the same calls, blend modes included; the benchmarks'
+// CPU time is the main thread's). Counters: overdraw (pixels drawn / view pixels).
 //   build/frame_bench                       off screen and headless
 //   xvfb-run -a build/frame_bench           also the window's (accelerated where possible) renderer
 #include <benchmark/benchmark.h>
@@ -30,6 +31,8 @@ struct Scene {
         o.seed = 1;
         o.user_data = temp_dir();
         o.game_args = {"menu"}; // no intro film over the scene
+        // Both sides at full resolution: the automatic scale would make the comparison drift.
+        o.render_scale = 1.0;
         // The window takes its default size (85 % of the display's height at 9:16).
         app = std::make_unique<eng::App>(o, zelmor::app_info(), display);
         game = app->tree().set_root(std::make_unique<zelmor::Game>(*app));

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/app.hpp"
+#include "engine/frame_stats.hpp"
 #include "engine/renderer.hpp"
 #include "engine/scene_tree.hpp"
 #include "game/app_info.hpp"
@@ -37,8 +39,10 @@ std::string temp_dir() {
     return p.string();
 }
 
-std::unique_ptr<eng::App> make_app(eng::App::Display display, bool window) {
+// scale: a fixed render scale for the world; none lets the game choose it as frames go.
+std::unique_ptr<eng::App> make_app(eng::App::Display display, bool window, std::optional<double> scale = std::nullopt) {
     eng::Options o;
+    o.render_scale = scale;
     o.headless = !window;
     o.fixed_fps = 60;
     o.seed = 7;
@@ -87,7 +91,7 @@ void fill_the_road(zelmor::Game& g) {
         }
 }
 
-void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g) {
+void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double settle_ms = 0) {
     fill_the_road(g);
     // The road stays this busy for the whole measurement: the props are put back where they were
     // laid before every frame, or they would drive off screen and leave an empty road to measure.
@@ -96,6 +100,7 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g) {
         if (p) laid[p.id()] = p->position;
     int frame = 0;
     double ms = 0;
+    std::vector<double> frame_ms;
     for (auto _ : state) {
         for (auto& p : g.props)
             if (auto it = laid.find(p.id()); p && it != laid.end()) p->position = it->second;
@@ -103,9 +108,18 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g) {
         if (frame % 90 == 0) g.explosion({540, 600});
         auto t0 = std::chrono::steady_clock::now();
         app.step_frame(1.0 / 60);
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ms += took;
+        frame_ms.push_back(took);
         ++frame;
     }
+    // The automatic scale's first seconds are its search: the figures are of the frames after it.
+    size_t settled = 0;
+    for (double run = 0; settled < frame_ms.size() / 2 && run < settle_ms; ++settled) run += frame_ms[settled];
+    frame_ms.erase(frame_ms.begin(), frame_ms.begin() + std::ptrdiff_t(settled));
+    state.counters["p50_ms"] = eng::FrameStats::quantile(frame_ms, 0.5);
+    state.counters["p99_ms"] = eng::FrameStats::quantile(frame_ms, 0.99);
+    state.counters["scale"] = app.render_scale();
     const auto& st = app.renderer().stats();
     state.counters["overdraw"] = st.overdraw();
     state.counters["batches"] = double(st.batches);
@@ -132,8 +146,8 @@ void BM_BusyFrameWindow(benchmark::State& state) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
-    eng::Canvas::set_fill_antialiasing(state.range(0) != 0);
-    auto app = make_app(eng::App::Display::AUTO, true);
+    eng::Canvas::set_fill_antialiasing(state.range(1) != 0);
+    auto app = make_app(eng::App::Display::AUTO, true, state.range(0) / 100.0);
     if (!app->error().empty()) {
         state.SkipWithError(app->error().c_str());
         return;
@@ -142,7 +156,32 @@ void BM_BusyFrameWindow(benchmark::State& state) {
     busy_frames(state, *app, *g);
     eng::Canvas::set_fill_antialiasing(true);
 }
-BENCHMARK(BM_BusyFrameWindow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// The world at a fixed render scale (the first argument, in hundredths), with the fills' smooth
+// edges (the second argument 1) or without them (0).
+BENCHMARK(BM_BusyFrameWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->Args({100, 1})
+    ->Args({75, 1})
+    ->Args({50, 1})
+    ->Args({100, 0});
+
+// The game choosing the scale from its own frame times, as in a window without --render-scale:
+// where it settles after some 20 s, and the frames' median and p99 after its first 8 s.
+void BM_BusyFrameWindowAutoScale(benchmark::State& state) {
+    if (!have_display()) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    auto app = make_app(eng::App::Display::AUTO, true);
+    if (!app->error().empty()) {
+        state.SkipWithError(app->error().c_str());
+        return;
+    }
+    auto* g = start(*app);
+    busy_frames(state, *app, *g, 8000);
+}
+BENCHMARK(BM_BusyFrameWindowAutoScale)->Unit(benchmark::kMillisecond)->MinTime(20.0);
 
 // The four road pictures baked at start-up, from the first request to the last read-back.
 void BM_PrebakeRoads(benchmark::State& state) {

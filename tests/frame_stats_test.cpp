@@ -35,7 +35,8 @@ TEST(FrameStats, OneLinePerSecondOfRealTime) {
         if (stats.add({wall, 0.25, 0.5, 1.5}, now, 0.75, 123.4)) lines.push_back(stats.last().line());
     }
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "t=1 fps=100 p50=10.0 p99=10.0 max=10.0 step=0.2 walk=0.5 submit=1.5 scale=0.75 mem=123");
+    EXPECT_EQ(lines[0],
+              "t=1 fps=100 p50=10.0 p99=10.0 max=10.0 step=0.2 walk=0.5 submit=1.5 scale=0.75 mem=123 over=0");
     // The hitch ends the second four frames early and is its worst frame.
-    EXPECT_EQ(lines[1], "t=2 fps=96 p50=10.0 p99=50.0 max=50.0 step=0.2 walk=0.5 submit=1.5 scale=0.75 mem=123");
+    EXPECT_EQ(lines[1], "t=2 fps=96 p50=10.0 p99=50.0 max=50.0 step=0.2 walk=0.5 submit=1.5 scale=0.75 mem=123 over=1");
 }

@@ -1,5 +1,6 @@
 // The road: its four baked pictures and their markings, the seam between two tiles, the tiles'
 // wrap and the textures they take, the repaint ahead of a lane change and the cobbles under the rider.
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -49,14 +50,14 @@ const Route::Leg& leg_named(const std::string& road) {
 TEST(RoadPictures, FourPrebakedTexturesWithTheirMarkingsAndASeamlessSeam) {
     GameHarness h(HarnessOptions{.draw = true});
     h.finish_startup();
-    std::vector<std::string> keys;
-    for (const auto& [k, _] : h->_road_cache) keys.push_back(k);
+    std::vector<std::string> keys = h->_road_cache.names();
+    std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, (std::vector<std::string>{"2-0", "2-1", "3-0", "3-1"}));
     EXPECT_EQ(h->_setts_textures,
-              (std::set<const eng::Texture*>{h->_road_cache["2-1"].get(), h->_road_cache["3-1"].get()}));
+              (std::set<const eng::Texture*>{h->_road_cache.get("2-1").get(), h->_road_cache.get("3-1").get()}));
 
-    const eng::Image& two = h->_road_cache["2-0"]->image();
-    const eng::Image& three = h->_road_cache["3-0"]->image();
+    const eng::Image& two = h->_road_cache.get("2-0")->image();
+    const eng::Image& three = h->_road_cache.get("3-0")->image();
     ASSERT_EQ(two.width(), 900);
     ASSERT_EQ(two.height(), 2520);
     const double dash = RoadTile::fitted(2520, 330);
@@ -99,20 +100,20 @@ TEST(RoadTiles, WrapAboveTheOtherTileAndTakeThePendingPicture) {
     ASSERT_EQ(tiles.size(), 2u);
     tiles[0]->position.y = 3779;
     tiles[1]->position.y = 3779 - 2520;
-    h->_pending_road_tex = h->_road_cache["3-0"];
+    h->_pending_road_tex = h->_road_cache.get("3-0");
     h->_scroll_scenery(2);
     EXPECT_DOUBLE_EQ(tiles[0]->position.y, 3781 - 5040);
-    EXPECT_EQ(tiles[0]->texture(), h->_road_cache["3-0"]) << "took the pending picture as it wrapped";
-    EXPECT_NE(tiles[1]->texture(), h->_road_cache["3-0"]) << "the tile on screen kept its own";
+    EXPECT_EQ(tiles[0]->texture(), h->_road_cache.get("3-0")) << "took the pending picture as it wrapped";
+    EXPECT_NE(tiles[1]->texture(), h->_road_cache.get("3-0")) << "the tile on screen kept its own";
     EXPECT_DOUBLE_EQ(tiles[1]->position.y - tiles[0]->position.y, 2520) << "right above the other";
 }
 
 TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {
     GameHarness h;
     h.start_run();
-    for (auto* t : h->road_tiles) t->set_texture(h->_road_cache["3-1"]);
+    for (auto* t : h->road_tiles) t->set_texture(h->_road_cache.get("3-1"));
     h->_start_run();
-    for (auto* t : h->road_tiles) EXPECT_EQ(t->texture(), h->_road_cache["2-0"]);
+    for (auto* t : h->road_tiles) EXPECT_EQ(t->texture(), h->_road_cache.get("2-0"));
 }
 
 TEST(RoadTiles, RepaintChoosesTheHighestTileWellAheadOfTheRider) {
@@ -127,9 +128,9 @@ TEST(RoadTiles, RepaintChoosesTheHighestTileWellAheadOfTheRider) {
     tiles[1]->position.y = 76;
     eng::CanvasItem* tile = h->_repaint_offscreen_tile(3);
     EXPECT_EQ(tile, tiles[1]);
-    EXPECT_EQ(tiles[1]->texture(), h->_road_cache["3-0"]);
-    EXPECT_EQ(tiles[0]->texture(), h->_road_cache["2-0"]) << "the tile under the rider is left alone";
-    EXPECT_EQ(h->_pending_road_tex, h->_road_cache["3-0"]);
+    EXPECT_EQ(tiles[1]->texture(), h->_road_cache.get("3-0"));
+    EXPECT_EQ(tiles[0]->texture(), h->_road_cache.get("2-0")) << "the tile under the rider is left alone";
+    EXPECT_EQ(h->_pending_road_tex, h->_road_cache.get("3-0"));
 }
 
 TEST(RoadTiles, CobblesRumbleOnlyOnceTheCobbledTileReachesTheRider) {
@@ -141,7 +142,7 @@ TEST(RoadTiles, CobblesRumbleOnlyOnceTheCobbledTileReachesTheRider) {
     h->road_tiles[0]->position.y = 1400;
     h->road_tiles[1]->position.y = 1400 - 2520;
     h->_rebake_road(leg_named("PIAZZA SEMPIONE"));
-    EXPECT_EQ(h->_pending_road_tex, h->_road_cache["2-1"]) << "the lane count is still 2";
+    EXPECT_EQ(h->_pending_road_tex, h->_road_cache.get("2-1")) << "the lane count is still 2";
     EXPECT_FALSE(h->_riding_on_setts());
     double scrolled = 0;
     while (!h->_riding_on_setts() && scrolled < 6000) {

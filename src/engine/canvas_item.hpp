@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "engine/canvas.hpp"
 #include "engine/node.hpp"
@@ -15,7 +16,8 @@ struct Theme;
 
 class CanvasItem : public Node {
 public:
-    using Node::Node;
+    CanvasItem() { draw_kind_ = DrawKind::ITEM; }
+    explicit CanvasItem(std::string name_) : Node(std::move(name_)) { draw_kind_ = DrawKind::ITEM; }
 
     Vec2 position;
     double rotation = 0.0; // radians, clockwise on screen
@@ -103,8 +105,8 @@ private:
 // Draws its subtree above the world with its own offset; layers draw in order of `layer`.
 class CanvasLayer : public Node {
 public:
-    CanvasLayer() = default;
-    explicit CanvasLayer(int layer_) : layer(layer_) {}
+    CanvasLayer() { draw_kind_ = DrawKind::LAYER; }
+    explicit CanvasLayer(int layer_) : layer(layer_) { draw_kind_ = DrawKind::LAYER; }
     int layer = 1;
     Vec2 offset;
 };
@@ -113,7 +115,7 @@ public:
 // `capture_after_frames` frames the renderer reads the pixels back (straight alpha) into captured().
 class SubViewport : public Node {
 public:
-    SubViewport(int w, int h) : width(w), height(h) {}
+    SubViewport(int w, int h) : width(w), height(h) { draw_kind_ = DrawKind::VIEWPORT; }
     int width, height;
     bool transparent_background = true;
     int capture_after_frames = 2;
@@ -122,6 +124,8 @@ public:
     bool has_capture() const { return captured_.has_value(); }
     const std::optional<Image>& captured() const { return captured_; }
     void set_captured(Image img) { captured_ = std::move(img); }
+    // The picture moved out; the viewport still counts as captured, so it is not drawn again.
+    Image take_captured() { return captured_ ? std::exchange(*captured_, Image()) : Image(); }
 
     // Renderer-side target.
     void* gpu_target = nullptr;

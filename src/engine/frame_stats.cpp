@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace eng {
@@ -11,8 +12,8 @@ namespace eng {
 std::string FrameSecond::line() const {
     char buf[200];
     std::snprintf(buf, sizeof buf,
-                  "t=%d fps=%d p50=%.1f p99=%.1f max=%.1f step=%.1f walk=%.1f submit=%.1f scale=%.2f mem=%.0f", t,
-                  frames, p50, p99, max, step, walk, submit, scale, mem_mb);
+                  "t=%d fps=%d p50=%.1f p99=%.1f max=%.1f step=%.1f walk=%.1f submit=%.1f scale=%.2f mem=%.0f over=%d",
+                  t, frames, p50, p99, max, step, walk, submit, scale, mem_mb, over);
     return buf;
 }
 
@@ -37,6 +38,7 @@ bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double me
     s.frames = int(walls_.size());
     s.t = int(std::lround((now_ms - start_ms_) / 1000.0));
     s.max = *std::max_element(walls_.begin(), walls_.end());
+    s.over = int(std::count_if(walls_.begin(), walls_.end(), [](double w) { return w > BUDGET_MS; }));
     s.p99 = quantile(walls_, 0.99);
     s.p50 = quantile(walls_, 0.5);
     s.busy_p99 = quantile(busy_, 0.99);
@@ -68,6 +70,12 @@ double resident_memory_mb() {
     std::fclose(f);
     if (got != 2) return 0;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+void return_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace eng

@@ -25,12 +25,14 @@ struct FrameSecond {
     double scale = 1;                      // the render scale in use
     double busy_p99 = 0;                   // 99th percentile of the frames' own work
     double mem_mb = 0;
-    // "t=12 fps=60 p50=7.9 p99=12.1 max=14.0 step=0.3 walk=0.4 submit=1.2 scale=1.00 mem=210"
+    int over = 0; // frames whose wall time ran past the 60 fps budget
+    // "t=12 fps=60 p50=7.9 p99=12.1 max=14.0 step=0.3 walk=0.4 submit=1.2 scale=1.00 mem=210 over=0"
     std::string line() const;
 };
 
 class FrameStats {
 public:
+    static constexpr double BUDGET_MS = 1000.0 / 60.0;
     // Adds a frame that ended at now_ms of real time; true when it closed a second (then last()
     // holds that second's summary).
     bool add(const FrameTimes& frame, double now_ms, double scale, double mem_mb);
@@ -53,5 +55,10 @@ double thread_cpu_ms();
 
 // The process's resident memory in MB (0 where it cannot be read).
 double resident_memory_mb();
+
+// Gives the heap's free pages back to the system. After a burst of large short-lived buffers
+// (pictures decoded at full size and scaled down, bakes read back) the allocator keeps them,
+// in whichever thread's arena they were made, for the rest of the run.
+void return_free_memory();
 
 } // namespace eng

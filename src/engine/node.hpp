@@ -81,6 +81,13 @@ public:
     // Live node count (for the developer log line).
     static size_t live_count();
 
+    // What the renderer makes of the node, known without a cast for every node of every frame.
+    enum class DrawKind : uint8_t { PLAIN, ITEM, LAYER, VIEWPORT };
+    DrawKind draw_kind() const { return draw_kind_; }
+
+protected:
+    DrawKind draw_kind_ = DrawKind::PLAIN;
+
 private:
     friend class SceneTree;
     void _attach(std::unique_ptr<Node> child);

@@ -46,18 +46,19 @@ double visible_area(Vec2 a, Vec2 b, Vec2 c, const Rect2& r) {
 
 void RenderQueue::_collect(Node* n, int layer, const Transform2D& xf, const Color& mod, bool top) {
     if (!n->visible || n->is_queued_for_deletion()) return;
-    if (!top) {
-        if (auto* vp = dynamic_cast<SubViewport*>(n)) {
-            viewports_.push_back(vp);
-            return;
-        }
+    const Node::DrawKind kind = n->draw_kind();
+    if (!top && kind == Node::DrawKind::VIEWPORT) {
+        viewports_.push_back(static_cast<SubViewport*>(n));
+        return;
     }
     Transform2D here = xf;
     Color m = mod;
-    if (auto* layer_node = dynamic_cast<CanvasLayer*>(n)) {
+    if (kind == Node::DrawKind::LAYER) {
+        auto* layer_node = static_cast<CanvasLayer*>(n);
         layer = layer_node->layer;
         here = Transform2D::make(layer_node->offset, 0, {1, 1});
-    } else if (auto* ci = dynamic_cast<CanvasItem*>(n)) {
+    } else if (kind == Node::DrawKind::ITEM) {
+        auto* ci = static_cast<CanvasItem*>(n);
         here = xf * ci->local_transform();
         m = mod * ci->modulate;
         entries_.push_back({layer, ci->effective_z(), order_++, ci, here, m * ci->self_modulate});
@@ -75,7 +76,8 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
     stats.triangles = stats.batches = stats.items = 0;
     if (!root) return;
     _collect(root, 0, Transform2D{}, Color{1, 1, 1, 1}, true);
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    // Tree order breaks every tie, so a plain sort keeps it (a stable sort takes a buffer a frame).
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         if (a.z != b.z) return a.z < b.z;
         return a.order < b.order;

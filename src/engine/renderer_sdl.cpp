@@ -58,6 +58,8 @@ public:
         Transform2D view_xf{lb.scale, 0, 0, lb.scale, lb.offset.x, lb.offset.y};
         const bool scaled = window_ && world_scale_ < 1.0;
         queue_.build(tree.root(), view_xf, Rect2{{0, 0}, out}, frame_, stats_, scaled ? interface_layer_ : INT_MAX);
+        issued_.clear();
+        replay_expanded_.clear();
         const double t1 = thread_cpu_ms();
         // Off-screen targets first.
         for (SubViewport* vp : queue_.viewports()) _render_viewport(*vp);
@@ -91,16 +93,21 @@ public:
         stats_.submit_ms = thread_cpu_ms() - t1;
     }
 
+    // The very calls the last frame made, blend modes included, so that the comparison with the
+    // engine's frame is of the engine's own work alone.
     void replay_last_frame() override {
         SDL_SetRenderTarget(r_, nullptr);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         _set_color(last_clear_);
         SDL_RenderClear(r_);
-        for (const FrameBatch& b : frame_.batches) {
-            if (b.index_count == 0) continue;
-            SDL_Texture* t = b.texture ? static_cast<SDL_Texture*>(b.texture->gpu_handle) : nullptr;
-            SDL_SetRenderDrawBlendMode(r_, b.blend == BlendMode::ADD ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-            SDL_RenderGeometry(r_, t, sdl_verts_.data(), int(sdl_verts_.size()), frame_.indices.data() + b.first_index,
-                               int(b.index_count));
+        for (const Issued& c : issued_) {
+            if (c.texture) SDL_SetTextureBlendMode(c.texture, c.mode);
+            SDL_SetRenderDrawBlendMode(r_, c.mode);
+            if (c.expanded)
+                SDL_RenderGeometry(r_, c.texture, replay_expanded_.data() + c.first, int(c.count), nullptr, 0);
+            else
+                SDL_RenderGeometry(r_, c.texture, sdl_verts_.data(), int(sdl_verts_.size()),
+                                   frame_.indices.data() + c.first, int(c.count));
         }
         if (window_) SDL_RenderPresent(r_);
     }
@@ -142,6 +149,8 @@ private:
         if (!tex) return nullptr;
         SDL_Texture* sdl = nullptr;
         if (tex->gpu_owner == serial_ && tex->gpu_handle) sdl = static_cast<SDL_Texture*>(tex->gpu_handle);
+        // Dropped pixels cannot have changed since their upload.
+        if (sdl && !tex->has_pixels()) return sdl;
         const Image& img = tex->image();
         if (img.empty()) return nullptr;
         if (!sdl) {
@@ -176,6 +185,11 @@ private:
             tex->gpu_opaque = alpha == 255;
             SDL_UpdateTexture(sdl, nullptr, upload_.data(), img.width() * 4);
             tex->gpu_version = img.version();
+            // A window's pictures live in the backend from now on; off-screen renderers (tests,
+            // screenshots) keep them, as their pixels are often read.
+            if (window_) tex->drop_pixels();
+            // A road tile's worth of scratch is not worth keeping between the rare large uploads.
+            if (upload_.size() > LARGE_UPLOAD) std::vector<Uint32>().swap(upload_);
         }
         return sdl;
     }
@@ -245,6 +259,10 @@ private:
                     expanded_.push_back(sv);
                 }
                 SDL_RenderGeometry(r_, t, expanded_.data(), int(expanded_.size()), nullptr, 0);
+                if (&geo == &frame_) {
+                    issued_.push_back({t, SDL_BLENDMODE_ADD, true, replay_expanded_.size(), expanded_.size()});
+                    replay_expanded_.insert(replay_expanded_.end(), expanded_.begin(), expanded_.end());
+                }
                 continue;
             }
             SDL_BlendMode mode = b.blend == BlendMode::ADD ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -256,6 +274,7 @@ private:
             SDL_SetRenderDrawBlendMode(r_, mode);
             SDL_RenderGeometry(r_, t, sdl_verts_.data(), int(sdl_verts_.size()), geo.indices.data() + b.first_index,
                                int(b.index_count));
+            if (&geo == &frame_) issued_.push_back({t, mode, false, b.first_index, b.index_count});
         }
     }
 
@@ -348,6 +367,16 @@ private:
     RenderQueue queue_;
     FrameGeometry frame_;
     std::vector<SDL_Vertex> sdl_verts_, expanded_;
+    // The last frame's calls, for replay_last_frame().
+    struct Issued {
+        SDL_Texture* texture;
+        SDL_BlendMode mode;
+        bool expanded; // its vertices in replay_expanded_, else indices into the frame's
+        size_t first, count;
+    };
+    std::vector<Issued> issued_;
+    std::vector<SDL_Vertex> replay_expanded_;
+    static constexpr size_t LARGE_UPLOAD = 1024 * 1024;
     std::vector<Uint32> upload_;
     std::vector<SubViewport*> targets_;
     TextureRef white_ = Texture::from_image(Image(1, 1, {1, 1, 1, 1}));

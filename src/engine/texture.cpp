@@ -1,12 +1,16 @@
 #include "engine/texture.hpp"
 
+#include "engine/log.hpp"
+
 namespace eng {
 
 namespace {
 size_t texture_count = 0;
 }
 
-Texture::Texture(Image image) : image_(std::move(image)) { ++texture_count; }
+Texture::Texture(Image image) : image_(std::move(image)), width_(image_.width()), height_(image_.height()) {
+    ++texture_count;
+}
 
 Texture::~Texture() {
     if (gpu_handle && gpu_release) gpu_release(gpu_handle);
@@ -15,10 +19,33 @@ Texture::~Texture() {
 
 size_t Texture::live_count() { return texture_count; }
 
+void Texture::_restore() const {
+    if (has_pixels() || !remake_) return;
+    std::optional<Image> img = remake_();
+    if (img && img->width() == width_ && img->height() == height_) image_ = std::move(*img);
+    else log_warning("a %dx%d picture could not be made again", width_, height_);
+}
+
+const Image& Texture::image() const {
+    _restore();
+    return image_;
+}
+
+Image& Texture::mutable_image() {
+    _restore();
+    return image_;
+}
+
+void Texture::drop_pixels() {
+    if (can_drop_pixels()) image_ = Image();
+}
+
 TextureRef Texture::load(const std::string& path) {
     auto img = Image::load(path);
     if (!img) return nullptr;
-    return from_image(std::move(*img));
+    auto tex = from_image(std::move(*img));
+    tex->set_remake([path] { return Image::load(path); });
+    return tex;
 }
 
 } // namespace eng

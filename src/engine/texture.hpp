@@ -1,9 +1,12 @@
 // A picture that can be drawn. Holds its pixels on the CPU; the renderer uploads them on first
-// use and again whenever the picture changes (image().version()).
+// use and again whenever the picture changes (image().version()). A picture that can be made again
+// (read from its file, computed, or baked again by its owner) may drop its pixels once a window
+// renderer holds them, so it is not held twice.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/image.hpp"
 
@@ -20,15 +23,30 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     static TextureRef from_image(Image image) { return std::make_shared<Texture>(std::move(image)); }
-    // Loads a PNG or JPEG file; nullptr (and a warning) when it cannot be read.
+    // Loads a PNG or JPEG file; nullptr (and a warning) when it cannot be read. The file is read
+    // again should the pixels be needed after they were dropped.
     static TextureRef load(const std::string& path);
 
-    int width() const { return image_.width(); }
-    int height() const { return image_.height(); }
+    // The size stays known when the pixels are dropped.
+    int width() const { return width_; }
+    int height() const { return height_; }
     Vec2 size() const { return {double(width()), double(height())}; }
-    const Image& image() const { return image_; }
+    size_t byte_size() const { return size_t(width_) * size_t(height_) * 4; }
+    // Makes dropped pixels again first, where the texture knows how; empty when it does not.
+    const Image& image() const;
     // Changing the pixels: call touch() on the image afterwards (set_pixel does it itself).
-    Image& mutable_image() { return image_; }
+    Image& mutable_image();
+
+    // How to make the pixels again; with it, they may be dropped once uploaded.
+    void set_remake(std::function<std::optional<Image>()> remake) { remake_ = std::move(remake); }
+    // The owner bakes it again when it is lost(): the pixels may be dropped once uploaded.
+    void set_rebakeable(bool on) { rebakeable_ = on; }
+    bool can_drop_pixels() const { return remake_ || rebakeable_; }
+    bool has_pixels() const { return !image_.empty(); }
+    // Renderers: the pixels are held by the backend now. Does nothing unless can_drop_pixels().
+    void drop_pixels();
+    // Neither pixels nor a renderer's copy nor a way to make it again: only its owner can help.
+    bool lost() const { return !has_pixels() && !remake_ && !gpu_handle; }
 
     // Renderer-side data: opaque to everyone else. The releaser runs when the texture goes.
     void* gpu_handle = nullptr;
@@ -40,7 +58,12 @@ public:
     static size_t live_count();
 
 private:
-    Image image_;
+    void _restore() const;
+
+    mutable Image image_;
+    int width_ = 0, height_ = 0;
+    std::function<std::optional<Image>()> remake_;
+    bool rebakeable_ = false;
 };
 
 } // namespace eng

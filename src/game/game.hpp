@@ -16,6 +16,7 @@
 #include "engine/app.hpp"
 #include "engine/canvas_item.hpp"
 #include "engine/label.hpp"
+#include "engine/picture_cache.hpp"
 #include "engine/task.hpp"
 #include "engine/tween.hpp"
 #include "game/art/palette.hpp"
@@ -236,9 +237,10 @@ public:
     double side_strip_width() const { return std::max(150.0, (screen.x - road_width()) / 2); }
     std::vector<eng::Sprite*> road_tiles; // textured rectangles centred on their position
     std::vector<StripNode> strips;
-    std::map<std::string, eng::TextureRef> _road_cache;  // "lanes-cobbles"
-    std::map<std::string, eng::TextureRef> _strip_cache; // "style-facade-far"
-    std::set<const eng::Texture*> _setts_textures;       // the road pictures that show cobbles
+    // Every road variant fits (four tiles); the strips, one pair per district, are what would grow.
+    eng::PictureCache _road_cache{40u << 20};      // "lanes-cobbles"
+    eng::PictureCache _strip_cache{8u << 20};      // "style-facade-far": the pairs on screen and next, and some
+    std::set<const eng::Texture*> _setts_textures; // the road pictures that show cobbles
     eng::TextureRef _pending_road_tex;
     bool _baking = false;
     const Route::Leg* _road_leg = nullptr; // the leg the road was last made for

@@ -79,7 +79,10 @@ Light& light(double spread, bool start_if_missing) {
 
 eng::TextureRef Beam::light_texture(double spread) {
     Light& l = light(spread, false);
-    if (!l.texture) l.texture = eng::Texture::from_image(l.image.valid() ? l.image.get() : light_image(spread));
+    if (!l.texture) {
+        l.texture = eng::Texture::from_image(l.image.valid() ? l.image.get() : light_image(spread));
+        l.texture->set_remake([spread] { return light_image(spread); });
+    }
     l.image = {};
     return l.texture;
 }

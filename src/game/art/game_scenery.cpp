@@ -102,13 +102,17 @@ void Game::_build_scenery() {
 
 eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles) {
     const std::string key = road_key(lanes, cobbles);
-    if (auto it = _road_cache.find(key); it != _road_cache.end()) co_return it->second;
+    if (eng::TextureRef cached = _road_cache.get(key)) co_return cached;
     auto tile = std::make_unique<RoadTile>();
     tile->configure(road_width(), tile_height(), lanes);
     tile->set_cobbles(cobbles);
     const int w = int(road_width()), h = int(tile_height());
     eng::TextureRef tex = co_await Baker::bake(app_, this, std::move(tile), w, h, {w / 2.0, h / 2.0});
-    _road_cache[key] = tex;
+    if (!_road_cache.on_evict)
+        _road_cache.on_evict = [this](const std::string&, const eng::TextureRef& gone) {
+            _setts_textures.erase(gone.get());
+        };
+    _road_cache.put(key, tex);
     if (cobbles) _setts_textures.insert(tex.get());
     co_return tex;
 }
@@ -145,14 +149,14 @@ eng::Task Game::_rebake(const Route::Leg* leg) {
         char key[96];
         std::snprintf(key, sizeof key, "%s-%s-%d", leg->skyline.c_str(), leg->facade.to_hex().c_str(), far ? 1 : 0);
         eng::TextureRef tex;
-        if (auto it = _strip_cache.find(key); it != _strip_cache.end()) {
-            tex = it->second;
+        if (eng::TextureRef cached = _strip_cache.get(key)) {
+            tex = cached;
         } else {
             auto strip = std::make_unique<BuildingStrip>();
             strip->configure(sw, th, far, seed);
             strip->restyle(leg->skyline, leg->facade, leg->haze, seed);
             tex = co_await Baker::bake(app_, this, std::move(strip), int(sw), int(th), {int(sw) / 2.0, int(th) / 2.0});
-            _strip_cache[key] = tex;
+            _strip_cache.put(key, tex);
         }
         for (StripNode& s : strips)
             if (s.far == far) s.node->set_texture(tex);
@@ -168,8 +172,8 @@ void Game::_show_pending_road() {
 eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
     if (!_road_leg) return nullptr;
     const std::string key = road_key(count, is_cobbled(*_road_leg));
-    auto it = _road_cache.find(key);
-    if (it == _road_cache.end()) {
+    eng::TextureRef cached = _road_cache.get(key);
+    if (!cached) {
         // Never after the prebake; should it happen, bake now and let the caller ask again.
         struct Job {
             static eng::Task run(Game* game, int lanes, bool cobbles) { co_await game->_road_texture(lanes, cobbles); }
@@ -182,8 +186,8 @@ eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
     for (eng::Sprite* tile : road_tiles)
         if (tile->position.y + half <= limit && (!best || tile->position.y < best->position.y)) best = tile;
     if (!best) return nullptr;
-    best->set_texture(it->second);
-    _pending_road_tex = it->second;
+    best->set_texture(cached);
+    _pending_road_tex = cached;
     return best;
 }
 

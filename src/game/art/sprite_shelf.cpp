@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "engine/frame_stats.hpp"
 #include "engine/image.hpp"
 #include "engine/log.hpp"
 #include "game/app_info.hpp"
@@ -17,10 +18,12 @@ namespace {
 struct Decoded {
     std::optional<eng::Image> image;
     double aspect = 0;
+    double drawn_width = 0;
 };
 
 Decoded decode_image(const std::string& relative, double drawn_width) {
     Decoded d;
+    d.drawn_width = drawn_width;
     auto img = eng::Image::load(asset_path(relative));
     if (!img || img->width() <= 0) return d;
     d.aspect = double(img->height()) / img->width();
@@ -28,6 +31,14 @@ Decoded decode_image(const std::string& relative, double drawn_width) {
     if (w > 0 && img->width() > w) *img = img->resized(w, std::max(1, int(std::lround(w * d.aspect))));
     d.image = std::move(img);
     return d;
+}
+
+// The texture reads its file again should it need the pixels after a window took them.
+eng::TextureRef make_texture(const std::string& relative, Decoded& d) {
+    if (!d.image) return nullptr;
+    auto tex = eng::Texture::from_image(std::move(*d.image));
+    tex->set_remake([relative, w = d.drawn_width] { return decode_image(relative, w).image; });
+    return tex;
 }
 
 struct Shelf {
@@ -40,8 +51,8 @@ struct Shelf {
         for (auto& [rel, d] : pending.get()) {
             SpriteShelf::Sprite s;
             s.aspect = d.aspect;
-            if (d.image) s.texture = eng::Texture::from_image(std::move(*d.image));
-            else eng::log_warning("sprite missing: %s (drawn as a plain shape)", rel.c_str());
+            s.texture = make_texture(rel, d);
+            if (!s.texture) eng::log_warning("sprite missing: %s (drawn as a plain shape)", rel.c_str());
             sprites.emplace(rel, std::move(s));
         }
     }
@@ -62,6 +73,8 @@ void SpriteShelf::preload(std::vector<Request> requests) {
         std::map<std::string, Decoded> out;
         for (const Request& r : requests)
             if (!out.count(r.relative)) out.emplace(r.relative, decode_image(r.relative, r.drawn_width));
+        // The full-size decodes and their scaling buffers are gone: hand their pages back.
+        eng::return_free_memory();
         return out;
     });
 }
@@ -70,7 +83,7 @@ SpriteShelf::Sprite SpriteShelf::decode(const std::string& relative, double draw
     Decoded d = decode_image(relative, drawn_width);
     Sprite s;
     s.aspect = d.aspect;
-    if (d.image) s.texture = eng::Texture::from_image(std::move(*d.image));
+    s.texture = make_texture(relative, d);
     return s;
 }
 

@@ -1,0 +1,88 @@
+// Baked pictures within a budget: the least recently used go first, never one a sprite in the
+// scene still draws; a picture whose pixels were dropped is made again or reported lost.
+#include <gtest/gtest.h>
+
+#include "engine/canvas_item.hpp"
+#include "engine/picture_cache.hpp"
+
+using eng::Image;
+using eng::PictureCache;
+using eng::Texture;
+using eng::TextureRef;
+
+namespace {
+
+// 100 x 100 pictures: 40 000 bytes each.
+TextureRef picture() { return Texture::from_image(Image(100, 100, {1, 0, 0, 1})); }
+constexpr size_t ONE = 40000;
+
+} // namespace
+
+TEST(PictureCache, ForgetsTheLeastRecentlyUsedButNeverWhatTheFrameDraws) {
+    PictureCache cache(3 * ONE);
+    std::vector<std::string> evicted;
+    cache.on_evict = [&](const std::string& name, const TextureRef&) { evicted.push_back(name); };
+    eng::Node root;
+    auto* sprite = root.make_child<eng::Sprite>("on_screen");
+
+    cache.put("a", picture());
+    cache.put("b", picture());
+    cache.put("c", picture());
+    sprite->set_texture(cache.get("a")); // the oldest, but on screen
+    cache.get("b");                      // used again: c is now the least recent of the rest
+    cache.put("d", picture());
+    EXPECT_EQ(evicted, (std::vector<std::string>{"c"}));
+    EXPECT_EQ(cache.names(), (std::vector<std::string>{"d", "b", "a"}));
+    EXPECT_EQ(cache.bytes(), 3 * ONE);
+
+    // Everything else held too: the cache goes over its budget rather than drop a drawn picture.
+    std::vector<TextureRef> held{cache.get("b"), cache.get("d")};
+    cache.put("e", picture());
+    EXPECT_EQ(cache.size(), 4u);
+    EXPECT_TRUE(cache.get("a"));
+
+    // Once the sprite lets go, the next trim catches up.
+    sprite->set_texture(nullptr);
+    held.clear();
+    cache.set_budget(2 * ONE);
+    EXPECT_EQ(cache.names(), (std::vector<std::string>{"a", "e"}));
+    EXPECT_EQ(cache.bytes(), 2 * ONE);
+
+    // A picture is always kept on its own, however large.
+    cache.set_budget(ONE / 2);
+    cache.put("big", picture());
+    EXPECT_EQ(cache.names(), (std::vector<std::string>{"big"}));
+}
+
+TEST(PictureCache, DroppedPixelsAreMadeAgainOrTheBakedPictureIsLost) {
+    // Pixels that can be computed again come back when read.
+    auto computed = picture();
+    int remade = 0;
+    computed->set_remake([&remade] {
+        ++remade;
+        return Image(100, 100, {0, 1, 0, 1});
+    });
+    computed->drop_pixels();
+    EXPECT_FALSE(computed->has_pixels());
+    EXPECT_EQ(computed->width(), 100) << "the size stays known";
+    EXPECT_NEAR(computed->image().get_pixel(5, 5).g, 1.0, 1e-9);
+    EXPECT_EQ(remade, 1);
+    EXPECT_FALSE(computed->lost());
+
+    // A picture nobody can make again keeps its pixels whatever a renderer asks.
+    auto plain = picture();
+    plain->drop_pixels();
+    EXPECT_TRUE(plain->has_pixels());
+
+    // A cached bake may drop them; without a renderer holding them it is lost, and a miss asks
+    // for a new bake.
+    PictureCache cache(10 * ONE);
+    cache.put("road", picture());
+    TextureRef baked = cache.get("road");
+    baked->drop_pixels();
+    EXPECT_TRUE(baked->lost());
+    baked.reset();
+    EXPECT_EQ(cache.get("road"), nullptr);
+    EXPECT_FALSE(cache.contains("road"));
+    EXPECT_EQ(cache.bytes(), 0u);
+}
