@@ -13,20 +13,30 @@ using zelmor::Game;
 using zelmor::Prop;
 using K = Prop::Kind;
 
-// A run on three lanes with 40 props placed from above the screen down to the rider. `ride_only`
-// calls the ride's own steps of a frame (prune, spawn, drive, contacts, collisions)
-// instead of the whole frame (which also scrolls the road, mixes the sound and updates the HUD).
-void run_frames(benchmark::State& state, bool ride_only) {
+// A headless game past its start-up with a run started; no intro film.
+eng::Options bench_options() {
     eng::Options opts;
     opts.headless = true;
     opts.fixed_fps = 60;
     opts.seed = 3;
     opts.user_data = "/tmp/zelmor-ride-bench";
-    opts.game_args = {"menu"}; // no intro film
-    eng::App app(opts, zelmor::app_info());
+    opts.game_args = {"menu"};
+    return opts;
+}
+
+Game* start_run(eng::App& app) {
     Game* g = app.tree().set_root(std::make_unique<Game>(app));
     for (int i = 0; i < 600 && !g->started(); ++i) app.step_frame(1.0 / 60);
     g->_start_run();
+    return g;
+}
+
+// A run on three lanes with 40 props placed from above the screen down to the rider. `ride_only`
+// calls the ride's own steps of a frame (prune, spawn, drive, contacts, collisions)
+// instead of the whole frame (which also scrolls the road, mixes the sound and updates the HUD).
+void run_frames(benchmark::State& state, bool ride_only) {
+    eng::App app(bench_options(), zelmor::app_info());
+    Game* g = start_run(app);
     g->_apply_lanes(3, false);
     g->_clear_props();
     // Traffic, ground hazards and pickups spread over the lanes and from above the screen down to
@@ -86,16 +96,8 @@ void run_frames(benchmark::State& state, bool ride_only) {
 // One handle lookup (registry find and the walk up the ancestors) in the same tree: the props of
 // a run on the road, each looked up once per pass.
 void BM_HandleLookup(benchmark::State& state) {
-    eng::Options opts;
-    opts.headless = true;
-    opts.fixed_fps = 60;
-    opts.seed = 3;
-    opts.user_data = "/tmp/zelmor-ride-bench";
-    opts.game_args = {"menu"}; // no intro film
-    eng::App app(opts, zelmor::app_info());
-    Game* g = app.tree().set_root(std::make_unique<Game>(app));
-    for (int i = 0; i < 600 && !g->started(); ++i) app.step_frame(1.0 / 60);
-    g->_start_run();
+    eng::App app(bench_options(), zelmor::app_info());
+    Game* g = start_run(app);
     g->_clear_props();
     for (int i = 0; i < 40; ++i) g->_put_on_road(Prop::make(K::CAR, i, g->lane_width()), i % 2, -1400 + i * 60.0);
     const std::vector<eng::Handle<Prop>> handles = g->props;

@@ -32,7 +32,7 @@ TEST(FrameStats, OneLinePerSecondOfRealTime) {
     for (int i = 0; i < 200 && lines.size() < 2; ++i) {
         const double wall = i == 150 ? 50.0 : 10.0;
         now += wall;
-        if (stats.add({wall, 0.25, 0.5, 1.5}, now, 0.75, 123.4)) lines.push_back(stats.last().line());
+        if (stats.add({wall, 0.25, 0.5, 1.5}, now, 0.75, [] { return 123.4; })) lines.push_back(stats.last().line());
     }
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],

@@ -260,15 +260,19 @@ void App::step_frame(double delta) {
     const auto start = std::chrono::steady_clock::now();
     _poll_events();
     delta = _record_frame(delta);
-    const double cpu0 = thread_cpu_ms();
+    // Frame times are read by the window (the render scale, the F3 overlay) and --frame-stats;
+    // a headless run without the file skips the clock reads.
+    const bool timed = window_ || frame_stats_file_;
+    const double cpu0 = timed ? thread_cpu_ms() : 0;
     http_->poll();
     tree_->step(delta);
     audio_->update(delta);
-    const double step_ms = thread_cpu_ms() - cpu0;
+    const double step_ms = timed ? thread_cpu_ms() - cpu0 : 0;
     renderer_->render(*tree_, clear_);
     ++frames_;
-    _record_frame_times(step_ms,
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (timed)
+        _record_frame_times(
+            step_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     _after_frame(delta);
     // Frames per second, measured on the real clock.
     ++fps_frames_;
@@ -288,7 +292,7 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
     const RenderStats& rs = renderer_->stats();
     FrameTimes f{now - last_present_ms_, step_ms, rs.walk_ms, rs.submit_ms, busy_ms};
     last_present_ms_ = now;
-    if (!frame_stats_.add(f, now, render_scale(), resident_memory_mb())) return;
+    if (!frame_stats_.add(f, now, render_scale(), resident_memory_mb)) return;
     // The first seconds are the start-up's bakes behind their cover: not a measure of the game.
     if (auto_scale_ && frame_stats_.last().t > 2)
         renderer_->set_world_scale(scale_chooser_.add_second(frame_stats_.last().busy_p99));

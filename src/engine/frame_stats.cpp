@@ -26,7 +26,7 @@ double FrameStats::quantile(std::vector<double>& values, double q) {
     return values[rank];
 }
 
-bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double mem_mb) {
+bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double (*memory_mb)()) {
     if (start_ms_ < 0) start_ms_ = second_start_ms_ = now_ms - f.wall;
     walls_.push_back(f.wall);
     busy_.push_back(f.busy < 0 ? f.wall : f.busy);
@@ -46,7 +46,7 @@ bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double me
     s.walk = walk_ / s.frames;
     s.submit = submit_ / s.frames;
     s.scale = scale;
-    s.mem_mb = mem_mb;
+    s.mem_mb = memory_mb ? memory_mb() : 0;
     last_ = s;
     ++seconds_;
     walls_.clear();

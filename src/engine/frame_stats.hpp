@@ -35,7 +35,8 @@ public:
     static constexpr double BUDGET_MS = 1000.0 / 60.0;
     // Adds a frame that ended at now_ms of real time; true when it closed a second (then last()
     // holds that second's summary).
-    bool add(const FrameTimes& frame, double now_ms, double scale, double mem_mb);
+    // memory_mb is asked only when a second closes: it reads a file.
+    bool add(const FrameTimes& frame, double now_ms, double scale, double (*memory_mb)());
     const FrameSecond& last() const { return last_; }
     bool has_second() const { return seconds_ > 0; }
 
