@@ -105,9 +105,11 @@ TEST_F(BoardGame, AClaimFromTheNameEntryIsStoredAndShown) {
     NameEntry* entry = (*h)->name_entry.get();
     type(*h, "ZELDA");
     h->tap(centre_of(*entry, NameEntry::OK));
-    h->step();
+    // Read at once: on loopback the reply can land in the very next frame, which closes (and
+    // frees) the entry.
     EXPECT_EQ(entry->_hint->text(), "STO CHIEDENDO AR SERVER...");
     EXPECT_EQ(entry->_hint->font_color, Palette::NEON_CYAN);
+    h->step();
     ASSERT_TRUE(step_until(*h, [&] { return !(*h)->_name_entry_open(); }));
     EXPECT_EQ((*h)->board->player_name, "ZELDA");
     const std::string file = settings();
