@@ -91,6 +91,8 @@ void fill_the_road(zelmor::Game& g) {
         }
 }
 
+constexpr int WARM_FRAMES = 30;
+
 void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double settle_ms = 0) {
     fill_the_road(g);
     // The road stays this busy for the whole measurement: the props are put back where they were
@@ -101,11 +103,21 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double
     int frame = 0;
     double ms = 0;
     std::vector<double> frame_ms;
-    for (auto _ : state) {
+    auto busy_step = [&] {
         for (auto& p : g.props)
             if (auto it = laid.find(p.id()); p && it != laid.end()) p->position = it->second;
         if (frame % 8 == 0) g._burst({g.lane_x(frame % 2), 900.0 + frame % 5 * 100}, zelmor::Palette::SODIUM);
         if (frame % 90 == 0) g.explosion({540, 600});
+    };
+    // Untimed frames first: a new window's first frames upload every picture the road shows (and a
+    // second app in one process remakes the pixels the first one's window took), which the game
+    // does once behind its cover, not in a busy run.
+    for (int i = 0; i < WARM_FRAMES; ++i, ++frame) {
+        busy_step();
+        app.step_frame(1.0 / 60);
+    }
+    for (auto _ : state) {
+        busy_step();
         auto t0 = std::chrono::steady_clock::now();
         app.step_frame(1.0 / 60);
         const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
