@@ -94,20 +94,15 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
         const DrawList& list = e.item->draw_list();
         if (list.empty() || e.modulate.a <= 0.0) continue;
         Transform2D xf = view_xf * e.xf;
-        size_t vstart = out.vertices.size();
-        double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
-        // Item units per output pixel, for the fringes of antialiased fills.
-        const double scale = xf.scale_factor();
-        const float k = scale > 1e-9 ? float(fringe_ / scale) : 0.0f;
-        for (const Vertex& v : list.vertices) {
-            Vec2 p = xf.apply({v.x + v.ex * k, v.y + v.ey * k});
-            minx = std::min(minx, p.x);
-            maxx = std::max(maxx, p.x);
-            miny = std::min(miny, p.y);
-            maxy = std::max(maxy, p.y);
-            out.vertices.push_back({float(p.x), float(p.y), float(v.r * e.modulate.r), float(v.g * e.modulate.g),
-                                    float(v.b * e.modulate.b), float(v.a * e.modulate.a), v.u, v.v});
+        if (pictures_ && list.indices.size() >= 3 * ItemPictures::MIN_TRIANGLES) {
+            if (auto pic = pictures_->picture(*e.item, list, xf)) {
+                _push_picture(*pic, xf, e.modulate, cull, view_scale, out, stats);
+                continue;
+            }
         }
+        size_t vstart = out.vertices.size();
+        const Rect2 box = append_vertices(list, xf, e.modulate, out.vertices);
+        const double minx = box.position.x, miny = box.position.y, maxx = box.end().x, maxy = box.end().y;
         if (maxx < cull.position.x || maxy < cull.position.y || minx > cull.end().x || miny > cull.end().y) {
             out.vertices.resize(vstart); // wholly outside the view
             continue;
@@ -119,7 +114,7 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
             Texture* tex = b.texture.get();
             const bool fresh = out.batches.size() == out.split_batch && split;
             if (out.batches.empty() || fresh || out.batches.back().texture != tex ||
-                out.batches.back().blend != blend) {
+                out.batches.back().blend != blend || out.batches.back().premultiplied) {
                 out.batches.push_back({tex, blend, static_cast<uint32_t>(out.indices.size()), 0});
             }
             FrameBatch& fb = out.batches.back();
@@ -138,6 +133,51 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
     }
     if (!split) mark_split();
     stats.batches = out.batches.size();
+}
+
+Rect2 RenderQueue::append_vertices(const DrawList& list, const Transform2D& xf, const Color& modulate,
+                                   std::vector<Vertex>& out) const {
+    double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
+    // Item units per output pixel, for the fringes of antialiased fills.
+    const double scale = xf.scale_factor();
+    const float k = scale > 1e-9 ? float(fringe_ / scale) : 0.0f;
+    for (const Vertex& v : list.vertices) {
+        Vec2 p = xf.apply({v.x + v.ex * k, v.y + v.ey * k});
+        minx = std::min(minx, p.x);
+        maxx = std::max(maxx, p.x);
+        miny = std::min(miny, p.y);
+        maxy = std::max(maxy, p.y);
+        out.push_back({float(p.x), float(p.y), float(v.r * modulate.r), float(v.g * modulate.g),
+                       float(v.b * modulate.b), float(v.a * modulate.a), v.u, v.v});
+    }
+    return {{minx, miny}, {maxx - minx, maxy - miny}};
+}
+
+// The picture as one quad at the item's place, tinted by its modulate (premultiplied, as the
+// picture is). A batch of its own: no other item shares its texture.
+bool RenderQueue::_push_picture(const ItemPictures::Picture& pic, const Transform2D& xf, const Color& modulate,
+                                const Rect2& cull, double view_scale, FrameGeometry& out, RenderStats& stats) {
+    const Vec2 at = xf.apply({0, 0}) + pic.offset;
+    const Vec2 size = pic.texture->size();
+    if (at.x + size.x < cull.position.x || at.y + size.y < cull.position.y || at.x > cull.end().x ||
+        at.y > cull.end().y)
+        return false;
+    ++stats.items;
+    const float a = float(modulate.a);
+    const float r = float(modulate.r) * a, g = float(modulate.g) * a, b = float(modulate.b) * a;
+    const int base = int(out.vertices.size());
+    const Vec2 corner[4] = {at, at + Vec2{size.x, 0}, at + size, at + Vec2{0, size.y}};
+    const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i)
+        out.vertices.push_back({float(corner[i].x), float(corner[i].y), r, g, b, a, u[i], v[i]});
+    out.batches.push_back({pic.texture, BlendMode::MIX, static_cast<uint32_t>(out.indices.size()), 6, true});
+    out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    for (int t = 0; t < 2; ++t) {
+        const Vec2 p0 = corner[0], p1 = corner[t + 1], p2 = corner[t + 2];
+        stats.pixels_drawn += visible_area(p0, p1, p2, cull) / (view_scale * view_scale);
+        ++stats.triangles;
+    }
+    return true;
 }
 
 } // namespace eng

@@ -39,6 +39,11 @@ public:
     // Benchmarks: issues the last frame's draw calls again, straight to the backend, with none of
     // the engine's own work (collecting, sorting, transforming); shows it when there is a window.
     virtual void replay_last_frame() {}
+    // Window renderers: the last frame as the window showed it, drawn again from its calls into a
+    // picture of the output's size (at render scale 1). Empty elsewhere.
+    virtual std::optional<Image> capture_output() { return std::nullopt; }
+    // Whether large drawings may be drawn from pictures of themselves (where the backend can).
+    virtual void allow_item_pictures(bool) {}
     const RenderStats& stats() const { return stats_; }
 
     // The world (every layer below the interface layer) can be drawn at a fraction of the output's

@@ -21,7 +21,7 @@ struct GpuRegistry {
     std::unordered_map<Texture*, SDL_Texture*> live;
 };
 
-class SdlRenderer final : public Renderer {
+class SdlRenderer final : public Renderer, private ItemPictures {
 public:
     SdlRenderer(SDL_Renderer* r, SDL_Window* window, SDL_Surface* surface, Vec2 view, bool accelerated)
         : r_(r), window_(window), surface_(surface), view_(view), accelerated_(accelerated),
@@ -30,6 +30,9 @@ public:
         if (SDL_GetRendererInfo(r_, &info) == 0) name_ = info.name;
         stats_.view_pixels = view.x * view.y;
         queue_.set_fringe(fringe());
+        // Pictures of large drawings in a window whose backend blends premultiplied colours; the
+        // software renderer (and so every capture) draws the triangles themselves.
+        if (window_ && accelerated_ && _premultiplied_blending()) queue_.set_item_pictures(this);
     }
     // SDL's software rasteriser snaps vertices to whole pixels: a fringe of one pixel would often
     // fall between pixel centres and vanish, one and a half always leaves a soft pixel.
@@ -43,6 +46,7 @@ public:
         }
         registry_->live.clear();
         for (auto* vp : targets_) _release_target(vp);
+        for (auto& [id, pic] : pictures_) _release_picture(pic);
         if (world_target_) SDL_DestroyTexture(world_target_);
         SDL_DestroyRenderer(r_);
         if (surface_) SDL_FreeSurface(surface_);
@@ -61,7 +65,8 @@ public:
         issued_.clear();
         replay_expanded_.clear();
         const double t1 = thread_cpu_ms();
-        // Off-screen targets first.
+        // Off-screen targets first: the pictures the frame asked for, then the bakes.
+        _draw_pictures();
         for (SubViewport* vp : queue_.viewports()) _render_viewport(*vp);
         SDL_SetRenderTarget(r_, nullptr);
         // The view's own rectangle in the clear colour; letterbox bars, if any, stay black.
@@ -89,6 +94,7 @@ public:
         if (bars) SDL_RenderSetClipRect(r_, nullptr);
         last_clear_ = clear;
         if (window_) SDL_RenderPresent(r_);
+        _forget_unseen_pictures();
         stats_.walk_ms = t1 - t0;
         stats_.submit_ms = thread_cpu_ms() - t1;
     }
@@ -97,6 +103,33 @@ public:
     // engine's frame is of the engine's own work alone.
     void replay_last_frame() override {
         SDL_SetRenderTarget(r_, nullptr);
+        _replay_calls();
+        if (window_) SDL_RenderPresent(r_);
+    }
+
+    std::optional<Image> capture_output() override {
+        if (!window_) return std::nullopt;
+        const Vec2 out = _output_size();
+        const int w = int(out.x), h = int(out.y);
+        SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!t) return std::nullopt;
+        SDL_SetRenderTarget(r_, t);
+        _replay_calls();
+        Image img(w, h);
+        const bool ok = _read_pixels(img, w, h, false);
+        SDL_SetRenderTarget(r_, nullptr);
+        SDL_DestroyTexture(t);
+        if (!ok) return std::nullopt;
+        return img;
+    }
+
+    void allow_item_pictures(bool on) override {
+        pictures_allowed_ = on;
+        queue_.set_item_pictures(on && pictures_enabled_ ? this : nullptr);
+    }
+
+private:
+    void _replay_calls() {
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         _set_color(last_clear_);
         SDL_RenderClear(r_);
@@ -109,9 +142,9 @@ public:
                 SDL_RenderGeometry(r_, c.texture, sdl_verts_.data(), int(sdl_verts_.size()),
                                    frame_.indices.data() + c.first, int(c.count));
         }
-        if (window_) SDL_RenderPresent(r_);
     }
 
+public:
     std::optional<Image> capture_view(SceneTree& tree) override {
         // Redraw the last frame at view size into a target, and read it back.
         int w = int(view_.x), h = int(view_.y);
@@ -119,8 +152,11 @@ public:
         if (!t) return std::nullopt;
         FrameGeometry geo;
         RenderStats st;
-        // Rebuild at scale 1: the cached lists are still there, so this only re-transforms.
+        // Rebuild at scale 1: the cached lists are still there, so this only re-transforms. Every
+        // drawing as triangles: a capture is exact.
+        queue_.set_item_pictures(nullptr);
         queue_.build(tree.root(), Transform2D{}, Rect2{{0, 0}, view_}, geo, st);
+        allow_item_pictures(pictures_allowed_);
         SDL_SetRenderTarget(r_, t);
         _set_color(last_clear_);
         SDL_RenderClear(r_);
@@ -238,8 +274,9 @@ private:
         _submit(geo, 0, geo.batches.size());
     }
 
-    // Issues batches [first, last) of geo, whose vertices are already in sdl_verts_.
-    void _submit(const FrameGeometry& geo, size_t first, size_t last) {
+    // Issues batches [first, last) of geo, whose vertices are already in sdl_verts_; force, when
+    // given, blends every batch so.
+    void _submit(const FrameGeometry& geo, size_t first, size_t last, const SDL_BlendMode* force = nullptr) {
         for (size_t bi = first; bi < last; ++bi) {
             const FrameBatch& b = geo.batches[bi];
             if (b.index_count == 0) continue;
@@ -266,9 +303,11 @@ private:
                 continue;
             }
             SDL_BlendMode mode = b.blend == BlendMode::ADD ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+            if (force) mode = *force;
+            else if (b.premultiplied) mode = composite_;
             // An opaque picture drawn at full alpha (a baked road tile) is copied, not blended:
             // the software renderer copies several times faster than it blends.
-            if (t && mode == SDL_BLENDMODE_BLEND && b.texture->gpu_opaque && _batch_opaque(geo, b))
+            else if (t && mode == SDL_BLENDMODE_BLEND && b.texture->gpu_opaque && _batch_opaque(geo, b))
                 mode = SDL_BLENDMODE_NONE;
             if (t) SDL_SetTextureBlendMode(t, mode);
             SDL_SetRenderDrawBlendMode(r_, mode);
@@ -350,6 +389,147 @@ private:
         SDL_SetRenderTarget(r_, nullptr);
     }
 
+    // ---- pictures of large drawings
+
+    // An item's picture is drawn once its drawing and its scale and turn have stayed the same
+    // from one frame to the next, and kept while the item is drawn so; it goes the first frame
+    // the item is not drawn. Pictures are drawn at the output's pixels: at the same fraction of a
+    // pixel as when drawn, the quad lands on whole pixels and matches the triangles.
+    struct ItemPicture {
+        size_t redraws = 0;
+        double a = 0, b = 0, c = 0, d = 0;
+        uint64_t seen = 0;
+        bool ready = false;  // the picture holds the drawing, or will once this frame's are drawn
+        bool failed = false; // too large, or no target: triangles for as long as it stays so
+        Vec2 offset;
+        TextureRef texture;
+        SDL_Texture* target = nullptr;
+    };
+    struct PictureJob {
+        ItemPicture* picture;
+        const DrawList* list;
+        Transform2D xf;
+    };
+    static constexpr size_t PICTURE_BUDGET = 24u << 20;
+    static constexpr int PICTURE_MAX_SIDE = 1024;
+
+    std::optional<Picture> picture(CanvasItem& item, const DrawList& list, const Transform2D& xf) override {
+        for (const DrawBatch& b : list.batches)
+            if (b.blend != BlendMode::MIX) return std::nullopt; // light adds: no one picture of it
+        if (item.blend != BlendMode::MIX) return std::nullopt;
+        ItemPicture& p = pictures_[item.id()];
+        const bool same = p.seen + 1 >= frame_no_ && p.redraws == item.redraw_count() && p.a == xf.a && p.b == xf.b &&
+                          p.c == xf.c && p.d == xf.d;
+        p.seen = frame_no_;
+        if (!same) {
+            p.redraws = item.redraw_count();
+            p.a = xf.a, p.b = xf.b, p.c = xf.c, p.d = xf.d;
+            p.ready = p.failed = false;
+            return std::nullopt;
+        }
+        if (p.failed) return std::nullopt;
+        if (!p.ready && !_prepare_picture(p, list, xf)) {
+            p.failed = true;
+            return std::nullopt;
+        }
+        return Picture{p.texture.get(), p.offset};
+    }
+
+    bool _prepare_picture(ItemPicture& p, const DrawList& list, const Transform2D& xf) {
+        const Vec2 origin = xf.apply({0, 0});
+        const Vec2 frac{origin.x - std::floor(origin.x), origin.y - std::floor(origin.y)};
+        Transform2D local = xf;
+        local.tx = frac.x, local.ty = frac.y;
+        scratch_.clear();
+        const Rect2 box = queue_.append_vertices(list, local, Color{1, 1, 1, 1}, scratch_);
+        const double x0 = std::floor(box.position.x) - 1, y0 = std::floor(box.position.y) - 1;
+        const int w = int(std::ceil(box.end().x) + 1 - x0), h = int(std::ceil(box.end().y) + 1 - y0);
+        if (w <= 0 || h <= 0 || w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE) return false;
+        const size_t bytes = size_t(w) * size_t(h) * 4;
+        if (!p.texture || p.texture->width() != w || p.texture->height() != h) {
+            _release_picture(p);
+            if (picture_bytes_ + bytes > PICTURE_BUDGET) return false;
+            p.target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!p.target) return false;
+            SDL_SetTextureScaleMode(p.target, SDL_ScaleModeLinear);
+            // A texture of the target's size whose pixels live only in the backend.
+            p.texture = Texture::from_image(Image(w, h));
+            p.texture->set_rebakeable(true);
+            p.texture->drop_pixels();
+            p.texture->gpu_handle = p.target;
+            p.texture->gpu_owner = serial_;
+            picture_bytes_ += bytes;
+        }
+        local.tx = frac.x - x0, local.ty = frac.y - y0;
+        p.offset = Vec2{x0, y0} - frac;
+        p.ready = true;
+        picture_jobs_.push_back({&p, &list, local});
+        return true;
+    }
+
+    void _draw_pictures() {
+        for (const PictureJob& job : picture_jobs_) {
+            FrameGeometry geo;
+            queue_.append_vertices(*job.list, job.xf, Color{1, 1, 1, 1}, geo.vertices);
+            for (uint32_t i : job.list->indices) geo.indices.push_back(int(i));
+            for (const DrawBatch& b : job.list->batches)
+                geo.batches.push_back({b.texture.get(), BlendMode::MIX, b.first_index, b.index_count});
+            SDL_SetRenderTarget(r_, job.picture->target);
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+            SDL_RenderClear(r_);
+            _convert_vertices(geo);
+            _submit(geo, 0, geo.batches.size(), &accumulate_);
+        }
+        picture_jobs_.clear();
+        SDL_SetRenderTarget(r_, nullptr);
+    }
+
+    // After the frame: the pictures of items it did not draw go.
+    void _forget_unseen_pictures() {
+        for (auto it = pictures_.begin(); it != pictures_.end();) {
+            if (it->second.seen < frame_no_) {
+                _release_picture(it->second);
+                it = pictures_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        ++frame_no_;
+    }
+
+    void _release_picture(ItemPicture& p) {
+        if (p.texture) {
+            p.texture->gpu_handle = nullptr;
+            picture_bytes_ -= p.texture->byte_size();
+            p.texture.reset();
+        }
+        if (p.target) SDL_DestroyTexture(p.target);
+        p.target = nullptr;
+        p.ready = false;
+    }
+
+    // Drawing into a transparent target with straight-alpha colours leaves premultiplied ones
+    // (colour times alpha, alpha accumulated over); the picture is then laid over the frame as
+    // premultiplied. Both are custom modes, which not every backend blends.
+    bool _premultiplied_blending() {
+        accumulate_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                                 SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                                 SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        composite_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                                SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                                SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        SDL_Texture* probe = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+        if (!probe) return false;
+        const bool ok = SDL_SetTextureBlendMode(probe, composite_) == 0 &&
+                        SDL_SetTextureBlendMode(probe, accumulate_) == 0 &&
+                        SDL_SetRenderDrawBlendMode(r_, accumulate_) == 0;
+        SDL_DestroyTexture(probe);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        pictures_enabled_ = ok;
+        return ok;
+    }
+
     void _release_target(SubViewport* vp) {
         if (vp->gpu_target) SDL_DestroyTexture(static_cast<SDL_Texture*>(vp->gpu_target));
         vp->gpu_target = nullptr;
@@ -383,6 +563,13 @@ private:
     Color last_clear_{0, 0, 0, 1};
     SDL_Texture* world_target_ = nullptr;
     int world_w_ = 0, world_h_ = 0;
+    std::unordered_map<uint64_t, ItemPicture> pictures_;
+    std::vector<PictureJob> picture_jobs_;
+    std::vector<Vertex> scratch_;
+    size_t picture_bytes_ = 0;
+    uint64_t frame_no_ = 1;
+    bool pictures_enabled_ = false, pictures_allowed_ = true;
+    SDL_BlendMode accumulate_ = SDL_BLENDMODE_BLEND, composite_ = SDL_BLENDMODE_BLEND;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "engine/canvas.hpp"
@@ -15,6 +16,8 @@ struct FrameBatch {
     Texture* texture = nullptr;
     BlendMode blend = BlendMode::MIX;
     uint32_t first_index = 0, index_count = 0;
+    // The texture's colours are multiplied by its alpha already (an item's picture).
+    bool premultiplied = false;
 };
 
 struct FrameGeometry {
@@ -31,6 +34,22 @@ struct FrameGeometry {
     }
 };
 
+// Pictures of large drawings, kept by a renderer that can draw into textures: an item whose
+// recording has many triangles, drawn the same way as on the last frame, is drawn as one picture
+// of itself (premultiplied), which costs the rasteriser two triangles instead of thousands.
+class ItemPictures {
+public:
+    virtual ~ItemPictures() = default;
+    struct Picture {
+        Texture* texture = nullptr;
+        Vec2 offset; // its top-left corner from the item's origin, in output pixels
+    };
+    // xf: the item's transform into the output. Empty: draw the triangles this frame.
+    virtual std::optional<Picture> picture(CanvasItem& item, const DrawList& list, const Transform2D& xf) = 0;
+    // Only recordings with at least this many triangles are worth a picture.
+    static constexpr size_t MIN_TRIANGLES = 200;
+};
+
 class RenderQueue {
 public:
     // Collects the visible items under root (skipping SubViewport subtrees, which it lists apart),
@@ -41,6 +60,13 @@ public:
     const std::vector<SubViewport*>& viewports() const { return viewports_; }
     // How wide antialiased fills' fringes are drawn, in output pixels.
     void set_fringe(double pixels) { fringe_ = pixels; }
+    double fringe() const { return fringe_; }
+    // Where large drawings may be taken from as pictures (none: always as triangles).
+    void set_item_pictures(ItemPictures* pictures) { pictures_ = pictures; }
+    // A recording's vertices through xf and tinted by modulate, fringes one output pixel wide,
+    // appended to out; returns their bounding box.
+    Rect2 append_vertices(const DrawList& list, const Transform2D& xf, const Color& modulate,
+                          std::vector<Vertex>& out) const;
 
 private:
     struct Entry {
@@ -54,8 +80,11 @@ private:
     void _collect(Node* n, int layer, const Transform2D& xf, const Color& mod, bool top);
     std::vector<Entry> entries_;
     std::vector<SubViewport*> viewports_;
+    bool _push_picture(const ItemPictures::Picture& pic, const Transform2D& xf, const Color& modulate,
+                       const Rect2& cull, double view_scale, FrameGeometry& out, RenderStats& stats);
     size_t order_ = 0;
     double fringe_ = 1.0;
+    ItemPictures* pictures_ = nullptr;
 };
 
 } // namespace eng

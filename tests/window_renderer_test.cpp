@@ -1,0 +1,115 @@
+// The window's renderer on a real display (the suite runs it under a virtual one): a large drawing
+// that stays the same is drawn from a picture of itself, and looks as its triangles do.
+#include <SDL.h>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "engine/canvas.hpp"
+#include "engine/canvas_item.hpp"
+#include "engine/renderer.hpp"
+#include "engine/rng.hpp"
+#include "engine/scene_tree.hpp"
+
+using namespace eng;
+
+namespace {
+
+// A pickup-like drawing: a turned body, a hundred and fifty translucent crumbs, a soft sheen.
+class Crumbly final : public CanvasItem {
+public:
+    void draw(Canvas& canvas) override {
+        canvas.draw_set_transform({0, 0}, -0.42);
+        canvas.draw_polygon({{-40, -90}, {40, -90}, {40, 90}, {-40, 90}}, {0.62, 0.34, 0.16, 1});
+        Rng rng(23);
+        for (int i = 0; i < 150; ++i) {
+            const double t = rng.randf();
+            canvas.draw_circle({rng.randf_range(-36, 36), rng.randf_range(-86, 86)}, rng.randf_range(2, 5),
+                               {0.48 + 0.32 * t, 0.24 + 0.22 * t, 0.08 + 0.1 * t, rng.randf_range(0.45, 1.0)});
+        }
+        canvas.draw_set_transform({0, 0});
+        canvas.draw_polygon({{-60, -20}, {60, -40}, {60, 10}, {-60, 30}}, {1.0, 0.72, 0.42, 0.3});
+    }
+};
+
+struct WindowFixture : ::testing::Test {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<Renderer> r;
+    SceneTree tree;
+    Node* root = tree.set_root(std::make_unique<Node>());
+
+    void SetUp() override {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+        window = SDL_CreateWindow("window renderer test", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        r = make_window_renderer(window, {1080, 1920}, false);
+        ASSERT_NE(r, nullptr);
+    }
+    void TearDown() override {
+        r.reset();
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    Image frame() {
+        tree.step(1.0 / 60);
+        r->render(tree, {0.05, 0.05, 0.1, 1});
+        auto img = r->capture_output();
+        EXPECT_TRUE(img.has_value());
+        return img ? *img : Image();
+    }
+    // The largest difference of any channel of any pixel, in 255ths.
+    static int largest_difference(const Image& a, const Image& b) {
+        EXPECT_EQ(a.width(), b.width());
+        EXPECT_EQ(a.height(), b.height());
+        int worst = 0;
+        const size_t n = size_t(a.width()) * size_t(a.height()) * 4;
+        for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(int(a.data()[i]) - int(b.data()[i])));
+        return worst;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowFixture, AStillDrawingIsDrawnFromItsPictureAndLooksTheSame) {
+    auto* parent = root->make_child<CanvasItem>();
+    parent->modulate = {1, 0.9, 1, 1};
+    auto* item = parent->add_child(std::make_unique<Crumbly>());
+    item->position = {300.37, 500.61};
+    item->scale = {1.3, 1.3};
+
+    r->allow_item_pictures(false);
+    const Image triangles = frame();
+    const size_t all_triangles = r->stats().triangles;
+    r->allow_item_pictures(true);
+    frame();                            // seen once: still drawn as triangles
+    const Image from_picture = frame(); // the same again: its picture
+    EXPECT_LT(r->stats().triangles, all_triangles / 10);
+    EXPECT_LE(largest_difference(triangles, from_picture), 3);
+
+    // Moved by a fraction of a pixel: the same picture, laid a little further on.
+    item->position += Vec2{0.5, 0.25};
+    const Image moved = frame();
+    EXPECT_LT(r->stats().triangles, all_triangles / 10);
+    r->allow_item_pictures(false);
+    const Image moved_triangles = frame();
+    EXPECT_LE(largest_difference(moved, moved_triangles), 32); // a half-pixel's resampling at the edges
+}
+
+TEST_F(WindowFixture, DrawingsThatChangeOrAddLightStayTriangles) {
+    auto* redrawn = root->add_child(std::make_unique<Crumbly>());
+    redrawn->position = {300, 500};
+    auto* turning = root->add_child(std::make_unique<Crumbly>());
+    turning->position = {700, 900};
+    auto* alight = root->add_child(std::make_unique<Crumbly>());
+    alight->position = {500, 1400};
+    alight->blend = BlendMode::ADD;
+    r->allow_item_pictures(false);
+    frame();
+    const size_t all_triangles = r->stats().triangles;
+    r->allow_item_pictures(true);
+    for (int i = 0; i < 4; ++i) {
+        redrawn->queue_redraw();
+        turning->rotation += 0.01;
+        frame();
+        EXPECT_EQ(r->stats().triangles, all_triangles) << "frame " << i;
+    }
+}
