@@ -103,7 +103,10 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double
     int frame = 0;
     double ms = 0;
     std::vector<double> frame_ms;
+    int riding = 0;
     auto busy_step = [&] {
+        // A busy ride, not the game-over card: the rider passes through what it meets.
+        g.invulnerable = 60;
         for (auto& p : g.props)
             if (auto it = laid.find(p.id()); p && it != laid.end()) p->position = it->second;
         if (frame % 8 == 0) g._burst({g.lane_x(frame % 2), 900.0 + frame % 5 * 100}, zelmor::Palette::SODIUM);
@@ -122,6 +125,7 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double
         app.step_frame(1.0 / 60);
         const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         ms += took;
+        riding += g.state == zelmor::Game::State::PLAYING;
         frame_ms.push_back(took);
         ++frame;
     }
@@ -136,6 +140,7 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double
     state.counters["overdraw"] = st.overdraw();
     state.counters["batches"] = double(st.batches);
     state.counters["items"] = double(st.items);
+    state.counters["riding"] = double(riding) / std::max(1, frame - WARM_FRAMES);
     state.counters["budget_share"] = ms / std::max(1, frame) / BUDGET_MS;
     state.SetLabel(app.renderer().name());
 }
