@@ -2,7 +2,10 @@
 // that stays the same is drawn from a picture of itself, and looks as its triangles do.
 #include <SDL.h>
 #include <cmath>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
+#include <string>
 
 #include "engine/canvas.hpp"
 #include "engine/canvas_item.hpp"
@@ -31,6 +34,19 @@ public:
     }
 };
 
+// The GL driver (and the LLVM it compiles shaders with) stays loaded to the end, so that the leak
+// checker can name what they keep.
+void keep_gl_driver_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string::npos || name.find("libLLVM") != std::string::npos)
+                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 struct WindowFixture : ::testing::Test {
     SDL_Window* window = nullptr;
     std::unique_ptr<Renderer> r;
@@ -43,6 +59,7 @@ struct WindowFixture : ::testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         r = make_window_renderer(window, {1080, 1920}, false);
         ASSERT_NE(r, nullptr);
+        keep_gl_driver_loaded();
     }
     void TearDown() override {
         r.reset();
