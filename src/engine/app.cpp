@@ -10,6 +10,7 @@
 
 #include "engine/atomic_file.hpp"
 #include "engine/audio/audio_mixer.hpp"
+#include "engine/frame_stats.hpp"
 #include "engine/http_client.hpp"
 #include "engine/log.hpp"
 #include "engine/paths.hpp"
@@ -269,7 +270,7 @@ void App::step_frame(double delta) {
     audio_->update(delta);
     const double step_ms = timed ? thread_cpu_ms() - cpu0 : 0;
     renderer_->render(*tree_, clear_);
-    ++frames_;
+    if (++frames_ == 1 && window_) log_line("first frame shown %.0f ms after launch", ms_since_launch());
     if (timed)
         _record_frame_times(
             step_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -54,6 +54,9 @@ private:
 // The calling thread's CPU time in milliseconds, for timing one thread's share of a frame.
 double thread_cpu_ms();
 
+// Milliseconds since the process started (to the system's tick, 10 ms here); negative where it
+// cannot be read.
+double ms_since_launch();
 // The process's resident memory in MB (0 where it cannot be read).
 double resident_memory_mb();
 
