@@ -39,7 +39,9 @@ bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double (*
     s.frames = int(walls_.size());
     s.t = int(std::lround((now_ms - start_ms_) / 1000.0));
     s.max = *std::max_element(walls_.begin(), walls_.end());
-    s.over = int(std::count_if(walls_.begin(), walls_.end(), [](double w) { return w > BUDGET_MS; }));
+    // A frame is over when its own work was: the loop's pause to hold its pace (and that pause's
+    // overshoot) is not the game running late.
+    s.over = int(std::count_if(busy_.begin(), busy_.end(), [](double w) { return w > BUDGET_MS; }));
     s.p99 = quantile(walls_, 0.99);
     s.p50 = quantile(walls_, 0.5);
     s.busy_p99 = quantile(busy_, 0.99);

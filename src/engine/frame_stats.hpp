@@ -25,7 +25,7 @@ struct FrameSecond {
     double scale = 1;                      // the render scale in use
     double busy_p99 = 0;                   // 99th percentile of the frames' own work
     double mem_mb = 0;
-    int over = 0; // frames whose wall time ran past the 60 fps budget
+    int over = 0; // frames whose own work ran past the 60 fps budget
     // "t=12 fps=60 p50=7.9 p99=12.1 max=14.0 step=0.3 walk=0.4 submit=1.2 scale=1.00 mem=210 over=0"
     std::string line() const;
 };
