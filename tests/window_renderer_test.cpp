@@ -7,6 +7,7 @@
 #include <link.h>
 #include <string>
 
+#include "engine/app.hpp"
 #include "engine/canvas.hpp"
 #include "engine/canvas_item.hpp"
 #include "engine/renderer.hpp"
@@ -34,41 +35,25 @@ public:
     }
 };
 
-// The GL driver (and the LLVM it compiles shaders with) stays loaded to the end, so that the leak
-// checker can name what they keep.
-void keep_gl_driver_loaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos || name.find("libLLVM") != std::string::npos)
-                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 struct WindowFixture : ::testing::Test {
-    SDL_Window* window = nullptr;
-    std::unique_ptr<Renderer> r;
-    SceneTree tree;
-    Node* root = tree.set_root(std::make_unique<Node>());
+    std::unique_ptr<App> app;
+    Renderer* r = nullptr;
+    Node* root = nullptr;
 
     void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-        window = SDL_CreateWindow("window renderer test", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        r = make_window_renderer(window, {1080, 1920}, false);
-        ASSERT_NE(r, nullptr);
-        keep_gl_driver_loaded();
-    }
-    void TearDown() override {
-        r.reset();
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Options o;
+        o.fixed_fps = 60;
+        o.window_w = 540, o.window_h = 960;
+        o.render_scale = 1.0;
+        o.user_data = ::testing::TempDir();
+        app = std::make_unique<App>(o);
+        if (!app->error().empty()) GTEST_SKIP() << app->error();
+        r = &app->renderer();
+        root = app->tree().set_root(std::make_unique<Node>());
     }
     Image frame() {
-        tree.step(1.0 / 60);
-        r->render(tree, {0.05, 0.05, 0.1, 1});
+        app->tree().step(1.0 / 60);
+        r->render(app->tree(), {0.05, 0.05, 0.1, 1});
         auto img = r->capture_output();
         EXPECT_TRUE(img.has_value());
         return img ? *img : Image();
