@@ -410,8 +410,10 @@ private:
         const DrawList* list;
         Transform2D xf;
     };
-    static constexpr size_t PICTURE_BUDGET = 24u << 20;
-    static constexpr int PICTURE_MAX_SIDE = 1024;
+    // Small pictures only: what they save is triangles, and a large one (a lamp's light) holds
+    // much memory for few of them.
+    static constexpr size_t PICTURE_BUDGET = 8u << 20;
+    static constexpr int PICTURE_MAX_PIXELS = 256 * 256;
 
     std::optional<Picture> picture(CanvasItem& item, const DrawList& list, const Transform2D& xf) override {
         for (const DrawBatch& b : list.batches)
@@ -444,7 +446,7 @@ private:
         const Rect2 box = queue_.append_vertices(list, local, Color{1, 1, 1, 1}, scratch_);
         const double x0 = std::floor(box.position.x) - 1, y0 = std::floor(box.position.y) - 1;
         const int w = int(std::ceil(box.end().x) + 1 - x0), h = int(std::ceil(box.end().y) + 1 - y0);
-        if (w <= 0 || h <= 0 || w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE) return false;
+        if (w <= 0 || h <= 0 || w * h > PICTURE_MAX_PIXELS) return false;
         const size_t bytes = size_t(w) * size_t(h) * 4;
         if (!p.texture || p.texture->width() != w || p.texture->height() != h) {
             _release_picture(p);
