@@ -50,6 +50,15 @@ private:
     size_t redraws_ = 0;
 };
 
+// The node as a canvas item, or nullptr: a test of its tag rather than a cast, for the walks that
+// run every frame.
+inline CanvasItem* as_canvas_item(Node* n) {
+    return n && n->draw_kind() == Node::DrawKind::ITEM ? static_cast<CanvasItem*>(n) : nullptr;
+}
+inline const CanvasItem* as_canvas_item(const Node* n) {
+    return n && n->draw_kind() == Node::DrawKind::ITEM ? static_cast<const CanvasItem*>(n) : nullptr;
+}
+
 // A texture drawn at its own size (or a region of it), centred on the position by default.
 class Sprite : public CanvasItem {
 public:

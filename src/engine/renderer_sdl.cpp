@@ -617,7 +617,8 @@ private:
     // The targets a drawing renderer would reach: visible ones, not inside another target.
     void _visit(Node* n, bool top) {
         if (!n->visible || n->is_queued_for_deletion()) return;
-        if (auto* vp = dynamic_cast<SubViewport*>(n); vp && !top) {
+        if (!top && n->draw_kind() == Node::DrawKind::VIEWPORT) {
+            auto* vp = static_cast<SubViewport*>(n);
             if (!vp->has_capture() && ++vp->frames_drawn >= vp->capture_after_frames)
                 vp->set_captured(Image(std::max(1, vp->width), std::max(1, vp->height), {0.07, 0.07, 0.08, 1}));
             return;

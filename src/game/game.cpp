@@ -256,7 +256,7 @@ void Game::_scroll(double travelled) {
     }
     if (decor) {
         for (auto& c : decor->children()) {
-            auto* item = dynamic_cast<eng::CanvasItem*>(c.get());
+            auto* item = eng::as_canvas_item(c.get());
             if (!item || item->is_queued_for_deletion()) continue;
             item->position.y += travelled;
             if (item->position.y > screen.y + 700) item->queue_free();
@@ -264,7 +264,7 @@ void Game::_scroll(double travelled) {
     }
     if (effects) {
         for (auto& c : effects->children()) {
-            auto* item = dynamic_cast<eng::CanvasItem*>(c.get());
+            auto* item = eng::as_canvas_item(c.get());
             if (!item || item->is_queued_for_deletion() || item->is_in_group("follows_bike")) continue;
             item->position.y += travelled;
         }
