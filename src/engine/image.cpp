@@ -64,6 +64,12 @@ std::optional<Image> Image::load_from_memory(const uint8_t* bytes, size_t size) 
     return from_stb(pixels, w, h);
 }
 
+std::optional<std::pair<int, int>> Image::probe_size(const std::string& path) {
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info(path.c_str(), &w, &h, &n) || w <= 0 || h <= 0) return std::nullopt;
+    return std::pair{w, h};
+}
+
 bool Image::save_png(const std::string& path) const {
     if (empty()) return false;
     return stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4) != 0;

@@ -50,8 +50,9 @@ eng::Task Game::_startup() {
     boot_cover_->child(0)->visible = true;
     static_cast<eng::ColorRect*>(boot_cover_->child(0))->set_size(screen);
     app_.set_clear_color(Palette::NIGHT);
-    // The vehicle sprites decode on their own thread while the start-up bakes the road.
-    Prop::preload_sprites();
+    // The vehicle sprites decode on their own thread while the start-up bakes the road; with
+    // nothing drawn, only their sizes are read.
+    Prop::preload_sprites(app_.renderer().draws());
     // 5. Sky, road tiles and building strips.
     _build_scenery();
     // 6. The containers, in drawing order.
