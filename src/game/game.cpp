@@ -69,7 +69,8 @@ eng::Task Game::_startup() {
     rider->z_index = level::RIDER;
     shield_ring = make_child<ShieldRing>(rider);
     shield_ring->z_index = level::COMPANIONS;
-    beam = make_child<Beam>(rider, 1.2 * lane_width()); // the cone spans the lanes of the start
+    // The cone spans the lanes of the start.
+    beam = make_child<Beam>(rider, 1.2 * lane_width(), app_.renderer().draws());
     beam->z_index = level::COMPANIONS;
     // 9. What earlier runs unlocked.
     _apply_unlocks();
