@@ -28,10 +28,14 @@ std::unordered_map<std::string, std::string>& answers() {
     static std::unordered_map<std::string, std::string> cache;
     return cache;
 }
+uint64_t generation = 0;
 } // namespace
+
+uint64_t translation_generation() { return generation; }
 
 void init_translations(const std::string& domain_name, const std::string& dir) {
     answers().clear();
+    ++generation;
     domain() = domain_name;
     if (domain_name.empty()) return;
     // Only the message category: numbers must keep printing with a dot in every language.

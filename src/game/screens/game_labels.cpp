@@ -33,7 +33,18 @@ void Game::_fit(eng::Label* label, int base_size, double margin) {
     double width = label->full_width ? screen.x : std::max(label->size().x, 200.0);
     double limit = std::max(200.0, width - margin);
     int size = base_size;
-    while (size > 14 && label_style->font->measure(label->text(), size) > limit) size -= 2;
+    TextMemo& memo = _text_memo(label);
+    if (memo.size > 0 && memo.base == base_size && memo.limit == limit && memo.font == label_style->font &&
+        memo.fitted == label->text()) {
+        size = memo.size;
+    } else {
+        while (size > 14 && label_style->font->measure(label->text(), size) > limit) size -= 2;
+        memo.fitted = label->text();
+        memo.limit = limit;
+        memo.base = base_size;
+        memo.font = label_style->font;
+        memo.size = size;
+    }
     // The HUD refits every frame: re-record the label only when its size really changes.
     if (label->font_size != size) {
         label->font_size = size;
@@ -51,10 +62,27 @@ void Game::_fit(eng::Label* label, int base_size, double margin) {
 
 void Game::_set_text(eng::Label* label, const std::string& raw, int base_size) {
     if (!label) return;
-    std::string text = eng::tr(raw);
-    if (label->text() == text) return;
-    label->set_text(text);
+    TextMemo& memo = _text_memo(label);
+    const uint64_t language = eng::translation_generation();
+    if (!memo.translated || memo.language != language || memo.raw != raw) {
+        memo.text = eng::tr(raw);
+        memo.raw = raw;
+        memo.language = language;
+        memo.translated = true;
+    }
+    if (label->text() == memo.text) return;
+    label->set_text(memo.text);
     _fit(label, base_size);
+}
+
+Game::TextMemo& Game::_text_memo(const eng::Label* label) {
+    // Keyed by address: a label made where a freed one was finds its memo, which still holds,
+    // since what it remembers depends on the texts alone. Labels made and freed by the run (cards,
+    // pops) would pile up, hence the bound.
+    constexpr size_t MAX_MEMOS = 256;
+    if (auto it = _text_memos.find(label); it != _text_memos.end()) return it->second;
+    if (_text_memos.size() >= MAX_MEMOS) _text_memos.clear();
+    return _text_memos[label];
 }
 
 void Game::_stretch(eng::Label* label, double y, double height) {
