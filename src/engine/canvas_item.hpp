@@ -124,7 +124,10 @@ public:
 // `capture_after_frames` frames the renderer reads the pixels back (straight alpha) into captured().
 class SubViewport : public Node {
 public:
-    SubViewport(int w, int h) : width(w), height(h) { draw_kind_ = DrawKind::VIEWPORT; }
+    SubViewport(int w, int h) : width(w), height(h) {
+        draw_kind_ = DrawKind::VIEWPORT;
+        ++live_;
+    }
     int width, height;
     bool transparent_background = true;
     int capture_after_frames = 2;
@@ -141,10 +144,15 @@ public:
     std::function<void(void*)> gpu_release;
     ~SubViewport() override {
         if (gpu_target && gpu_release) gpu_release(gpu_target);
+        --live_;
     }
+    // How many exist, in a tree or not: a renderer that draws nothing looks for none while there
+    // are none. Main thread only, like the tree.
+    static size_t live_count() { return live_; }
 
 private:
     std::optional<Image> captured_;
+    static inline size_t live_ = 0;
 };
 
 } // namespace eng

@@ -608,7 +608,7 @@ class NullRenderer final : public Renderer {
 public:
     bool draws() const override { return false; }
     void render(SceneTree& tree, Color) override {
-        if (tree.root()) _visit(tree.root(), true);
+        if (tree.root() && SubViewport::live_count() > 0) _visit(tree.root(), true);
     }
     std::optional<Image> capture_view(SceneTree&) override { return std::nullopt; }
     const char* name() const override { return "null"; }
