@@ -1,4 +1,6 @@
 // The game-wide label style and the small label operations every screen uses.
+#include <utility>
+
 #include "engine/log.hpp"
 #include "engine/translate.hpp"
 #include "engine/utf8.hpp"
@@ -70,9 +72,24 @@ void Game::_set_text(eng::Label* label, const std::string& raw, int base_size) {
         memo.language = language;
         memo.translated = true;
     }
+    // The numbers asked about just before are what this text was made from; any other text
+    // forgets them.
+    memo.keyed = std::exchange(memo.key_pending, false);
     if (label->text() == memo.text) return;
     label->set_text(memo.text);
     _fit(label, base_size);
+}
+
+bool Game::_shows_text_of(eng::Label* label, const TextKey& key) {
+    if (!label) return true; // _set_text would do nothing
+    TextMemo& memo = _text_memo(label);
+    // Made from the same numbers in the same language, the text would be the one shown: setting
+    // it again would change nothing.
+    if (memo.keyed && memo.key == key && memo.language == eng::translation_generation() && label->text() == memo.text)
+        return true;
+    memo.key = key;
+    memo.key_pending = true;
+    return false;
 }
 
 Game::TextMemo& Game::_text_memo(const eng::Label* label) {
