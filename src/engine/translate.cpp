@@ -2,6 +2,7 @@
 // catalogue entry (or no catalogue at all) shows as it is.
 #include "engine/translate.hpp"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -63,8 +64,13 @@ void init_translations(const std::string& domain_name, const std::string& dir) {
 }
 
 std::string tr(const std::string& italian) {
-    // An empty id would return the catalogue's header.
+    // An empty id would return the catalogue's header. A text without a letter (a score, a count)
+    // reads the same in every language: the HUD writes a new one nearly every frame.
     if (italian.empty() || domain().empty()) return italian;
+    const auto letter_or_wider = [](char c) {
+        return (c & 0x80) != 0 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (std::none_of(italian.begin(), italian.end(), letter_or_wider)) return italian;
     auto& cache = answers();
     if (auto it = cache.find(italian); it != cache.end()) return it->second;
     if (cache.size() >= MAX_ANSWERS) cache.clear();
