@@ -149,18 +149,23 @@ public:
         // Every term of the width is proportional to the size, so the width in ems serves every
         // size; text fitting measures one text at size after size, and the HUD the same few texts
         // every frame. Texts made at run time come and go, so the memo starts afresh past a bound.
-        auto it = measured_ems_.find(utf8);
-        if (it == measured_ems_.end()) {
-            double em = 0.0;
-            const Resolved* prev = nullptr;
-            _walk(utf8, [&](char32_t, const Resolved& r) {
-                em += _kerning(prev, r, 1) + _advance(r, 1);
-                prev = &r;
-            });
-            if (measured_ems_.size() >= MAX_MEASURED) measured_ems_.clear();
-            it = measured_ems_.emplace(utf8, em).first;
+        // The text measured last is kept aside too: fitting asks for it size after size.
+        if (utf8 != last_measured_) {
+            auto it = measured_ems_.find(utf8);
+            if (it == measured_ems_.end()) {
+                double em = 0.0;
+                const Resolved* prev = nullptr;
+                _walk(utf8, [&](char32_t, const Resolved& r) {
+                    em += _kerning(prev, r, 1) + _advance(r, 1);
+                    prev = &r;
+                });
+                if (measured_ems_.size() >= MAX_MEASURED) measured_ems_.clear();
+                it = measured_ems_.emplace(utf8, em).first;
+            }
+            last_measured_ = utf8;
+            last_em_ = it->second;
         }
-        return it->second * clamp_size(size);
+        return last_em_ * clamp_size(size);
     }
 
     double ascent(int size) const override {
@@ -334,6 +339,8 @@ private:
     mutable GlyphAtlas atlas_;
     static constexpr size_t MAX_MEASURED = 512;
     mutable std::unordered_map<std::string, double> measured_ems_;
+    mutable std::string last_measured_;
+    mutable double last_em_ = 0.0;
 };
 
 // What builtin() gives if even the compiled-in face cannot be opened: text takes no room and
