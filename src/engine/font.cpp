@@ -13,6 +13,7 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
@@ -233,6 +234,8 @@ private:
     }
 
     const Resolved& _resolve(char32_t cp) const {
+        // Most of a text is ASCII: those glyphs are found without hashing.
+        if (cp < ascii_.size() && ascii_[cp]) return *ascii_[cp];
         auto it = resolved_.find(cp);
         if (it != resolved_.end()) return it->second;
         Resolved r;
@@ -246,7 +249,9 @@ private:
         FT_Fixed units = 0;
         if (FT_Get_Advance(r.face->ft, r.index, FT_LOAD_NO_SCALE, &units) == 0)
             r.advance_em = double(units) / r.face->units_per_em;
-        return resolved_.emplace(cp, std::move(r)).first->second;
+        const Resolved& kept = resolved_.emplace(cp, std::move(r)).first->second;
+        if (cp < ascii_.size()) ascii_[cp] = &kept; // the map's elements stay where they are
+        return kept;
     }
 
     static double _advance(const Resolved& r, double size) {
@@ -335,6 +340,7 @@ private:
     double shear_;
     std::vector<FontRef> fallbacks_;
     mutable std::unordered_map<char32_t, Resolved> resolved_;
+    mutable std::array<const Resolved*, 128> ascii_{};
     mutable std::unordered_map<uint64_t, GlyphBitmap> bitmaps_;
     mutable GlyphAtlas atlas_;
     static constexpr size_t MAX_MEASURED = 512;
