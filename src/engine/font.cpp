@@ -234,8 +234,8 @@ private:
     }
 
     const Resolved& _resolve(char32_t cp) const {
-        // Most of a text is ASCII: those glyphs are found without hashing.
-        if (cp < ascii_.size() && ascii_[cp]) return *ascii_[cp];
+        // Most of a text is ASCII and Latin-1 (accents, the middle dot): found without hashing.
+        if (cp < latin1_.size() && latin1_[cp]) return *latin1_[cp];
         auto it = resolved_.find(cp);
         if (it != resolved_.end()) return it->second;
         Resolved r;
@@ -250,7 +250,7 @@ private:
         if (FT_Get_Advance(r.face->ft, r.index, FT_LOAD_NO_SCALE, &units) == 0)
             r.advance_em = double(units) / r.face->units_per_em;
         const Resolved& kept = resolved_.emplace(cp, std::move(r)).first->second;
-        if (cp < ascii_.size()) ascii_[cp] = &kept; // the map's elements stay where they are
+        if (cp < latin1_.size()) latin1_[cp] = &kept; // the map's elements stay where they are
         return kept;
     }
 
@@ -340,7 +340,7 @@ private:
     double shear_;
     std::vector<FontRef> fallbacks_;
     mutable std::unordered_map<char32_t, Resolved> resolved_;
-    mutable std::array<const Resolved*, 128> ascii_{};
+    mutable std::array<const Resolved*, 256> latin1_{};
     mutable std::unordered_map<uint64_t, GlyphBitmap> bitmaps_;
     mutable GlyphAtlas atlas_;
     static constexpr size_t MAX_MEASURED = 512;
