@@ -1,5 +1,6 @@
 // One frame step of a run with 40 props on the road: spawning, driving, queueing, contacts and
-// collisions, headless. Props taken off the road (collected, smashed) are put back untimed.
+// collisions, headless. Props taken off the road (collected, smashed) are put back untimed. And a
+// game minute of autopilot, headless, against real time.
 #include <benchmark/benchmark.h>
 
 #include "engine/app.hpp"
@@ -105,11 +106,26 @@ void BM_HandleLookup(benchmark::State& state) {
         for (const auto& h : handles) benchmark::DoNotOptimize(h.get());
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(handles.size()));
 }
+// A game minute of the autopilot riding headless, as the headless hour runs it (seed 1, nothing
+// but "auto"), past the start-up. x_real_time: game seconds per second of the machine's (the
+// hour's aim is 1500 or more).
+void BM_AutopilotMinute(benchmark::State& state) {
+    eng::Options opts = bench_options();
+    opts.seed = 1;
+    opts.game_args = {"auto"};
+    eng::App app(opts, zelmor::app_info());
+    Game* g = app.tree().set_root(std::make_unique<Game>(app));
+    for (int i = 0; i < 600 && !g->started(); ++i) app.step_frame(1.0 / 60);
+    for (auto _ : state)
+        for (int i = 0; i < 3600; ++i) app.step_frame(1.0 / 60);
+    state.counters["x_real_time"] = benchmark::Counter(60.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
 void BM_FrameWithFortyProps(benchmark::State& state) { run_frames(state, false); }
 void BM_RideStepsWithFortyProps(benchmark::State& state) { run_frames(state, true); }
 BENCHMARK(BM_FrameWithFortyProps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RideStepsWithFortyProps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutopilotMinute)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

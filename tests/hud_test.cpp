@@ -1,7 +1,12 @@
 // The HUD through the real game: what shows in which state, its texts, the banner's rules, the
-// score's colour, and the HUD standing still while paused.
+// score's colour, the HUD standing still while paused, and its texts made again whenever
+// anything they hang on changes.
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
+#include "engine/translate.hpp"
 #include "game/art/palette.hpp"
 #include "game/ride/road_events.hpp"
 #include "support/game_harness.hpp"
@@ -215,4 +220,41 @@ TEST(Hud, MissionLineDuringARunOnly) {
     h->state = Game::State::OVER;
     h->_update_hud();
     EXPECT_FALSE(h->mission_label->visible);
+}
+
+TEST(Hud, TextsLeftAloneWhileTheirNumbersHoldAreMadeAgainWhenAnythingElseMoves) {
+    GameHarness h;
+    h.start_run();
+    h->_start_mission(0);
+    h->sbro_timer = 0;
+    h->_update_hud();
+    eng::Label* labels[] = {h->score_label,  h->best_label,   h->suppli_label, h->multiplier_label,
+                            h->charge_label, h->banner_label, h->mission_label};
+    std::vector<std::string> before;
+    for (eng::Label* l : labels) before.push_back(l->text());
+    // Other code wrote over the texts and the sizes: the numbers have not moved, the HUD still
+    // shows what they say.
+    for (eng::Label* l : labels) {
+        l->set_text("?");
+        l->font_size = 7;
+    }
+    h->_update_hud();
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(labels[i]->text(), before[i]) << i;
+        EXPECT_GT(*labels[i]->font_size, 7) << i;
+    }
+    // The language changes under unchanged numbers: the texts follow it.
+    setenv("LANGUAGE", "en", 1);
+    eng::init_translations("zelmor", ZELMOR_LOCALE_DIR);
+    h->_update_hud();
+    const std::string english = h->mission_label->text();
+    zelmor::testing::use_italian_texts();
+    eng::init_translations("zelmor", ZELMOR_LOCALE_DIR);
+    EXPECT_NE(english, before.back()) << "the English mission line";
+    h->_update_hud();
+    EXPECT_EQ(h->mission_label->text(), before.back());
+    // A count that moves shows at once.
+    h->suppli += 1;
+    h->_update_hud();
+    EXPECT_NE(h->suppli_label->text(), before[2]);
 }

@@ -58,4 +58,20 @@ TEST(ImageTest, DownscaleKeepsFlatColourAndDoesNotDarkenAgainstClear) {
         }
 }
 
+TEST(ImageTest, FillReachesEveryPixelAndProbingReadsTheSizeAlone) {
+    // Sizes around the doubling copies' boundaries.
+    for (auto [w, h] : {std::pair{1, 1}, {1, 2}, {3, 1}, {5, 7}, {64, 64}, {1000, 3}}) {
+        eng::Image img(w, h, {1, 0.5, 0, 1});
+        size_t wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) wrong += img.get_pixel(x, y) != eng::Color{1, 128 / 255.0, 0, 1};
+        EXPECT_EQ(wrong, 0u) << w << "x" << h;
+    }
+    auto path = std::filesystem::temp_directory_path() / "zelmor_image_probe.png";
+    ASSERT_TRUE(eng::Image(7, 3, {0, 0, 1, 1}).save_png(path.string()));
+    EXPECT_EQ(eng::Image::probe_size(path.string()), (std::pair{7, 3}));
+    std::filesystem::remove(path);
+    EXPECT_FALSE(eng::Image::probe_size(path.string()));
+}
+
 } // namespace

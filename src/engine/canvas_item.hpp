@@ -50,6 +50,15 @@ private:
     size_t redraws_ = 0;
 };
 
+// The node as a canvas item, or nullptr: a test of its tag rather than a cast, for the walks that
+// run every frame.
+inline CanvasItem* as_canvas_item(Node* n) {
+    return n && n->draw_kind() == Node::DrawKind::ITEM ? static_cast<CanvasItem*>(n) : nullptr;
+}
+inline const CanvasItem* as_canvas_item(const Node* n) {
+    return n && n->draw_kind() == Node::DrawKind::ITEM ? static_cast<const CanvasItem*>(n) : nullptr;
+}
+
 // A texture drawn at its own size (or a region of it), centred on the position by default.
 class Sprite : public CanvasItem {
 public:
@@ -115,7 +124,10 @@ public:
 // `capture_after_frames` frames the renderer reads the pixels back (straight alpha) into captured().
 class SubViewport : public Node {
 public:
-    SubViewport(int w, int h) : width(w), height(h) { draw_kind_ = DrawKind::VIEWPORT; }
+    SubViewport(int w, int h) : width(w), height(h) {
+        draw_kind_ = DrawKind::VIEWPORT;
+        ++live_;
+    }
     int width, height;
     bool transparent_background = true;
     int capture_after_frames = 2;
@@ -132,10 +144,15 @@ public:
     std::function<void(void*)> gpu_release;
     ~SubViewport() override {
         if (gpu_target && gpu_release) gpu_release(gpu_target);
+        --live_;
     }
+    // How many exist, in a tree or not: a renderer that draws nothing looks for none while there
+    // are none. Main thread only, like the tree.
+    static size_t live_count() { return live_; }
 
 private:
     std::optional<Image> captured_;
+    static inline size_t live_ = 0;
 };
 
 } // namespace eng

@@ -13,6 +13,7 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
@@ -149,18 +150,23 @@ public:
         // Every term of the width is proportional to the size, so the width in ems serves every
         // size; text fitting measures one text at size after size, and the HUD the same few texts
         // every frame. Texts made at run time come and go, so the memo starts afresh past a bound.
-        auto it = measured_ems_.find(utf8);
-        if (it == measured_ems_.end()) {
-            double em = 0.0;
-            const Resolved* prev = nullptr;
-            _walk(utf8, [&](char32_t, const Resolved& r) {
-                em += _kerning(prev, r, 1) + _advance(r, 1);
-                prev = &r;
-            });
-            if (measured_ems_.size() >= MAX_MEASURED) measured_ems_.clear();
-            it = measured_ems_.emplace(utf8, em).first;
+        // The text measured last is kept aside too: fitting asks for it size after size.
+        if (utf8 != last_measured_) {
+            auto it = measured_ems_.find(utf8);
+            if (it == measured_ems_.end()) {
+                double em = 0.0;
+                const Resolved* prev = nullptr;
+                _walk(utf8, [&](char32_t, const Resolved& r) {
+                    em += _kerning(prev, r, 1) + _advance(r, 1);
+                    prev = &r;
+                });
+                if (measured_ems_.size() >= MAX_MEASURED) measured_ems_.clear();
+                it = measured_ems_.emplace(utf8, em).first;
+            }
+            last_measured_ = utf8;
+            last_em_ = it->second;
         }
-        return it->second * clamp_size(size);
+        return last_em_ * clamp_size(size);
     }
 
     double ascent(int size) const override {
@@ -228,6 +234,8 @@ private:
     }
 
     const Resolved& _resolve(char32_t cp) const {
+        // Most of a text is ASCII and Latin-1 (accents, the middle dot): found without hashing.
+        if (cp < latin1_.size() && latin1_[cp]) return *latin1_[cp];
         auto it = resolved_.find(cp);
         if (it != resolved_.end()) return it->second;
         Resolved r;
@@ -241,7 +249,9 @@ private:
         FT_Fixed units = 0;
         if (FT_Get_Advance(r.face->ft, r.index, FT_LOAD_NO_SCALE, &units) == 0)
             r.advance_em = double(units) / r.face->units_per_em;
-        return resolved_.emplace(cp, std::move(r)).first->second;
+        const Resolved& kept = resolved_.emplace(cp, std::move(r)).first->second;
+        if (cp < latin1_.size()) latin1_[cp] = &kept; // the map's elements stay where they are
+        return kept;
     }
 
     static double _advance(const Resolved& r, double size) {
@@ -330,10 +340,13 @@ private:
     double shear_;
     std::vector<FontRef> fallbacks_;
     mutable std::unordered_map<char32_t, Resolved> resolved_;
+    mutable std::array<const Resolved*, 256> latin1_{};
     mutable std::unordered_map<uint64_t, GlyphBitmap> bitmaps_;
     mutable GlyphAtlas atlas_;
     static constexpr size_t MAX_MEASURED = 512;
     mutable std::unordered_map<std::string, double> measured_ems_;
+    mutable std::string last_measured_;
+    mutable double last_em_ = 0.0;
 };
 
 // What builtin() gives if even the compiled-in face cannot be opened: text takes no room and

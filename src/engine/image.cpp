@@ -1,5 +1,6 @@
 #include "engine/image.hpp"
 
+#include <cstring>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -34,9 +35,15 @@ Color Image::get_pixel(int x, int y) const {
 }
 
 void Image::fill(Color c) {
-    uint8_t px[4] = {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
-    for (size_t i = 0; i < pixels_.size(); i += 4)
-        for (int k = 0; k < 4; ++k) pixels_[i + k] = px[k];
+    const uint8_t px[4] = {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
+    // One pixel, then the filled part copied onto the rest, doubling: a picture of millions of
+    // pixels (a headless bake's flat picture) costs a few block copies rather than a byte loop.
+    const size_t n = pixels_.size();
+    if (n >= 4) {
+        std::memcpy(pixels_.data(), px, 4);
+        for (size_t done = 4; done < n; done *= 2)
+            std::memcpy(pixels_.data() + done, pixels_.data(), std::min(done, n - done));
+    }
     ++version_;
 }
 
@@ -62,6 +69,12 @@ std::optional<Image> Image::load_from_memory(const uint8_t* bytes, size_t size) 
     int w = 0, h = 0, n = 0;
     unsigned char* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
     return from_stb(pixels, w, h);
+}
+
+std::optional<std::pair<int, int>> Image::probe_size(const std::string& path) {
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info(path.c_str(), &w, &h, &n) || w <= 0 || h <= 0) return std::nullopt;
+    return std::pair{w, h};
 }
 
 bool Image::save_png(const std::string& path) const {

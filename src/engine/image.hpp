@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -33,6 +34,9 @@ public:
     // Loads PNG or JPEG (anything stb_image reads). Returns nothing and logs a warning on failure.
     static std::optional<Image> load(const std::string& path);
     static std::optional<Image> load_from_memory(const uint8_t* bytes, size_t size);
+    // The width and height a file would decode to, read from its header alone; nothing when the
+    // file is missing or not a picture.
+    static std::optional<std::pair<int, int>> probe_size(const std::string& path);
     bool save_png(const std::string& path) const;
     // The PNG file's bytes; empty when there is nothing to encode.
     std::string encode_png() const;

@@ -77,7 +77,7 @@ const Theme& Label::effective_theme() const {
     // Every node counts as a link of the chain, also those that draw nothing (layers, plain
     // containers), so a theme set high up reaches labels under a CanvasLayer.
     for (const Node* n = this; n; n = n->parent())
-        if (const auto* item = dynamic_cast<const CanvasItem*>(n); item && item->theme) return *item->theme;
+        if (const auto* item = as_canvas_item(n); item && item->theme) return *item->theme;
     static const Theme defaults;
     return defaults;
 }
@@ -86,8 +86,7 @@ FontRef Label::effective_font() const {
     if (font && *font) return *font;
     // A theme without a font does not hide one further up.
     for (const Node* n = this; n; n = n->parent())
-        if (const auto* item = dynamic_cast<const CanvasItem*>(n); item && item->theme && item->theme->font)
-            return item->theme->font;
+        if (const auto* item = as_canvas_item(n); item && item->theme && item->theme->font) return item->theme->font;
     return Font::builtin();
 }
 

@@ -18,14 +18,11 @@ struct Slot {
     Node* node = nullptr;
     uint32_t generation = 1;
 };
-std::vector<Slot>& slots() {
-    static std::vector<Slot> s;
-    return s;
-}
-std::vector<uint32_t>& free_slots() {
-    static std::vector<uint32_t> f;
-    return f;
-}
+// Constant-initialised (no guard on every lookup), so they outlive every node of a static's.
+constinit std::vector<Slot> slot_table;
+constinit std::vector<uint32_t> free_slot_list;
+std::vector<Slot>& slots() { return slot_table; }
+std::vector<uint32_t>& free_slots() { return free_slot_list; }
 size_t live = 0;
 uint64_t lookups = 0;
 

@@ -610,7 +610,7 @@ class NullRenderer final : public Renderer {
 public:
     bool draws() const override { return false; }
     void render(SceneTree& tree, Color) override {
-        if (tree.root()) _visit(tree.root(), true);
+        if (tree.root() && SubViewport::live_count() > 0) _visit(tree.root(), true);
     }
     std::optional<Image> capture_view(SceneTree&) override { return std::nullopt; }
     const char* name() const override { return "null"; }
@@ -619,7 +619,8 @@ private:
     // The targets a drawing renderer would reach: visible ones, not inside another target.
     void _visit(Node* n, bool top) {
         if (!n->visible || n->is_queued_for_deletion()) return;
-        if (auto* vp = dynamic_cast<SubViewport*>(n); vp && !top) {
+        if (!top && n->draw_kind() == Node::DrawKind::VIEWPORT) {
+            auto* vp = static_cast<SubViewport*>(n);
             if (!vp->has_capture() && ++vp->frames_drawn >= vp->capture_after_frames)
                 vp->set_captured(Image(std::max(1, vp->width), std::max(1, vp->height), {0.07, 0.07, 0.08, 1}));
             return;

@@ -2,6 +2,7 @@
 // catalogue entry (or no catalogue at all) shows as it is.
 #include "engine/translate.hpp"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +29,14 @@ std::unordered_map<std::string, std::string>& answers() {
     static std::unordered_map<std::string, std::string> cache;
     return cache;
 }
+uint64_t generation = 0;
 } // namespace
+
+uint64_t translation_generation() { return generation; }
 
 void init_translations(const std::string& domain_name, const std::string& dir) {
     answers().clear();
+    ++generation;
     domain() = domain_name;
     if (domain_name.empty()) return;
     // Only the message category: numbers must keep printing with a dot in every language.
@@ -59,8 +64,13 @@ void init_translations(const std::string& domain_name, const std::string& dir) {
 }
 
 std::string tr(const std::string& italian) {
-    // An empty id would return the catalogue's header.
+    // An empty id would return the catalogue's header. A text without a letter (a score, a count)
+    // reads the same in every language: the HUD writes a new one nearly every frame.
     if (italian.empty() || domain().empty()) return italian;
+    const auto letter_or_wider = [](char c) {
+        return (c & 0x80) != 0 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (std::none_of(italian.begin(), italian.end(), letter_or_wider)) return italian;
     auto& cache = answers();
     if (auto it = cache.find(italian); it != cache.end()) return it->second;
     if (cache.size() >= MAX_ANSWERS) cache.clear();

@@ -1,6 +1,7 @@
 // The translation lookup: the Italian text is the key; without a catalogue it comes back as it is.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -10,6 +11,9 @@ namespace eng {
 // language from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG). An empty domain binds none.
 void init_translations(const std::string& domain, const std::string& dir);
 std::string tr(const std::string& italian);
+// Changes whenever the language may have: a text translated under one value stays right for as
+// long as the value stays the same.
+uint64_t translation_generation();
 
 // Fills the placeholders of a text (%d, %s, %.1f and the like; %% is a percent sign) in order with
 // values already written out. Translated texts are never given to printf as formats: a catalogue

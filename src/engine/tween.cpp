@@ -59,21 +59,21 @@ double ease_value(Trans trans, Ease ease, double t) {
     return t;
 }
 
-PropertyTweener::PropertyTweener(Handle<Node> target, std::function<void(double)> apply, std::function<void()> capture,
-                                 double duration)
+PropertyTweener::PropertyTweener(Handle<Node> target, Apply apply, Capture capture, double duration)
     : target_(target), apply_(std::move(apply)), capture_(std::move(capture)), duration_(std::max(0.0, duration)),
       has_target_(target.id() != 0) {}
 
 void PropertyTweener::start() {
     time_ = 0.0;
-    if (capture_) capture_();
+    if (capture_) capture_(has_target_ ? target_.get_even_if_marked() : nullptr);
 }
 
 double PropertyTweener::step(double dt) {
-    if (has_target_ && !target_.get_even_if_marked()) return dt; // its node is gone: done
+    Node* target = has_target_ ? target_.get_even_if_marked() : nullptr;
+    if (has_target_ && !target) return dt; // its node is gone: done
     time_ += dt;
     double f = duration_ <= 0 ? 1.0 : std::min(1.0, time_ / duration_);
-    apply_(ease_value(trans_, ease_, f));
+    apply_(target, ease_value(trans_, ease_, f));
     return time_ - duration_ >= 0 ? time_ - duration_ : -1.0;
 }
 
@@ -122,7 +122,7 @@ PropertyTweener& Tween::_add(std::unique_ptr<PropertyTweener> t) {
 }
 
 PropertyTweener& Tween::tween_method(std::function<void(double)> fn, double from, double to, double duration) {
-    auto apply = [fn = std::move(fn), from, to](double f) { fn(from + (to - from) * f); };
+    auto apply = [fn = std::move(fn), from, to](Node*, double f) { fn(from + (to - from) * f); };
     auto& tw = _add(std::make_unique<PropertyTweener>(Handle<Node>(), apply, nullptr, duration));
     tw.set_trans(default_trans_).set_ease(default_ease_);
     return tw;

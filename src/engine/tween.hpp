@@ -30,8 +30,10 @@ public:
 
 class PropertyTweener : public Tweener {
 public:
-    PropertyTweener(Handle<Node> target, std::function<void(double)> apply, std::function<void()> capture,
-                    double duration);
+    // Both are handed the target as looked up for the step (nullptr without a target).
+    using Apply = std::function<void(Node*, double)>; // applies the eased fraction 0..1
+    using Capture = std::function<void(Node*)>;       // reads the start value
+    PropertyTweener(Handle<Node> target, Apply apply, Capture capture, double duration);
     PropertyTweener& set_trans(Trans t) {
         trans_ = t;
         return *this;
@@ -49,8 +51,8 @@ public:
 
 private:
     Handle<Node> target_;
-    std::function<void(double)> apply_; // applies the eased fraction 0..1
-    std::function<void()> capture_;     // reads the start value
+    Apply apply_;
+    Capture capture_;
     double duration_, time_ = 0.0;
     Trans trans_ = Trans::LINEAR;
     Ease ease_ = Ease::IN_OUT;
@@ -70,15 +72,13 @@ public:
         static_assert(std::is_base_of_v<M, N> && std::is_base_of_v<Node, N>);
         auto from = std::make_shared<T>();
         auto target = std::make_shared<T>(to);
-        Handle<Node> h(node);
-        auto capture = [h, member, from]() {
-            if (auto* n = static_cast<N*>(h.get_even_if_marked())) *from = static_cast<M*>(n)->*member;
+        auto capture = [member, from](Node* n) {
+            if (n) *from = static_cast<M*>(static_cast<N*>(n))->*member;
         };
-        auto apply = [h, member, from, target](double f) {
-            if (auto* n = static_cast<N*>(h.get_even_if_marked()))
-                static_cast<M*>(n)->*member = _mix(*from, *target, f);
+        auto apply = [member, from, target](Node* n, double f) {
+            if (n) static_cast<M*>(static_cast<N*>(n))->*member = _mix(*from, *target, f);
         };
-        auto& tw = _add(std::make_unique<PropertyTweener>(h, apply, capture, duration));
+        auto& tw = _add(std::make_unique<PropertyTweener>(Handle<Node>(node), apply, capture, duration));
         tw.set_trans(default_trans_).set_ease(default_ease_);
         return tw;
     }
@@ -87,13 +87,10 @@ public:
     PropertyTweener& tween_property_from(N* node, T M::*member, std::type_identity_t<T> from_value,
                                          std::type_identity_t<T> to, double duration) {
         static_assert(std::is_base_of_v<M, N> && std::is_base_of_v<Node, N>);
-        Handle<Node> h(node);
-        auto apply = [h, member, from_value, to](double f) {
-            if (auto* n = static_cast<N*>(h.get_even_if_marked()))
-                static_cast<M*>(n)->*member = _mix(from_value, to, f);
+        auto apply = [member, from_value, to](Node* n, double f) {
+            if (n) static_cast<M*>(static_cast<N*>(n))->*member = _mix(from_value, to, f);
         };
-        auto& tw = _add(std::make_unique<PropertyTweener>(
-            h, apply, [] {}, duration));
+        auto& tw = _add(std::make_unique<PropertyTweener>(Handle<Node>(node), apply, nullptr, duration));
         tw.set_trans(default_trans_).set_ease(default_ease_);
         return tw;
     }

@@ -50,8 +50,9 @@ eng::Task Game::_startup() {
     boot_cover_->child(0)->visible = true;
     static_cast<eng::ColorRect*>(boot_cover_->child(0))->set_size(screen);
     app_.set_clear_color(Palette::NIGHT);
-    // The vehicle sprites decode on their own thread while the start-up bakes the road.
-    Prop::preload_sprites();
+    // The vehicle sprites decode on their own thread while the start-up bakes the road; with
+    // nothing drawn, only their sizes are read.
+    Prop::preload_sprites(app_.renderer().draws());
     // 5. Sky, road tiles and building strips.
     _build_scenery();
     // 6. The containers, in drawing order.
@@ -68,7 +69,8 @@ eng::Task Game::_startup() {
     rider->z_index = level::RIDER;
     shield_ring = make_child<ShieldRing>(rider);
     shield_ring->z_index = level::COMPANIONS;
-    beam = make_child<Beam>(rider, 1.2 * lane_width()); // the cone spans the lanes of the start
+    // The cone spans the lanes of the start.
+    beam = make_child<Beam>(rider, 1.2 * lane_width(), app_.renderer().draws());
     beam->z_index = level::COMPANIONS;
     // 9. What earlier runs unlocked.
     _apply_unlocks();
@@ -256,7 +258,7 @@ void Game::_scroll(double travelled) {
     }
     if (decor) {
         for (auto& c : decor->children()) {
-            auto* item = dynamic_cast<eng::CanvasItem*>(c.get());
+            auto* item = eng::as_canvas_item(c.get());
             if (!item || item->is_queued_for_deletion()) continue;
             item->position.y += travelled;
             if (item->position.y > screen.y + 700) item->queue_free();
@@ -264,7 +266,7 @@ void Game::_scroll(double travelled) {
     }
     if (effects) {
         for (auto& c : effects->children()) {
-            auto* item = dynamic_cast<eng::CanvasItem*>(c.get());
+            auto* item = eng::as_canvas_item(c.get());
             if (!item || item->is_queued_for_deletion() || item->is_in_group("follows_bike")) continue;
             item->position.y += travelled;
         }

@@ -5,12 +5,15 @@
 // and alphabetically within a folder; last, the steps whose subsystems are not built yet.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/app.hpp"
@@ -290,6 +293,25 @@ public:
     void _set_text(eng::Label* label, const std::string& raw, int base_size);
     void _stretch(eng::Label* label, double y, double height);
     std::shared_ptr<eng::Theme> label_style; // shared with the labels that use it
+    // What _set_text and _fit last worked out for a label: the HUD sets most of its texts to what
+    // they already are every frame, and those are neither translated nor measured again.
+    // A text made from a few numbers (a score, a count) is made only when they change: callers
+    // ask _shows_text_of(label, numbers) and, when it says no, make the text and _set_text it.
+    using TextKey = std::array<std::int64_t, 3>;
+    bool _shows_text_of(eng::Label* label, const TextKey& key);
+    struct TextMemo {
+        std::string raw, text; // text: raw translated under `language`
+        uint64_t language = 0;
+        std::string fitted; // the text _fit sized, with what it was given and the size it chose
+        double limit = 0;
+        int base = 0, size = 0;
+        eng::FontRef font;
+        bool translated = false;
+        TextKey key{}; // the numbers `raw` was made from, when `keyed`
+        bool keyed = false, key_pending = false;
+    };
+    std::unordered_map<const eng::Label*, TextMemo> _text_memos;
+    TextMemo& _text_memo(const eng::Label* label);
 
     // ---- menu and game-over cards (screens/game_screens.cpp)
     // A centred full-width line of a card at y (a fraction of the screen height), empty.

@@ -94,17 +94,17 @@ eng::TextureRef Beam::light_texture_if_ready(double spread) {
     return l.texture;
 }
 
-Beam::Beam(eng::Handle<eng::CanvasItem> rider, double spread)
-    : eng::CanvasItem("Beam"), rider_(rider), spread_(spread) {
+Beam::Beam(eng::Handle<eng::CanvasItem> rider, double spread, bool lit)
+    : eng::CanvasItem("Beam"), rider_(rider), spread_(spread), wants_light_(lit) {
     blend = eng::BlendMode::ADD;
     modulate.a = 0.85;
-    light_texture_if_ready(spread_); // starts computing the light, off the main thread
+    if (wants_light_) light_texture_if_ready(spread_); // starts computing the light, off the main thread
 }
 
 void Beam::process(double) {
     if (auto* r = rider_.get()) position = r->position + Vec2{0, -70};
     // Drawn without its light until the picture is there.
-    if (!lit_ && light_texture_if_ready(spread_)) {
+    if (wants_light_ && !lit_ && light_texture_if_ready(spread_)) {
         lit_ = true;
         queue_redraw();
     }
@@ -114,7 +114,7 @@ void Beam::draw(eng::Canvas& canvas) {
     // Stamped as its whole rectangle: the software renderer copies a rectangle about three times
     // faster per pixel than it fills a textured triangle, so the square beats the triangle that
     // holds the fans despite twice the pixels (see bench/scene_bench).
-    if (auto tex = light_texture_if_ready(spread_))
+    if (auto tex = wants_light_ ? light_texture_if_ready(spread_) : nullptr)
         canvas.draw_texture_rect(tex, {-spread_, -LENGTH, 2 * spread_, LENGTH});
 }
 

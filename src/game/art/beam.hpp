@@ -12,8 +12,9 @@ public:
     static constexpr double LENGTH = 912;
 
     // Follows `rider` (the lamp sits 70 px above its centre); `spread` is the half width of the
-    // cone's far end, fixed for its life.
-    explicit Beam(eng::Handle<eng::CanvasItem> rider = {}, double spread = 540);
+    // cone's far end, fixed for its life. Where nothing is drawn (`lit` false) the light is never
+    // computed.
+    explicit Beam(eng::Handle<eng::CanvasItem> rider = {}, double spread = 540, bool lit = true);
     void process(double delta) override;
     void draw(eng::Canvas& canvas) override;
 
@@ -26,6 +27,7 @@ public:
 private:
     eng::Handle<eng::CanvasItem> rider_;
     double spread_;
+    bool wants_light_;
     bool lit_ = false;
 };
 

@@ -60,4 +60,9 @@ std::string MissionRun::hud_line(double distance) const {
     return mission->progress_line(progress_value(distance), mission_done);
 }
 
+std::array<std::int64_t, 3> MissionRun::hud_key(double distance) const {
+    if (!mission) return {-1, 0, 0};
+    return {std::int64_t(mission->kind), mission->amount, mission_done ? -1 : progress_value(distance)};
+}
+
 } // namespace zelmor

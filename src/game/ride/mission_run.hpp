@@ -3,6 +3,7 @@
 // run's mission_score.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ struct MissionRun {
     // The HUD's mission line, "PRENDI 5 SUPPLÌ · 3/5", or "PRENDI 5 SUPPLÌ · FATTO!" once paid;
     // empty without a mission.
     std::string hud_line(double distance) const;
+    // What hud_line is made of (the mission, how far along, whether paid): the line is the same
+    // for as long as these are.
+    std::array<std::int64_t, 3> hud_key(double distance) const;
 };
 
 } // namespace zelmor

@@ -204,12 +204,12 @@ double Prop::_drawn_width(Kind k, int variant) {
     return is_sports_car(k, variant) ? SPORTS_CAR_WIDTH : row.sprite_width;
 }
 
-void Prop::preload_sprites() {
+void Prop::preload_sprites(bool pixels) {
     std::vector<SpriteShelf::Request> all;
     for (Kind k : {Kind::CAR, Kind::SCOOTER, Kind::BUS, Kind::POLICE, Kind::VAN})
         for (const std::string& rel : vehicle_tex(k)) all.push_back({rel, _drawn_width(k, 0)});
     for (const std::string& rel : SPORT_TEX) all.push_back({rel, SPORTS_CAR_WIDTH});
-    SpriteShelf::preload(std::move(all));
+    SpriteShelf::preload(std::move(all), pixels);
 }
 
 eng::TextureRef Prop::texture_for(Kind k, int variant) {

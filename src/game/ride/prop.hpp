@@ -97,8 +97,9 @@ public:
     static const std::string& sprite_path(Kind k, int variant);
     // Loaded once per file; nullptr (with one log line) when the file is missing.
     static eng::TextureRef texture_for(Kind k, int variant);
-    // Starts decoding every vehicle sprite off the main thread, at the size it is drawn at.
-    static void preload_sprites();
+    // Starts decoding every vehicle sprite off the main thread, at the size it is drawn at; without
+    // pixels (nothing drawn) only the sizes are read.
+    static void preload_sprites(bool pixels = true);
     // The drawn width by kind, the height keeping the sprite's proportions.
     static eng::Vec2 sprite_box(Kind k, int variant = 0);
 

@@ -161,17 +161,22 @@ void Game::_update_hud() {
     const bool racing = state == State::PLAYING || state == State::PAUSED;
     const bool sbro_on = sbro_timer > 0;
 
+    // Each text is made again only when what it shows has changed (_shows_text_of).
     // 1. Score: the later fit (margin 160) decides its size.
-    _set_text(score_label, std::to_string(current_score()), 96);
+    const auto score = current_score();
+    if (!_shows_text_of(score_label, {score})) _set_text(score_label, std::to_string(score), 96);
     _fit(score_label, 96, 160);
     // 2. Best line, with the shields in front while there are any.
-    std::string best =
-        eng::tr_fill("BEST %d  ·  %d M", {std::to_string(best_score), std::to_string(int(std::floor(distance)))});
-    if (shields > 0) best = eng::tr_fill("◈ %d  ·  ", {std::to_string(shields)}) + best;
-    _set_text(best_label, best, 64);
+    const int metres = int(std::floor(distance));
+    if (!_shows_text_of(best_label, {best_score, metres, std::max(0, shields)})) {
+        std::string best = eng::tr_fill("BEST %d  ·  %d M", {std::to_string(best_score), std::to_string(metres)});
+        if (shields > 0) best = eng::tr_fill("◈ %d  ·  ", {std::to_string(shields)}) + best;
+        _set_text(best_label, best, 64);
+    }
     _fit(best_label, 38, 160);
     // 3. The SUPPLÌ count.
-    _set_text(suppli_label, eng::tr_fill("%d SUPPLÌ", {std::to_string(suppli)}), 74);
+    if (!_shows_text_of(suppli_label, {suppli}))
+        _set_text(suppli_label, eng::tr_fill("%d SUPPLÌ", {std::to_string(suppli)}), 74);
     // 4. Visibility.
     score_label->visible = best_label->visible = suppli_label->visible = suppli_mark->visible = racing;
     banner_label->visible = state == State::PLAYING;
@@ -181,10 +186,14 @@ void Game::_update_hud() {
     if (sbro_on) {
         _set_text(banner_label, eng::tr_fill("SBRO · %.1f S", {tenths(sbro_timer)}), 38);
     } else if (state == State::PLAYING) {
-        std::string place = Route::position_at(distance).leg->banner();
-        const std::string trip = Route::trip_name(distance);
-        if (!trip.empty()) place += " · " + trip;
-        _set_text(banner_label, place, 38);
+        // The leg's banner and the trip's name: both follow from the leg and the trip alone.
+        const Route::Position at = Route::position_at(distance);
+        if (!_shows_text_of(banner_label, {at.index, at.trip})) {
+            std::string place = at.leg->banner();
+            const std::string trip = Route::trip_name(distance);
+            if (!trip.empty()) place += " · " + trip;
+            _set_text(banner_label, place, 38);
+        }
         place_shown = true;
     }
     if (place_shown && banner_label->visible) {
@@ -194,17 +203,16 @@ void Game::_update_hud() {
         banner_rules[0]->visible = banner_rules[1]->visible = false;
     }
     // 7. Multiplier beside the score.
-    _set_text(multiplier_label, eng::tr_fill("×%d", {std::to_string(multiplier)}), 68);
+    if (!_shows_text_of(multiplier_label, {multiplier}))
+        _set_text(multiplier_label, eng::tr_fill("×%d", {std::to_string(multiplier)}), 68);
     recolour(multiplier_label, multiplier > 1 ? Palette::NEON_VIOLET : Palette::NEON_VIOLET.with_alpha(0.42));
     multiplier_label->visible = racing;
     multiplier_label->position = score_label->position + Vec2{score_label->text_width() + 24, 34};
     // 8. Charge, capped at what SBRO costs.
     charge_label->visible = racing && !sbro_on;
-    if (charge_label->visible)
-        _set_text(
-            charge_label,
-            eng::tr_fill("SBRO %d/%d", {std::to_string(std::min(sbro_charge, SBRO_COST)), std::to_string(SBRO_COST)}),
-            38);
+    const int charge = std::min(sbro_charge, SBRO_COST);
+    if (charge_label->visible && !_shows_text_of(charge_label, {charge}))
+        _set_text(charge_label, eng::tr_fill("SBRO %d/%d", {std::to_string(charge), std::to_string(SBRO_COST)}), 38);
     // 9. Boost.
     const bool boosting = boost_timer > 0;
     boost_track->visible = boost_bar->visible = boosting;
@@ -212,10 +220,10 @@ void Game::_update_hud() {
     // 10-11. The score turns red while the police chase; the pause button only while racing.
     recolour(score_label, (events->kind == RoadEvents::Kind::POLICE) ? Palette::BRAKE : Palette::PAPER);
     pause_button->visible = racing;
-    // The mission the player is riding for.
-    const std::string mission = racing ? mission_run.hud_line(distance) : std::string();
-    mission_label->visible = !mission.empty();
-    if (!mission.empty()) _set_text(mission_label, mission, 34);
+    // The mission the player is riding for: a line whenever there is one.
+    mission_label->visible = racing && mission_run.mission.has_value();
+    if (mission_label->visible && !_shows_text_of(mission_label, mission_run.hud_key(distance)))
+        _set_text(mission_label, mission_run.hud_line(distance), 34);
     // 13. (12, the world-board hint, is the leaderboard's and optional.)
     if (state == State::MENU) _refresh_menu_board();
 }

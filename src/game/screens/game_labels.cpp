@@ -1,4 +1,6 @@
 // The game-wide label style and the small label operations every screen uses.
+#include <utility>
+
 #include "engine/log.hpp"
 #include "engine/translate.hpp"
 #include "engine/utf8.hpp"
@@ -33,7 +35,18 @@ void Game::_fit(eng::Label* label, int base_size, double margin) {
     double width = label->full_width ? screen.x : std::max(label->size().x, 200.0);
     double limit = std::max(200.0, width - margin);
     int size = base_size;
-    while (size > 14 && label_style->font->measure(label->text(), size) > limit) size -= 2;
+    TextMemo& memo = _text_memo(label);
+    if (memo.size > 0 && memo.base == base_size && memo.limit == limit && memo.font == label_style->font &&
+        memo.fitted == label->text()) {
+        size = memo.size;
+    } else {
+        while (size > 14 && label_style->font->measure(label->text(), size) > limit) size -= 2;
+        memo.fitted = label->text();
+        memo.limit = limit;
+        memo.base = base_size;
+        memo.font = label_style->font;
+        memo.size = size;
+    }
     // The HUD refits every frame: re-record the label only when its size really changes.
     if (label->font_size != size) {
         label->font_size = size;
@@ -51,10 +64,42 @@ void Game::_fit(eng::Label* label, int base_size, double margin) {
 
 void Game::_set_text(eng::Label* label, const std::string& raw, int base_size) {
     if (!label) return;
-    std::string text = eng::tr(raw);
-    if (label->text() == text) return;
-    label->set_text(text);
+    TextMemo& memo = _text_memo(label);
+    const uint64_t language = eng::translation_generation();
+    if (!memo.translated || memo.language != language || memo.raw != raw) {
+        memo.text = eng::tr(raw);
+        memo.raw = raw;
+        memo.language = language;
+        memo.translated = true;
+    }
+    // The numbers asked about just before are what this text was made from; any other text
+    // forgets them.
+    memo.keyed = std::exchange(memo.key_pending, false);
+    if (label->text() == memo.text) return;
+    label->set_text(memo.text);
     _fit(label, base_size);
+}
+
+bool Game::_shows_text_of(eng::Label* label, const TextKey& key) {
+    if (!label) return true; // _set_text would do nothing
+    TextMemo& memo = _text_memo(label);
+    // Made from the same numbers in the same language, the text would be the one shown: setting
+    // it again would change nothing.
+    if (memo.keyed && memo.key == key && memo.language == eng::translation_generation() && label->text() == memo.text)
+        return true;
+    memo.key = key;
+    memo.key_pending = true;
+    return false;
+}
+
+Game::TextMemo& Game::_text_memo(const eng::Label* label) {
+    // Keyed by address: a label made where a freed one was finds its memo, which still holds,
+    // since what it remembers depends on the texts alone. Labels made and freed by the run (cards,
+    // pops) would pile up, hence the bound.
+    constexpr size_t MAX_MEMOS = 256;
+    if (auto it = _text_memos.find(label); it != _text_memos.end()) return it->second;
+    if (_text_memos.size() >= MAX_MEMOS) _text_memos.clear();
+    return _text_memos[label];
 }
 
 void Game::_stretch(eng::Label* label, double y, double height) {
