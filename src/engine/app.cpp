@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "engine/atomic_file.hpp"
@@ -65,14 +66,21 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         }
     }
     tree_->view_size = VIEW;
-    // Sound: a device where there is one and a window; otherwise the players run silently.
-    audio_ = std::make_shared<AudioMixer>();
-    audio_->open(options_.headless || display == Display::OFFSCREEN);
-
     bool window = display == Display::AUTO && !options_.headless;
     if (window) {
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // a finger is handled once, as a touch
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    }
+    // Sound: a device where there is one and a window; otherwise the players run silently. A
+    // device can take a tenth of a second to answer (a sound server's handshake, ALSA probing
+    // for cards), so it opens on a thread of its own while the window is made (the hints are all
+    // set by now); the future's end, with this constructor's, waits for it before anything plays.
+    audio_ = std::make_shared<AudioMixer>();
+    const bool silent = options_.headless || display == Display::OFFSCREEN;
+    std::future<bool> audio_opened =
+        std::async(std::launch::async, [mixer = audio_, silent] { return mixer->open(silent); });
+
+    if (window) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error_ =
                 std::string("no display available (") + SDL_GetError() + "); try it under xvfb-run, or with --headless";
@@ -120,6 +128,7 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
     } else {
         renderer_ = make_null_renderer();
     }
+    audio_opened.wait();
     if (window_) {
         // The world's resolution: fixed by the option, else chosen from the frame times as they come.
         renderer_->set_world_scale(options_.render_scale.value_or(1.0));
