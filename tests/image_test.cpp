@@ -74,4 +74,28 @@ TEST(ImageTest, FillReachesEveryPixelAndProbingReadsTheSizeAlone) {
     EXPECT_FALSE(eng::Image::probe_size(path.string()));
 }
 
+TEST(ImageTest, ResizeKeepsEachAxisToItself) {
+    // Not square, shrunk across and stretched down: a left-to-right ramp must stay a ramp across
+    // every row and stay the same down every column, and the reverse for a top-to-bottom ramp.
+    eng::Image across(90, 24), down(90, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 90; ++x) {
+            across.set_rgba8(x, y, uint8_t(x * 2), 0, 0, 255);
+            down.set_rgba8(x, y, 0, uint8_t(y * 10), 0, 255);
+        }
+    const eng::Image a = across.resized(30, 40), d = down.resized(30, 40);
+    ASSERT_EQ(a.width(), 30);
+    ASSERT_EQ(a.height(), 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 30; ++x) {
+            EXPECT_NEAR(a.get_pixel(x, y).r, a.get_pixel(x, 0).r, 1e-9) << x << "," << y;
+            EXPECT_NEAR(d.get_pixel(x, y).g, d.get_pixel(0, y).g, 1e-9) << x << "," << y;
+            if (x > 2 && x < 27) { EXPECT_GT(a.get_pixel(x, y).r, a.get_pixel(x - 1, y).r) << x << "," << y; }
+            if (y > 4 && y < 35) { EXPECT_GT(d.get_pixel(x, y).g, d.get_pixel(x, y - 1).g) << x << "," << y; }
+        }
+    // The middle of each ramp lands where it was.
+    EXPECT_NEAR(a.get_pixel(15, 20).r, 90 / 255.0, 3 / 255.0);
+    EXPECT_NEAR(d.get_pixel(15, 20).g, 120 / 255.0, 6 / 255.0);
+}
+
 } // namespace

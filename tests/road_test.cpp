@@ -1,5 +1,6 @@
-// The road: its four baked pictures and their markings, the seam between two tiles, the tiles'
-// wrap and the textures they take, the repaint ahead of a lane change and the cobbles under the rider.
+// The road: its baked pictures and their markings, which of them are kept ready for the route ahead,
+// the seam between two tiles, the tiles' wrap and the textures they take, the repaint ahead of a
+// lane change and the cobbles under the rider.
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -45,14 +46,26 @@ const Route::Leg& leg_named(const std::string& road) {
     return Route::legs().front();
 }
 
-} // namespace
+// Holds the road pictures the route asks for on and around `road`, and runs the frames their bakes
+// take.
+void ready_roads_around(GameHarness& h, const std::string& road) {
+    h->_keep_roads_ready(leg_named(road));
+    for (int i = 0; i < 400 && h->_baking_ahead; ++i) h.step();
+}
 
-TEST(RoadPictures, FourPrebakedTexturesWithTheirMarkingsAndASeamlessSeam) {
-    GameHarness h(HarnessOptions{.draw = true});
-    h.finish_startup();
+std::vector<std::string> cached(GameHarness& h) {
     std::vector<std::string> keys = h->_road_cache.names();
     std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<std::string>{"2-0", "2-1", "3-0", "3-1"}));
+    return keys;
+}
+
+} // namespace
+
+TEST(RoadPictures, BakedWithTheirMarkingsAndASeamlessSeam) {
+    GameHarness h(HarnessOptions{.draw = true});
+    h.finish_startup();
+    ready_roads_around(h, "VIA NOMENTANA"); // two lanes, between three-lane roads and the cobbles
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-0", "3-1"}));
     EXPECT_EQ(h->_setts_textures,
               (std::set<const eng::Texture*>{h->_road_cache.get("2-1").get(), h->_road_cache.get("3-1").get()}));
 
@@ -93,9 +106,49 @@ TEST(RoadPictures, FourPrebakedTexturesWithTheirMarkingsAndASeamlessSeam) {
     EXPECT_NE(std::fmod(2520.0, 46.0), 0.0);
 }
 
+TEST(RoadPictures, TheRouteAheadIsBakedAndWhatItLeftBehindIsLetGo) {
+    GameHarness h;
+    h.finish_startup();
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0"})) << "the first leg's road, for the menu and every run";
+    ready_roads_around(h, "VIA NOMENTANA");
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-0", "3-1"}));
+    // On the ring road no cobbles are near: they go, but not the one a tile still shows.
+    h->road_tiles[0]->set_texture(h->_road_cache.get("3-1"));
+    ready_roads_around(h, "LO STRADONE");
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "3-0", "3-1"}));
+    EXPECT_EQ(h->_setts_textures, (std::set<const eng::Texture*>{h->_road_cache.get("3-1").get()}));
+    h->road_tiles[0]->set_texture(nullptr);
+    ready_roads_around(h, "LO STRADONE");
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "3-0"}));
+}
+
+TEST(RoadPictures, ARoadAskedForWhileItIsBakingIsShownOnceThatBakeEnds) {
+    GameHarness h;
+    h.start_run();
+    h.step(6);
+    h->_keep_roads_ready(leg_named("VIA SPINOZA")); // three lanes come next: baked ahead
+    for (int i = 0; i < 100 && !h->_roads_baking.count("3-0"); ++i) h.step();
+    ASSERT_TRUE(h->_roads_baking.count("3-0"));
+    for (auto* t : h->road_tiles) t->position.y = -5000; // off screen: they take a new picture at once
+    h->_apply_lanes(3, false);                           // asks for it before it is done
+    auto road_bakes = [&h] {
+        int n = 0;
+        for (size_t i = 0; i < h->child_count(); ++i)
+            if (auto* vp = dynamic_cast<eng::SubViewport*>(h->child(i)); vp && vp->width == 900) ++n;
+        return n;
+    };
+    EXPECT_EQ(road_bakes(), 1) << "the one bake under way, not a second";
+    for (int i = 0; i < 100 && h->_baking; ++i) h.step();
+    const eng::TextureRef three = h->_road_cache.get("3-0");
+    ASSERT_TRUE(three);
+    EXPECT_EQ(h->_pending_road_tex, three);
+    for (auto* t : h->road_tiles) EXPECT_EQ(t->texture(), three);
+}
+
 TEST(RoadTiles, WrapAboveTheOtherTileAndTakeThePendingPicture) {
     GameHarness h;
     h.finish_startup();
+    ready_roads_around(h, "VIA SPINOZA");
     auto& tiles = h->road_tiles;
     ASSERT_EQ(tiles.size(), 2u);
     tiles[0]->position.y = 3779;
@@ -111,6 +164,7 @@ TEST(RoadTiles, WrapAboveTheOtherTileAndTakeThePendingPicture) {
 TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {
     GameHarness h;
     h.start_run();
+    ready_roads_around(h, "PIAZZA SEMPIONE");
     for (auto* t : h->road_tiles) t->set_texture(h->_road_cache.get("3-1"));
     h->_start_run();
     for (auto* t : h->road_tiles) EXPECT_EQ(t->texture(), h->_road_cache.get("2-0"));
@@ -119,6 +173,7 @@ TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {
 TEST(RoadTiles, RepaintChoosesTheHighestTileWellAheadOfTheRider) {
     GameHarness h;
     h.start_run();
+    ready_roads_around(h, "VIA SPINOZA");
     auto& tiles = h->road_tiles;
     // Qualifies only while its bottom is at least 200 px above the rider: centre <= 76.
     tiles[0]->position.y = 77 + 2520;
@@ -137,6 +192,7 @@ TEST(RoadTiles, CobblesRumbleOnlyOnceTheCobbledTileReachesTheRider) {
     GameHarness h;
     h.start_run();
     h.step(6); // the run's own rebake of its first leg's roadside ends (a bake takes frames)
+    ready_roads_around(h, "VIA NOMENTANA");
     EXPECT_FALSE(h->_riding_on_setts());
     // Both tiles visible: the leg's cobbles wait for the next wrap.
     h->road_tiles[0]->position.y = 1400;

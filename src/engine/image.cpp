@@ -136,56 +136,88 @@ static double lanczos3(double x) {
     return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
 }
 
-// Separable Lanczos in premultiplied space, so transparent pixels do not bleed their colour.
+namespace {
+
+// The source samples one destination sample reads, with their normalised weights.
+struct Taps {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<Taps> lanczos_taps(int source_count, int dest_count) {
+    std::vector<Taps> taps(static_cast<size_t>(dest_count));
+    const double scale = double(source_count) / dest_count, fscale = std::max(1.0, scale), support = 3.0 * fscale;
+    for (int i = 0; i < dest_count; ++i) {
+        const double centre = (i + 0.5) * scale;
+        const int lo = std::max(0, int(std::floor(centre - support)));
+        const int hi = std::min(source_count - 1, int(std::ceil(centre + support)));
+        std::vector<double> w(static_cast<size_t>(hi - lo + 1));
+        double sum = 0;
+        for (int j = lo; j <= hi; ++j) sum += (w[size_t(j - lo)] = lanczos3((j + 0.5 - centre) / fscale));
+        if (sum == 0) sum = 1;
+        Taps& t = taps[size_t(i)];
+        t.first = lo;
+        for (double v : w) t.weights.push_back(float(v / sum));
+    }
+    return taps;
+}
+
+} // namespace
+
+// Separable Lanczos in premultiplied space, so transparent pixels do not bleed their colour. In
+// floats, a row at a time: only the narrowed picture is held between the passes, so scaling a
+// large sprite down costs a fraction of its own size rather than eight times it.
 Image Image::resized(int nw, int nh) const {
     if (empty() || nw <= 0 || nh <= 0) return Image(std::max(0, nw), std::max(0, nh));
-    auto pass = [](const std::vector<double>& src, int sw, int sh, int dw, bool horizontal) {
-        int sn = horizontal ? sw : sh, dn = dw;
-        int other = horizontal ? sh : sw;
-        std::vector<double> dst(static_cast<size_t>(horizontal ? dn * sh : sw * dn) * 4, 0.0);
-        double scale = double(sn) / dn, support = 3.0 * std::max(1.0, scale);
-        double fscale = std::max(1.0, scale);
-        for (int i = 0; i < dn; ++i) {
-            double centre = (i + 0.5) * scale;
-            int lo = std::max(0, int(std::floor(centre - support))),
-                hi = std::min(sn - 1, int(std::ceil(centre + support)));
-            double wsum = 0;
-            std::vector<double> w(static_cast<size_t>(hi - lo + 1));
-            for (int j = lo; j <= hi; ++j) wsum += (w[j - lo] = lanczos3((j + 0.5 - centre) / fscale));
-            if (wsum == 0) wsum = 1;
-            for (int o = 0; o < other; ++o) {
-                double acc[4] = {0, 0, 0, 0};
-                for (int j = lo; j <= hi; ++j) {
-                    size_t si = horizontal ? (static_cast<size_t>(o) * sw + j) : (static_cast<size_t>(j) * sw + o);
-                    for (int k = 0; k < 4; ++k) acc[k] += src[si * 4 + k] * w[j - lo];
-                }
-                size_t di = horizontal ? (static_cast<size_t>(o) * dn + i) : (static_cast<size_t>(i) * sw + o);
-                for (int k = 0; k < 4; ++k) dst[di * 4 + k] = acc[k] / wsum;
-            }
+    const std::vector<Taps> across = lanczos_taps(width_, nw), down = lanczos_taps(height_, nh);
+    // Across: each source row, premultiplied, into a row of nw samples.
+    std::vector<float> narrow(static_cast<size_t>(nw) * height_ * 4), row(static_cast<size_t>(width_) * 4);
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* src = &pixels_[static_cast<size_t>(y) * width_ * 4];
+        for (int x = 0; x < width_; ++x) {
+            const float a = src[x * 4 + 3] / 255.0f;
+            for (int k = 0; k < 3; ++k) row[size_t(x) * 4 + k] = src[x * 4 + k] / 255.0f * a;
+            row[size_t(x) * 4 + 3] = a;
         }
-        return dst;
-    };
-    std::vector<double> pre(static_cast<size_t>(width_) * height_ * 4);
-    for (size_t i = 0; i < pre.size(); i += 4) {
-        double a = pixels_[i + 3] / 255.0;
-        for (int k = 0; k < 3; ++k) pre[i + k] = pixels_[i + k] / 255.0 * a;
-        pre[i + 3] = a;
+        float* dst = &narrow[static_cast<size_t>(y) * nw * 4];
+        for (int i = 0; i < nw; ++i) {
+            const Taps& t = across[size_t(i)];
+            float acc[4] = {0, 0, 0, 0};
+            for (size_t j = 0; j < t.weights.size(); ++j) {
+                const float* s = &row[(size_t(t.first) + j) * 4];
+                for (int k = 0; k < 4; ++k) acc[k] += s[k] * t.weights[j];
+            }
+            for (int k = 0; k < 4; ++k) dst[size_t(i) * 4 + k] = acc[k];
+        }
     }
-    auto h = pass(pre, width_, height_, nw, true);
-    auto v = pass(h, nw, height_, nh, false);
+    // Down: each output row from the narrowed rows it reads.
     Image out(nw, nh);
-    for (int y = 0; y < nh; ++y)
-        for (int x = 0; x < nw; ++x) {
-            const double* p = &v[(static_cast<size_t>(y) * nw + x) * 4];
+    std::vector<float> acc(static_cast<size_t>(nw) * 4);
+    for (int y = 0; y < nh; ++y) {
+        const Taps& t = down[size_t(y)];
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (size_t j = 0; j < t.weights.size(); ++j) {
+            const float* s = &narrow[(size_t(t.first) + j) * size_t(nw) * 4];
+            const float w = t.weights[j];
+            for (size_t k = 0; k < acc.size(); ++k) acc[k] += s[k] * w;
+        }
+        uint8_t* d = out.data() + static_cast<size_t>(y) * nw * 4;
+        for (int x = 0; x < nw; ++x, d += 4) {
+            const float* p = &acc[size_t(x) * 4];
             // Un-premultiply by the filtered alpha before clamping it: Lanczos overshoots past 1
             // beside hard edges, and dividing by the clamped value would brighten the colour there.
-            double a = p[3];
+            const double a = p[3];
             if (a <= 1e-6) {
-                out.set_rgba8(x, y, 0, 0, 0, 0);
+                d[0] = d[1] = d[2] = d[3] = 0;
                 continue;
             }
-            out.set_pixel(x, y, {p[0] / a, p[1] / a, p[2] / a, std::min(a, 1.0)});
+            d[0] = to8(p[0] / a);
+            d[1] = to8(p[1] / a);
+            d[2] = to8(p[2] / a);
+            d[3] = to8(std::min(a, 1.0));
         }
+    }
+    out.touch();
     return out;
 }
 

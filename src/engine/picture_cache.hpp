@@ -26,6 +26,8 @@ public:
     bool contains(const std::string& name) const { return index_.count(name) > 0; }
 
     void set_budget(size_t bytes);
+    // Forgets what no longer fits now: for an owner that has just let go of some pictures.
+    void trim() { _trim(); }
     size_t budget() const { return budget_; }
     size_t bytes() const { return bytes_; }
     size_t size() const { return index_.size(); }

@@ -227,6 +227,10 @@ public:
     void _build_scenery();
     eng::Co<eng::TextureRef> _road_texture(int lanes, bool cobbles);
     void _prebake_roads(std::function<void()> done);
+    // Holds the road pictures this leg and its neighbours can ask for, and bakes the missing ones
+    // a few frames apart; lets go of the rest.
+    void _keep_roads_ready(const Route::Leg& leg);
+    eng::Task _bake_roads_ahead();
     void _rebake_road(const Route::Leg& leg);
     eng::Task _rebake(const Route::Leg* leg);
     // A new run shows its first leg's road at once, whatever the last run ended on.
@@ -240,13 +244,17 @@ public:
     double side_strip_width() const { return std::max(150.0, (screen.x - road_width()) / 2); }
     std::vector<eng::Sprite*> road_tiles; // textured rectangles centred on their position
     std::vector<StripNode> strips;
-    // Every road variant fits (four tiles); the strips, one pair per district, are what would grow.
-    eng::PictureCache _road_cache{40u << 20};      // "lanes-cobbles"
+    // A road tile is 9 MB: the cache keeps only what is on screen or held in _roads_ready.
+    eng::PictureCache _road_cache{0};              // "lanes-cobbles"
     eng::PictureCache _strip_cache{8u << 20};      // "style-facade-far": the pairs on screen and next, and some
     std::set<const eng::Texture*> _setts_textures; // the road pictures that show cobbles
     eng::TextureRef _pending_road_tex;
     bool _baking = false;
-    const Route::Leg* _road_leg = nullptr; // the leg the road was last made for
+    const Route::Leg* _road_leg = nullptr;           // the leg the road was last made for
+    std::vector<std::pair<int, bool>> _roads_wanted; // (lanes, cobbles) the route may ask for next
+    std::vector<eng::TextureRef> _roads_ready;       // those of them baked
+    std::set<std::string> _roads_baking;             // keys whose bake is under way
+    bool _baking_ahead = false;
 
     // ---- hit effects (screens/game_effects.cpp)
     void _burst(eng::Vec2 at, eng::Color colour);

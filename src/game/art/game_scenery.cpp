@@ -1,6 +1,7 @@
 // The night around the rider: the sky, the two road tiles and eight building strips that scroll
 // like treadmills, their baked pictures and caches, and the lamps, traffic lights, pines and pole
 // lights placed along the kerbs.
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/log.hpp"
@@ -102,33 +103,99 @@ void Game::_build_scenery() {
 
 eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles) {
     const std::string key = road_key(lanes, cobbles);
+    // One bake per picture: a second asker waits for the first one's.
+    if (_roads_baking.count(key)) co_await app_.tree().until([this, &key] { return !_roads_baking.count(key); });
     if (eng::TextureRef cached = _road_cache.get(key)) co_return cached;
+    _roads_baking.insert(key);
     auto tile = std::make_unique<RoadTile>();
     tile->configure(road_width(), tile_height(), lanes);
     tile->set_cobbles(cobbles);
     const int w = int(road_width()), h = int(tile_height());
     eng::TextureRef tex = co_await Baker::bake(app_, this, std::move(tile), w, h, {w / 2.0, h / 2.0});
+    _roads_baking.erase(key);
     if (!_road_cache.on_evict)
         _road_cache.on_evict = [this](const std::string&, const eng::TextureRef& gone) {
             _setts_textures.erase(gone.get());
         };
     _road_cache.put(key, tex);
     if (cobbles) _setts_textures.insert(tex.get());
+    if (std::find(_roads_wanted.begin(), _roads_wanted.end(), std::pair{lanes, cobbles}) != _roads_wanted.end())
+        _roads_ready.push_back(tex);
     co_return tex;
 }
 
 void Game::_prebake_roads(std::function<void()> done) {
+    // The first leg's road, which the menu and every run start on; the others follow the route.
+    // The cover stays up for as many frames as when all four were baked here: a seed's run
+    // depends on the frame the menu opens on.
+    constexpr int COVER_FRAMES = 9;
     struct Job {
         static eng::Task run(Game* game, std::function<void()> finished) {
-            for (int lanes : {2, 3})
-                for (bool cobbles : {false, true}) co_await game->_road_texture(lanes, cobbles);
+            eng::SceneTree& tree = game->app_.tree();
+            const uint64_t began = tree.frame();
+            const Route::Leg& first = Route::legs()[0];
+            co_await game->_road_texture(first.lanes, is_cobbled(first));
+            if (const int left = COVER_FRAMES - int(tree.frame() - began); left > 0) co_await tree.frames(left);
             finished();
         }
     };
     app_.tree().start(Job::run(this, std::move(done)));
 }
 
+void Game::_keep_roads_ready(const Route::Leg& leg) {
+    // The road is asked for on entering a leg (with the lanes of the moment: the last leg's, when
+    // its lane change has not come yet) and on each lane change; each must find its picture
+    // baked, as waiting for a bake would hold back the lane change. So: the lane counts of this
+    // leg, its neighbours either way and the moment, on the paving of each of those legs, and the
+    // first leg's road for the next run.
+    const std::vector<Route::Leg>& legs = Route::legs();
+    const int at = int(&leg - legs.data());
+    std::vector<int> lanes{lane_count};
+    if (pending_lanes) lanes.push_back(pending_lanes);
+    std::vector<bool> pavings;
+    for (int i = std::max(0, at - 1); i <= std::min(int(legs.size()) - 1, at + 1); ++i) {
+        lanes.push_back(legs[size_t(i)].lanes);
+        pavings.push_back(is_cobbled(legs[size_t(i)]));
+    }
+    std::vector<std::pair<int, bool>> wanted{{legs[0].lanes, is_cobbled(legs[0])}};
+    for (int l : lanes)
+        for (bool cobbles : pavings)
+            if (std::find(wanted.begin(), wanted.end(), std::pair{l, cobbles}) == wanted.end())
+                wanted.push_back({l, cobbles});
+    _roads_wanted = wanted;
+    _roads_ready.clear();
+    bool missing = false;
+    for (const auto& [l, cobbles] : wanted) {
+        if (eng::TextureRef tex = _road_cache.get(road_key(l, cobbles))) _roads_ready.push_back(std::move(tex));
+        else missing = true;
+    }
+    _road_cache.trim();
+    if (missing && !_baking_ahead) app_.tree().start(_bake_roads_ahead());
+}
+
+eng::Task Game::_bake_roads_ahead() {
+    // One picture at a time, a moment apart, so that a new leg's strips, baked on entering it, and
+    // each road bake fall in frames of their own.
+    constexpr int FRAMES_APART = 20;
+    _baking_ahead = true;
+    for (;;) {
+        co_await app_.tree().frames(FRAMES_APART);
+        const std::pair<int, bool>* next = nullptr;
+        for (const auto& variant : _roads_wanted) {
+            const std::string key = road_key(variant.first, variant.second);
+            if (!_road_cache.contains(key) && !_roads_baking.count(key)) {
+                next = &variant;
+                break;
+            }
+        }
+        if (!next) break;
+        co_await _road_texture(next->first, next->second);
+    }
+    _baking_ahead = false;
+}
+
 void Game::_rebake_road(const Route::Leg& leg) {
+    _keep_roads_ready(leg);
     // A lane change's repaint asks for this leg's paving even when its rebake is dropped.
     _road_leg = &leg;
     if (_baking) return; // dropped, not queued: the next leg or lane change catches up
@@ -174,7 +241,8 @@ eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
     const std::string key = road_key(count, is_cobbled(*_road_leg));
     eng::TextureRef cached = _road_cache.get(key);
     if (!cached) {
-        // Never after the prebake; should it happen, bake now and let the caller ask again.
+        // Never for a leg's own lanes, which are held ready; should it happen, bake now and let the
+        // caller ask again.
         struct Job {
             static eng::Task run(Game* game, int lanes, bool cobbles) { co_await game->_road_texture(lanes, cobbles); }
         };
