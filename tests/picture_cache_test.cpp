@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/canvas_item.hpp"
+#include "engine/detail/glyph_atlas.hpp"
 #include "engine/picture_cache.hpp"
 
 using eng::Image;
@@ -85,4 +86,27 @@ TEST(PictureCache, DroppedPixelsAreMadeAgainOrTheBakedPictureIsLost) {
     EXPECT_EQ(cache.get("road"), nullptr);
     EXPECT_FALSE(cache.contains("road"));
     EXPECT_EQ(cache.bytes(), 0u);
+}
+
+TEST(PictureCache, AGlyphPageAWindowTookIsMadeAgainWithEveryGlyphAndUploadedAnew) {
+    eng::GlyphAtlas atlas;
+    const uint8_t solid[4] = {255, 255, 255, 255}, half[4] = {128, 128, 128, 128};
+    const eng::GlyphAtlas::Placement first = atlas.add(solid, 2, 2, 2);
+    const TextureRef page = first.page;
+    const uint64_t uploaded = page->image().version();
+    page->drop_pixels(); // what a window renderer does once it holds the picture
+    ASSERT_FALSE(page->has_pixels());
+
+    const eng::GlyphAtlas::Placement second = atlas.add(half, 2, 2, 2);
+    ASSERT_EQ(second.page, page);
+    const Image& image = page->image();
+    EXPECT_GT(image.version(), uploaded) << "the renderer's copy lacks the new glyph: it must upload again";
+    auto alpha = [&image](const eng::GlyphAtlas::Placement& p) {
+        const eng::Color c = image.get_pixel(int(p.source.position.x) + eng::GlyphAtlas::PADDING,
+                                             int(p.source.position.y) + eng::GlyphAtlas::PADDING);
+        EXPECT_EQ(c.r + c.g + c.b, 3.0) << "white";
+        return c.a;
+    };
+    EXPECT_DOUBLE_EQ(alpha(first), 1.0) << "the glyph from before the drop";
+    EXPECT_NEAR(alpha(second), 128 / 255.0, 1e-9);
 }

@@ -7,10 +7,24 @@
 
 namespace eng {
 
+namespace {
+
+// White everywhere, so filtering at glyph edges blends towards white, not black.
+Image white_page(int w, int h, const std::vector<uint8_t>& coverage) {
+    Image image(w, h, Color{1, 1, 1, 0});
+    uint8_t* px = image.data();
+    for (size_t i = 0; i < coverage.size(); ++i) px[i * 4 + 3] = coverage[i];
+    image.touch();
+    return image;
+}
+
+} // namespace
+
 GlyphAtlas::Page GlyphAtlas::_new_page(int w, int h) {
     Page page;
-    // White everywhere, so filtering at glyph edges blends towards white, not black.
-    page.texture = Texture::from_image(Image(w, h, Color{1, 1, 1, 0}));
+    page.coverage = std::make_shared<std::vector<uint8_t>>(size_t(w) * size_t(h), uint8_t(0));
+    page.texture = Texture::from_image(white_page(w, h, *page.coverage));
+    page.texture->set_remake([coverage = page.coverage, w, h] { return white_page(w, h, *coverage); });
     return page;
 }
 
@@ -49,8 +63,16 @@ GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
 GlyphAtlas::Placement GlyphAtlas::add(const uint8_t* coverage, int width, int height, int pitch) {
     const int w = std::max(0, width) + 2 * PADDING, h = std::max(0, height) + 2 * PADDING;
     Placement p = _place(w, h);
-    Image& image = p.page->mutable_image();
     const int x0 = int(p.source.position.x) + PADDING, y0 = int(p.source.position.y) + PADDING;
+    const int page_width = p.page->width();
+    std::vector<uint8_t>* kept = nullptr;
+    for (Page& page : pages_)
+        if (page.texture == p.page) kept = page.coverage.get();
+    for (int y = 0; y < height && kept; ++y)
+        std::memcpy(kept->data() + size_t(y0 + y) * size_t(page_width) + size_t(x0), coverage + ptrdiff_t(y) * pitch,
+                    size_t(std::max(0, width)));
+    // The picture (made again from the coverage if a window took it) gets the glyph too.
+    Image& image = p.page->mutable_image();
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = coverage + ptrdiff_t(y) * pitch;
         uint8_t* dst = image.data() + (size_t(y0 + y) * size_t(image.width()) + size_t(x0)) * 4;

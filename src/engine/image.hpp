@@ -2,6 +2,7 @@
 // Built pixel by pixel, loaded from PNG or JPEG, saved as PNG.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +53,8 @@ public:
     // Bumped on every change, so textures know when to upload again.
     uint64_t version() const { return version_; }
     void touch() { ++version_; }
+    // For a picture made again in place of one whose version a renderer already holds.
+    void touch_past(uint64_t version) { version_ = std::max(version_, version) + 1; }
 
 private:
     int width_ = 0, height_ = 0;

@@ -22,8 +22,10 @@ size_t Texture::live_count() { return texture_count; }
 void Texture::_restore() const {
     if (has_pixels() || !remake_) return;
     std::optional<Image> img = remake_();
-    if (img && img->width() == width_ && img->height() == height_) image_ = std::move(*img);
-    else log_warning("a %dx%d picture could not be made again", width_, height_);
+    if (img && img->width() == width_ && img->height() == height_) {
+        image_ = std::move(*img);
+        image_.touch_past(dropped_version_);
+    } else log_warning("a %dx%d picture could not be made again", width_, height_);
 }
 
 const Image& Texture::image() const {
@@ -37,7 +39,9 @@ Image& Texture::mutable_image() {
 }
 
 void Texture::drop_pixels() {
-    if (can_drop_pixels()) image_ = Image();
+    if (!can_drop_pixels()) return;
+    dropped_version_ = std::max(dropped_version_, image_.version());
+    image_ = Image();
 }
 
 TextureRef Texture::load(const std::string& path) {

@@ -62,6 +62,8 @@ private:
 
     mutable Image image_;
     int width_ = 0, height_ = 0;
+    // Made-again pixels count as a change: a renderer uploads them (and may drop them again).
+    uint64_t dropped_version_ = 0;
     std::function<std::optional<Image>()> remake_;
     bool rebakeable_ = false;
 };

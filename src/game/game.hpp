@@ -225,7 +225,8 @@ public:
         bool far = false;
     };
     void _build_scenery();
-    eng::Co<eng::TextureRef> _road_texture(int lanes, bool cobbles);
+    // ahead: nobody waits for it, so its bake goes a band a frame.
+    eng::Co<eng::TextureRef> _road_texture(int lanes, bool cobbles, bool ahead = false);
     void _prebake_roads(std::function<void()> done);
     // Holds the road pictures this leg and its neighbours can ask for, and bakes the missing ones
     // a few frames apart; lets go of the rest.

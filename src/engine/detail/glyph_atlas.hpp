@@ -1,8 +1,11 @@
 // Pages of rasterised glyphs for one font. A glyph keeps its place for the life of the atlas:
-// recorded draw lists point at page regions, so nothing is ever moved or evicted.
+// recorded draw lists point at page regions, so nothing is ever moved or evicted. A page keeps its
+// glyphs' coverage, a byte a pixel, and makes its white picture from it whenever it is needed
+// again, so that once a window holds the picture the page costs a quarter of it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/texture.hpp"
@@ -32,6 +35,7 @@ private:
     };
     struct Page {
         TextureRef texture;
+        std::shared_ptr<std::vector<uint8_t>> coverage; // shared with the texture's remake
         std::vector<Shelf> shelves;
         int used_height = 0;
         bool exclusive = false; // made to measure for a glyph larger than a page

@@ -1,5 +1,8 @@
 #include "game/art/baker.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/frame_stats.hpp"
 
 namespace zelmor {
@@ -23,6 +26,61 @@ eng::Co<eng::TextureRef> Baker::bake(eng::App& app, eng::Node* host, std::unique
     v->queue_free();
     // A read-back's buffers (and the drawer's recording) leave the allocator holding their pages
     // otherwise; bakes are rare (start-up, a new district), so the trim costs nothing that shows.
+    eng::return_free_memory();
+    co_return tex;
+}
+
+eng::Co<eng::TextureRef> Baker::bake_in_bands(eng::App& app, eng::Node* host,
+                                              std::function<std::unique_ptr<eng::CanvasItem>()> make_drawer, int width,
+                                              int height, eng::Vec2 origin, int band_rows, bool one_at_a_time) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (!host) co_return eng::Texture::from_image(eng::Image(width, height, HEADLESS_FILL));
+    // Bands of one height where it divides, so the renderer's targets are all of one size.
+    const int bands = (height + std::max(1, band_rows) - 1) / std::max(1, band_rows);
+    const int rows = (height + bands - 1) / bands;
+    eng::Image picture(width, height);
+    std::vector<eng::Handle<eng::SubViewport>> pending;
+    auto add_band = [&](int band) {
+        const int top = band * rows, h = std::min(rows, height - top);
+        auto target = std::make_unique<eng::SubViewport>(width, h);
+        auto drawer = make_drawer();
+        drawer->position = origin - eng::Vec2{0, double(top)};
+        target->add_child(std::move(drawer));
+        pending.emplace_back(host->add_child(std::move(target)));
+    };
+    auto take_bands = [&](int first) {
+        for (size_t i = 0; i < pending.size(); ++i) {
+            eng::SubViewport* v = pending[i].get();
+            const int top = (first + int(i)) * rows;
+            const eng::Image band = v ? v->take_captured() : eng::Image();
+            if (band.width() == width)
+                std::copy(band.data(), band.data() + band.byte_size(), picture.data() + size_t(top) * width * 4);
+            else
+                for (int y = top; y < std::min(height, top + rows); ++y)
+                    for (int x = 0; x < width; ++x) picture.set_pixel(x, y, HEADLESS_FILL);
+            if (v) v->queue_free();
+        }
+        pending.clear();
+    };
+    auto captured = [&pending] {
+        for (const auto& vp : pending)
+            if (vp && !vp->has_capture()) return false;
+        return true;
+    };
+    if (one_at_a_time) {
+        for (int band = 0; band < bands; ++band) {
+            add_band(band);
+            co_await app.tree().until(captured);
+            take_bands(band);
+        }
+    } else {
+        for (int band = 0; band < bands; ++band) add_band(band);
+        co_await app.tree().until(captured);
+        take_bands(0);
+    }
+    picture.touch();
+    auto tex = eng::Texture::from_image(std::move(picture));
     eng::return_free_memory();
     co_return tex;
 }

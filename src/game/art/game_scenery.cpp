@@ -101,17 +101,23 @@ void Game::_build_scenery() {
     }
 }
 
-eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles) {
+eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles, bool ahead) {
     const std::string key = road_key(lanes, cobbles);
     // One bake per picture: a second asker waits for the first one's.
     if (_roads_baking.count(key)) co_await app_.tree().until([this, &key] { return !_roads_baking.count(key); });
     if (eng::TextureRef cached = _road_cache.get(key)) co_return cached;
     _roads_baking.insert(key);
-    auto tile = std::make_unique<RoadTile>();
-    tile->configure(road_width(), tile_height(), lanes);
-    tile->set_cobbles(cobbles);
+    // In bands: a road tile is 9 MB, and the renderer keeps a target of each size it has drawn
+    // into for the rest of the run.
+    constexpr int BAND_ROWS = 512;
+    const std::function<std::unique_ptr<eng::CanvasItem>()> drawer = [this, lanes, cobbles] {
+        auto tile = std::make_unique<RoadTile>();
+        tile->configure(road_width(), tile_height(), lanes);
+        tile->set_cobbles(cobbles);
+        return std::unique_ptr<eng::CanvasItem>(std::move(tile));
+    };
     const int w = int(road_width()), h = int(tile_height());
-    eng::TextureRef tex = co_await Baker::bake(app_, this, std::move(tile), w, h, {w / 2.0, h / 2.0});
+    eng::TextureRef tex = co_await Baker::bake_in_bands(app_, this, drawer, w, h, {w / 2.0, h / 2.0}, BAND_ROWS, ahead);
     _roads_baking.erase(key);
     if (!_road_cache.on_evict)
         _road_cache.on_evict = [this](const std::string&, const eng::TextureRef& gone) {
@@ -189,7 +195,7 @@ eng::Task Game::_bake_roads_ahead() {
             }
         }
         if (!next) break;
-        co_await _road_texture(next->first, next->second);
+        co_await _road_texture(next->first, next->second, true);
     }
     _baking_ahead = false;
 }
