@@ -50,7 +50,7 @@ const Route::Leg& leg_named(const std::string& road) {
 // take.
 void ready_roads_around(GameHarness& h, const std::string& road) {
     h->_keep_roads_ready(leg_named(road));
-    for (int i = 0; i < 400 && h->_baking_ahead; ++i) h.step();
+    for (int i = 0; i < 2000 && h->_baking_ahead; ++i) h.step();
 }
 
 std::vector<std::string> cached(GameHarness& h) {

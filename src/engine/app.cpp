@@ -46,6 +46,7 @@ Key map_key(SDL_Keycode k) {
 } // namespace
 
 App::App(Options options, AppInfo info, Display display) : options_(std::move(options)), info_(std::move(info)) {
+    return_large_blocks_when_freed();
     tree_ = std::make_unique<SceneTree>();
     if (!_begin_replay()) {
         renderer_ = make_null_renderer();
@@ -303,6 +304,9 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
     FrameTimes f{now - last_present_ms_, step_ms, rs.walk_ms, rs.submit_ms, busy_ms};
     last_present_ms_ = now;
     if (!frame_stats_.add(f, now, render_scale(), resident_memory_mb)) return;
+    // Pictures come and go in the driver's heap, and their freed pages stay in the middle of it
+    // unless handed back: tens of MB after a minute in a window.
+    return_free_memory();
     // The first seconds are the start-up's bakes behind their cover: not a measure of the game.
     if (auto_scale_ && frame_stats_.last().t > 2)
         renderer_->set_world_scale(scale_chooser_.add_second(frame_stats_.last().busy_p99));

@@ -103,4 +103,11 @@ void return_free_memory() {
 #endif
 }
 
+void return_large_blocks_when_freed() {
+#if defined(__GLIBC__)
+    // Fixed: glibc otherwise raises the threshold to the largest block freed, up to 32 MB.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 } // namespace eng

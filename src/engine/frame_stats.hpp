@@ -64,5 +64,8 @@ double resident_memory_mb();
 // (pictures decoded at full size and scaled down, bakes read back) the allocator keeps them,
 // in whichever thread's arena they were made, for the rest of the run.
 void return_free_memory();
+// From now on, blocks of a quarter MB and more (pictures, the driver's textures) are mapped on
+// their own and go back to the system when freed, instead of leaving holes in the heap.
+void return_large_blocks_when_freed();
 
 } // namespace eng

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/detail/render_queue.hpp"
+#include "engine/detail/render_targets.hpp"
 #include "engine/frame_stats.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
@@ -118,7 +119,7 @@ public:
         Image img(w, h);
         const bool ok = _read_pixels(img, w, h, false);
         SDL_SetRenderTarget(r_, nullptr);
-        SDL_DestroyTexture(t);
+        destroy_render_target(r_, t);
         if (!ok) return std::nullopt;
         return img;
     }
@@ -164,7 +165,7 @@ public:
         Image img(w, h);
         bool ok = _read_pixels(img, w, h, false);
         SDL_SetRenderTarget(r_, nullptr);
-        SDL_DestroyTexture(t);
+        destroy_render_target(r_, t);
         if (!ok) return std::nullopt;
         return img;
     }
@@ -236,7 +237,7 @@ private:
         const int w = std::max(1, int(std::lround(vr.w * world_scale_)));
         const int h = std::max(1, int(std::lround(vr.h * world_scale_)));
         if (!world_target_ || world_w_ != w || world_h_ != h) {
-            if (world_target_) SDL_DestroyTexture(world_target_);
+            if (world_target_) destroy_render_target(r_, world_target_);
             world_target_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
             world_w_ = w, world_h_ = h;
             if (!world_target_) return nullptr;
@@ -365,7 +366,7 @@ private:
             vp.gpu_release = [this, weak, &vp](void* h) {
                 if (weak.lock()) {
                     std::erase(targets_, &vp);
-                    SDL_DestroyTexture(static_cast<SDL_Texture*>(h));
+                    destroy_render_target(r_, static_cast<SDL_Texture*>(h));
                 }
             };
         }
@@ -506,7 +507,7 @@ private:
             picture_bytes_ -= p.texture->byte_size();
             p.texture.reset();
         }
-        if (p.target) SDL_DestroyTexture(p.target);
+        if (p.target) destroy_render_target(r_, p.target);
         p.target = nullptr;
         p.ready = false;
     }
@@ -533,7 +534,7 @@ private:
     }
 
     void _release_target(SubViewport* vp) {
-        if (vp->gpu_target) SDL_DestroyTexture(static_cast<SDL_Texture*>(vp->gpu_target));
+        if (vp->gpu_target) destroy_render_target(r_, static_cast<SDL_Texture*>(vp->gpu_target));
         vp->gpu_target = nullptr;
         vp->gpu_release = nullptr;
     }

@@ -70,6 +70,8 @@ eng::Co<eng::TextureRef> Baker::bake_in_bands(eng::App& app, eng::Node* host,
     };
     if (one_at_a_time) {
         for (int band = 0; band < bands; ++band) {
+            // A third of a second apart: the frames that draw a band are never next to each other.
+            if (band > 0) co_await app.tree().frames(20);
             add_band(band);
             co_await app.tree().until(captured);
             take_bands(band);

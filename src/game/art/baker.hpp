@@ -20,7 +20,7 @@ struct Baker {
     // The same picture drawn in bands of at most band_rows rows, each by a drawer of its own (the
     // same drawing: make_drawer is called once a band), and put together. The render target and
     // the read-back are a band's size; together, the bands take the frames of one bake, or one
-    // after another (one_at_a_time) a band's share of the work a frame.
+    // after another (one_at_a_time), a third of a second apart, a band's share of the work each.
     static eng::Co<eng::TextureRef> bake_in_bands(eng::App& app, eng::Node* host,
                                                   std::function<std::unique_ptr<eng::CanvasItem>()> make_drawer,
                                                   int width, int height, eng::Vec2 origin, int band_rows,
