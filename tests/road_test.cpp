@@ -5,6 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "game/art/baker.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/road.hpp"
 #include "support/game_harness.hpp"
@@ -143,6 +144,45 @@ TEST(RoadPictures, ARoadAskedForWhileItIsBakingIsShownOnceThatBakeEnds) {
     ASSERT_TRUE(three);
     EXPECT_EQ(h->_pending_road_tex, three);
     for (auto* t : h->road_tiles) EXPECT_EQ(t->texture(), three);
+}
+
+TEST(RoadPictures, BakedInBandsTheSameAsInOnePiece) {
+    GameHarness h(HarnessOptions{.draw = true});
+    h.finish_startup();
+    ready_roads_around(h, "VIA NOMENTANA"); // the cobbled ones go a band at a time
+    struct Whole {
+        static eng::Task bake(Game* game, eng::TextureRef* out) {
+            auto tile = std::make_unique<RoadTile>();
+            tile->configure(900, 2520, 3);
+            tile->set_cobbles(true);
+            *out = co_await Baker::bake(game->app(), game, std::move(tile), 900, 2520, {450, 1260});
+        }
+    };
+    eng::TextureRef whole;
+    h.app().tree().start(Whole::bake(h.operator->(), &whole));
+    for (int i = 0; i < 10 && !whole; ++i) h.step();
+    ASSERT_TRUE(whole);
+    const eng::Image& a = whole->image();
+    const eng::Image& b = h->_road_cache.get("3-1")->image();
+    ASSERT_EQ(b.width(), a.width());
+    ASSERT_EQ(b.height(), a.height());
+    // In blocks of 4 x 4: the software rasteriser cuts a long edge crossing a target's edge a pixel
+    // differently (a single edge pixel may differ; at the tile's top and bottom the one-piece
+    // target cuts what the bands' margins do not), while a stone misplaced, a band shifted or a
+    // seam shows across whole blocks.
+    int differ = 0;
+    for (int by = 4; by + 8 <= a.height(); by += 4) // the tile's own top and bottom edges aside
+        for (int bx = 0; bx + 4 <= a.width(); bx += 4)
+            for (int k = 0; k < 4; ++k) {
+                int sum_a = 0, sum_b = 0;
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        sum_a += a.data()[(size_t(y) * a.width() + x) * 4 + k];
+                        sum_b += b.data()[(size_t(y) * b.width() + x) * 4 + k];
+                    }
+                if (std::abs(sum_a - sum_b) > 16 * 6) ++differ;
+            }
+    EXPECT_EQ(differ, 0) << "every stone where it was, no seam between the bands";
 }
 
 TEST(RoadTiles, WrapAboveTheOtherTileAndTakeThePendingPicture) {

@@ -30,9 +30,10 @@ eng::Co<eng::TextureRef> Baker::bake(eng::App& app, eng::Node* host, std::unique
     co_return tex;
 }
 
-eng::Co<eng::TextureRef> Baker::bake_in_bands(eng::App& app, eng::Node* host,
-                                              std::function<std::unique_ptr<eng::CanvasItem>()> make_drawer, int width,
-                                              int height, eng::Vec2 origin, int band_rows, bool one_at_a_time) {
+eng::Co<eng::TextureRef>
+Baker::bake_in_bands(eng::App& app, eng::Node* host,
+                     std::function<std::unique_ptr<eng::CanvasItem>(double top, double bottom)> make_drawer, int width,
+                     int height, eng::Vec2 origin, int band_rows, bool one_at_a_time) {
     width = std::max(1, width);
     height = std::max(1, height);
     if (!host) co_return eng::Texture::from_image(eng::Image(width, height, HEADLESS_FILL));
@@ -41,11 +42,14 @@ eng::Co<eng::TextureRef> Baker::bake_in_bands(eng::App& app, eng::Node* host,
     const int rows = (height + bands - 1) / bands;
     eng::Image picture(width, height);
     std::vector<eng::Handle<eng::SubViewport>> pending;
+    // Each band is drawn with a margin above and below, which is thrown away: a shape crossing
+    // the band's edge is cut there by the target and its edge pixels would show the cut.
+    constexpr int MARGIN = 4;
     auto add_band = [&](int band) {
         const int top = band * rows, h = std::min(rows, height - top);
-        auto target = std::make_unique<eng::SubViewport>(width, h);
-        auto drawer = make_drawer();
-        drawer->position = origin - eng::Vec2{0, double(top)};
+        auto target = std::make_unique<eng::SubViewport>(width, rows + 2 * MARGIN);
+        auto drawer = make_drawer(top - MARGIN - origin.y, top + h + MARGIN - origin.y);
+        drawer->position = origin - eng::Vec2{0, double(top - MARGIN)};
         target->add_child(std::move(drawer));
         pending.emplace_back(host->add_child(std::move(target)));
     };
@@ -54,9 +58,11 @@ eng::Co<eng::TextureRef> Baker::bake_in_bands(eng::App& app, eng::Node* host,
             eng::SubViewport* v = pending[i].get();
             const int top = (first + int(i)) * rows;
             const eng::Image band = v ? v->take_captured() : eng::Image();
-            if (band.width() == width)
-                std::copy(band.data(), band.data() + band.byte_size(), picture.data() + size_t(top) * width * 4);
-            else
+            const int h = std::min(rows, height - top);
+            if (band.width() == width && band.height() == rows + 2 * MARGIN) {
+                const uint8_t* from = band.data() + size_t(MARGIN) * size_t(width) * 4;
+                std::copy(from, from + size_t(h) * size_t(width) * 4, picture.data() + size_t(top) * width * 4);
+            } else
                 for (int y = top; y < std::min(height, top + rows); ++y)
                     for (int x = 0; x < width; ++x) picture.set_pixel(x, y, HEADLESS_FILL);
             if (v) v->queue_free();

@@ -110,12 +110,14 @@ eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles, bool ahead
     // In bands: a road tile is 9 MB, and the renderer keeps a target of each size it has drawn
     // into for the rest of the run.
     constexpr int BAND_ROWS = 512;
-    const std::function<std::unique_ptr<eng::CanvasItem>()> drawer = [this, lanes, cobbles] {
-        auto tile = std::make_unique<RoadTile>();
-        tile->configure(road_width(), tile_height(), lanes);
-        tile->set_cobbles(cobbles);
-        return std::unique_ptr<eng::CanvasItem>(std::move(tile));
-    };
+    const std::function<std::unique_ptr<eng::CanvasItem>(double, double)> drawer =
+        [this, lanes, cobbles](double top, double bottom) {
+            auto tile = std::make_unique<RoadTile>();
+            tile->configure(road_width(), tile_height(), lanes);
+            tile->set_cobbles(cobbles);
+            tile->draw_only_rows(top, bottom);
+            return std::unique_ptr<eng::CanvasItem>(std::move(tile));
+        };
     const int w = int(road_width()), h = int(tile_height());
     eng::TextureRef tex = co_await Baker::bake_in_bands(app_, this, drawer, w, h, {w / 2.0, h / 2.0}, BAND_ROWS, ahead);
     _roads_baking.erase(key);

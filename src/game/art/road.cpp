@@ -31,6 +31,12 @@ void RoadTile::set_cobbles(bool on) {
     queue_redraw();
 }
 
+void RoadTile::draw_only_rows(double from, double to) {
+    rows_from_ = from;
+    rows_to_ = to;
+    queue_redraw();
+}
+
 void RoadTile::draw(eng::Canvas& canvas) {
     eng::Rng rng = DrawUtils::rng(42);
     canvas.draw_rect({{-width / 2, -height / 2}, {width, height}}, Palette::ASPHALT);
@@ -75,8 +81,14 @@ void RoadTile::_setts(eng::Canvas& canvas, eng::Rng& rng) {
     // and nobody expects them to.
     int row = 0;
     for (double y = top; y < bottom; y += CELL, ++row) {
+        const bool shown = y + CELL > rows_from_ && y < rows_to_;
         for (double x = left - (row % 2 ? CELL / 2 : 0); x < right; x += CELL) {
             double inset = rng.randf_range(3, 6);
+            if (!shown) { // the same draws from the generator, so the stones further down stay put
+                rng.randf_range(0.05, 0.1);
+                rng.randf_range(0.04, 0.12);
+                continue;
+            }
             Rect2 stone{{x + inset, y + inset}, {CELL - 2 * inset, CELL - 2 * inset}};
             double tone = rng.randf_range(0.05, 0.1);
             DrawUtils::fill_round_rect(canvas, stone, {tone, 0.97 * tone, 1.06 * tone, 1}, 6);

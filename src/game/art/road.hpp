@@ -42,6 +42,9 @@ public:
     RoadTile() : eng::CanvasItem("RoadTile") {}
     void configure(double width_, double height_, int lanes_);
     void set_cobbles(bool on);
+    // Leaves out the setts wholly outside rows [from, to) of its own coordinates (the picture is
+    // the same there): a bake in bands draws each band's share of them only.
+    void draw_only_rows(double from, double to);
     void draw(eng::Canvas& canvas) override;
 
     // A spacing close to `wanted` that divides `span` exactly, so a pattern laid from the top of
@@ -52,6 +55,8 @@ private:
     void _tarmac(eng::Canvas& canvas, eng::Rng& rng);
     void _setts(eng::Canvas& canvas, eng::Rng& rng);
     void _markings(eng::Canvas& canvas);
+
+    double rows_from_ = -1e300, rows_to_ = 1e300;
 };
 
 using BuildingStrip = RoadTile::BuildingStrip;
