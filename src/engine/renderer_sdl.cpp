@@ -527,7 +527,7 @@ private:
         const bool ok = SDL_SetTextureBlendMode(probe, composite_) == 0 &&
                         SDL_SetTextureBlendMode(probe, accumulate_) == 0 &&
                         SDL_SetRenderDrawBlendMode(r_, accumulate_) == 0;
-        SDL_DestroyTexture(probe);
+        destroy_render_target(r_, probe);
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         pictures_enabled_ = ok;
         return ok;
