@@ -1,6 +1,7 @@
 #include "engine/canvas.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace eng {
 
@@ -72,6 +73,24 @@ std::vector<uint32_t> triangulate_polygon(const std::vector<Vec2>& pts) {
     }
     if (idx.size() == 3) out.insert(out.end(), {idx[0], idx[1], idx[2]});
     return out;
+}
+
+void DrawList::finish() {
+    colours.resize(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const Vertex& v = vertices[i];
+        colours[i] = {channel_byte(v.r), channel_byte(v.g), channel_byte(v.b), channel_byte(v.a)};
+    }
+    // Tinting and rounding keep the order of alphas, so the least one tells whether all of them
+    // come out at full alpha. A NaN (drawn as 0) is kept as the least.
+    for (DrawBatch& b : batches) {
+        float least = std::numeric_limits<float>::infinity();
+        for (uint32_t i = b.first_index; i < b.first_index + b.index_count && !std::isnan(least); ++i) {
+            const float a = vertices[indices[i]].a;
+            if (!(a >= least)) least = a;
+        }
+        b.min_alpha = least;
+    }
 }
 
 uint32_t Canvas::_begin(const TextureRef& tex, size_t vertex_count) {

@@ -3,6 +3,7 @@
 // Shapes are tessellated into triangles at record time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,24 +28,48 @@ struct Vertex {
     float ex = 0, ey = 0;
 };
 
+// A colour as the backends take it: one byte a channel.
+struct Rgba8 {
+    uint8_t r, g, b, a;
+};
+
+// A channel of 0..1 as a byte, rounded to nearest (halves up). Exact for every float: the sum is
+// made in double, where adding the half cannot round. NaN gives 0.
+inline uint8_t channel_byte(float c) {
+    const float v = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
+    return uint8_t(double(v * 255.0f) + 0.5);
+}
+
 // A run of triangles that share a texture (or none) and a blend mode.
 struct DrawBatch {
     TextureRef texture;
     BlendMode blend = BlendMode::MIX;
     uint32_t first_index = 0;
     uint32_t index_count = 0;
+    // The least alpha among the vertices its triangles use (set by DrawList::finish).
+    float min_alpha = 0;
 };
 
 struct DrawList {
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<DrawBatch> batches;
+    // The vertices' colours in bytes, for lists drawn without a tint (set by finish).
+    std::vector<Rgba8> colours;
+    // The triangles' summed area in the list's own units with the fringes at fringe_k: the
+    // renderer's overdraw figure, kept while the list is drawn at one scale.
+    mutable float fringe_k = -1;
+    mutable double area_at_k = 0;
     void clear() {
         vertices.clear();
         indices.clear();
         batches.clear();
+        colours.clear();
+        fringe_k = -1;
     }
     bool empty() const { return indices.empty(); }
+    // Once recorded: works out what the renderer would otherwise recompute every frame.
+    void finish();
 };
 
 enum class HAlign { LEFT, CENTER, RIGHT };

@@ -5,11 +5,12 @@ namespace eng {
 Transform2D CanvasItem::global_transform() const {
     Transform2D xf = local_transform();
     for (Node* p = parent(); p; p = p->parent()) {
-        if (auto* ci = dynamic_cast<CanvasItem*>(p)) xf = ci->local_transform() * xf;
-        else if (auto* layer = dynamic_cast<CanvasLayer*>(p)) {
-            xf = Transform2D::make(layer->offset, 0, {1, 1}) * xf;
+        const DrawKind kind = p->draw_kind();
+        if (kind == DrawKind::ITEM) xf = as_canvas_item(p)->local_transform() * xf;
+        else if (kind == DrawKind::LAYER) {
+            xf = Transform2D::make(static_cast<CanvasLayer*>(p)->offset, 0, {1, 1}) * xf;
             break; // a layer starts a new coordinate space
-        } else if (dynamic_cast<SubViewport*>(p)) break;
+        } else if (kind == DrawKind::VIEWPORT) break;
     }
     return xf;
 }
@@ -17,9 +18,7 @@ Transform2D CanvasItem::global_transform() const {
 int CanvasItem::effective_z() const {
     int z = z_index;
     if (!z_as_relative) return z;
-    for (Node* p = parent(); p; p = p->parent()) {
-        auto* ci = dynamic_cast<CanvasItem*>(p);
-        if (!ci) break;
+    for (const CanvasItem* ci = as_canvas_item(parent()); ci; ci = as_canvas_item(ci->parent())) {
         z += ci->z_index;
         if (!ci->z_as_relative) break;
     }
@@ -32,6 +31,7 @@ const DrawList& CanvasItem::draw_list() {
         list_.clear();
         Canvas canvas(list_);
         draw(canvas);
+        list_.finish();
         ++redraws_;
     }
     return list_;

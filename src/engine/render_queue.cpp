@@ -6,19 +6,13 @@ namespace eng {
 
 namespace {
 
-// The area of a triangle inside the rectangle: the part the renderer really fills. Triangles
-// wholly inside are the rule and cost one test; the others are clipped edge by edge.
-double visible_area(Vec2 a, Vec2 b, Vec2 c, const Rect2& r) {
+// The area of a triangle inside the rectangle: the part the renderer really fills, for triangles
+// that cross its edges (they are clipped edge by edge).
+double clipped_area(Vec2 a, Vec2 b, Vec2 c, const Rect2& r) {
     const Vec2 lo = r.position, hi = r.end();
-    auto inside = [&](Vec2 p) { return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y; };
-    auto area_of = [](const Vec2* p, int n) {
-        double s = 0;
-        for (int i = 0; i < n; ++i) s += p[i].cross(p[(i + 1) % n]);
-        return std::fabs(s) * 0.5;
-    };
-    Vec2 poly[12] = {a, b, c}, next[12];
+    Vec2 poly[12], next[12];
+    poly[0] = a, poly[1] = b, poly[2] = c;
     int n = 3;
-    if (inside(a) && inside(b) && inside(c)) return area_of(poly, 3);
     // Clip against x >= lo.x, x <= hi.x, y >= lo.y, y <= hi.y in turn.
     for (int edge = 0; edge < 4 && n > 0; ++edge) {
         auto d = [&](Vec2 p) {
@@ -39,12 +33,51 @@ double visible_area(Vec2 a, Vec2 b, Vec2 c, const Rect2& r) {
         n = m;
         std::copy(next, next + n, poly);
     }
-    return n >= 3 ? area_of(poly, n) : 0.0;
+    double s = 0;
+    for (int i = 0; i < n; ++i) s += poly[i].cross(poly[(i + 1) % n]);
+    return n >= 3 ? std::fabs(s) * 0.5 : 0.0;
 }
+
+double triangle_area(Vec2 a, Vec2 b, Vec2 c) { return std::fabs((b - a).cross(c - a)) * 0.5; }
+
+// What of a triangle (with its bounding box) falls in the view.
+double area_in(Vec2 a, Vec2 b, Vec2 c, float x0, float y0, float x1, float y1, const Rect2& view) {
+    const Vec2 end = view.end();
+    if (x1 <= view.position.x || y1 <= view.position.y || x0 >= end.x || y0 >= end.y) return 0;
+    if (x0 >= view.position.x && y0 >= view.position.y && x1 <= end.x && y1 <= end.y) return triangle_area(a, b, c);
+    return clipped_area(a, b, c, view);
+}
+
+// The summed area of a list's triangles with the fringes drawn at k item units per pixel.
+double list_area(const DrawList& list, float k) {
+    double sum = 0;
+    const auto at = [&](uint32_t i) {
+        const Vertex& v = list.vertices[i];
+        return Vec2{v.x + v.ex * k, v.y + v.ey * k};
+    };
+    for (size_t i = 0; i + 2 < list.indices.size(); i += 3)
+        sum += triangle_area(at(list.indices[i]), at(list.indices[i + 1]), at(list.indices[i + 2]));
+    return sum;
+}
+
+// Boxes closer than this may still reach a common pixel once the rasteriser snaps their corners.
+constexpr float NEAR = 2.0f;
 
 } // namespace
 
-void RenderQueue::_collect(Node* n, int layer, const Transform2D& xf, const Color& mod, bool top) {
+void RenderQueue::Box::add(const Box& o) {
+    x0 = std::min(x0, o.x0);
+    y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1);
+    y1 = std::max(y1, o.y1);
+}
+
+// Written as "not apart" so that a box with a NaN in it overlaps everything.
+bool RenderQueue::Box::overlaps(const Box& o) const {
+    return !(x0 >= o.x1 + NEAR || o.x0 >= x1 + NEAR || y0 >= o.y1 + NEAR || o.y0 >= y1 + NEAR);
+}
+
+void RenderQueue::_collect(Node* n, int layer, int parent_z, const Transform2D& xf, const Color& mod, bool top) {
     if (!n->visible || n->is_queued_for_deletion()) return;
     const Node::DrawKind kind = n->draw_kind();
     if (!top && kind == Node::DrawKind::VIEWPORT) {
@@ -53,6 +86,8 @@ void RenderQueue::_collect(Node* n, int layer, const Transform2D& xf, const Colo
     }
     Transform2D here = xf;
     Color m = mod;
+    // The level children add theirs to: an item's own; anything else starts them from 0.
+    int z = 0;
     if (kind == Node::DrawKind::LAYER) {
         auto* layer_node = static_cast<CanvasLayer*>(n);
         layer = layer_node->layer;
@@ -61,123 +96,269 @@ void RenderQueue::_collect(Node* n, int layer, const Transform2D& xf, const Colo
         auto* ci = static_cast<CanvasItem*>(n);
         here = xf * ci->local_transform();
         m = mod * ci->modulate;
-        entries_.push_back({layer, ci->effective_z(), order_++, ci, here, m * ci->self_modulate});
+        z = ci->z_as_relative ? parent_z + ci->z_index : ci->z_index;
+        entries_.push_back({layer, z, order_++, ci, here, m * ci->self_modulate});
     }
-    for (size_t i = 0; i < n->children().size(); ++i) _collect(n->children()[i].get(), layer, here, m, false);
+    for (size_t i = 0; i < n->children().size(); ++i) _collect(n->children()[i].get(), layer, z, here, m, false);
+}
+
+void RenderQueue::_close_run() {
+    if (!run_open_) return;
+    run_open_ = false;
+    _join(int(runs_.size()) - 1);
+}
+
+// A run goes into the latest draw call of its texture, blend and opacity that it can reach by
+// passing only draw calls it does not overlap: it then draws before them rather than after, which
+// changes no pixel. Opacity is part of the match because a draw call of opaque pictures at full
+// alpha is copied rather than blended.
+void RenderQueue::_join(int index) {
+    const Run& r = runs_[size_t(index)];
+    if (r.count == 0) return; // draws nothing
+    auto opacity = [](Texture* tex, BlendMode blend, bool opaque) { return tex && blend == BlendMode::MIX && opaque; };
+    const bool key = opacity(r.texture, r.blend, r.opaque);
+    const size_t lowest = world_joined_ == SIZE_MAX ? 0 : world_joined_;
+    for (size_t j = joined_.size(), reach = 0; j > lowest && reach < JOIN_REACH; --j, ++reach) {
+        Joined& c = joined_[j - 1];
+        if (c.texture == r.texture && c.blend == r.blend && c.premultiplied == r.premultiplied &&
+            opacity(c.texture, c.blend, c.opaque) == key) {
+            runs_[size_t(c.tail)].next = index;
+            c.tail = index;
+            c.box.add(r.box);
+            c.opaque = c.opaque && r.opaque;
+            c.count += r.count;
+            return;
+        }
+        if (c.box.overlaps(r.box)) break;
+    }
+    joined_.push_back({r.texture, r.blend, r.opaque, r.premultiplied, r.box, index, index, r.count});
+}
+
+void RenderQueue::_emit(FrameGeometry& out) {
+    bool moved = false;
+    for (const Joined& j : joined_) moved = moved || j.head != j.tail;
+    out.batches.reserve(joined_.size());
+    if (!moved) {
+        // Every draw call is one run, in the order the runs were laid down.
+        out.indices.swap(scratch_);
+        for (const Joined& j : joined_)
+            out.batches.push_back(
+                {j.texture, j.blend, j.opaque, runs_[size_t(j.head)].first, j.count, j.premultiplied});
+        return;
+    }
+    out.indices.resize(scratch_.size());
+    uint32_t at = 0;
+    for (const Joined& j : joined_) {
+        out.batches.push_back({j.texture, j.blend, j.opaque, at, j.count, j.premultiplied});
+        for (int ri = j.head; ri >= 0; ri = runs_[size_t(ri)].next) {
+            const Run& r = runs_[size_t(ri)];
+            std::copy_n(scratch_.data() + r.first, r.count, out.indices.data() + at);
+            at += r.count;
+        }
+    }
 }
 
 void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, FrameGeometry& out, RenderStats& stats,
                         int interface_layer) {
     entries_.clear();
+    order_keys_.clear();
     viewports_.clear();
+    scratch_.clear();
+    runs_.clear();
+    joined_.clear();
+    run_open_ = false;
+    world_joined_ = SIZE_MAX;
     order_ = 0;
     out.clear();
     stats.pixels_drawn = 0;
     stats.triangles = stats.batches = stats.items = 0;
     if (!root) return;
-    _collect(root, 0, Transform2D{}, Color{1, 1, 1, 1}, true);
-    // Tree order breaks every tie, so a plain sort keeps it (a stable sort takes a buffer a frame).
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        if (a.layer != b.layer) return a.layer < b.layer;
-        if (a.z != b.z) return a.z < b.z;
-        return a.order < b.order;
-    });
-    double view_scale = view_xf.scale_factor();
-    bool split = false;
-    auto mark_split = [&] {
-        split = true;
-        out.split_batch = out.batches.size();
-        out.split_vertex = out.vertices.size();
-    };
-    for (auto& e : entries_) {
-        if (!split && e.layer >= interface_layer) mark_split();
+    _collect(root, 0, 0, Transform2D{}, Color{1, 1, 1, 1}, true);
+    // Layer and level in one key, tree order (the entry's index) breaking ties: a plain sort of
+    // small keys keeps tree order without a stable sort's buffer.
+    order_keys_.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        const uint64_t key = uint64_t(uint32_t(e.layer) ^ 0x80000000u) << 32 | uint64_t(uint32_t(e.z) ^ 0x80000000u);
+        order_keys_.push_back({key, uint32_t(i)});
+    }
+    std::sort(order_keys_.begin(), order_keys_.end(),
+              [](const OrderKey& a, const OrderKey& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
+    const Vec2 cull_end = cull.end();
+    double area = 0;
+    for (const OrderKey& ok : order_keys_) {
+        const Entry& e = entries_[ok.index];
+        if (world_joined_ == SIZE_MAX && e.layer >= interface_layer) {
+            _close_run();
+            world_joined_ = joined_.size();
+            out.split_vertex = out.vertices.size();
+        }
         const DrawList& list = e.item->draw_list();
         if (list.empty() || e.modulate.a <= 0.0) continue;
-        Transform2D xf = view_xf * e.xf;
+        const Transform2D xf = view_xf * e.xf;
         if (pictures_ && list.indices.size() >= 3 * ItemPictures::MIN_TRIANGLES) {
             if (auto pic = pictures_->picture(*e.item, list, xf)) {
-                _push_picture(*pic, xf, e.modulate, cull, view_scale, out, stats);
+                _push_picture(*pic, xf, e.modulate, cull, out, stats, area);
                 continue;
             }
         }
-        size_t vstart = out.vertices.size();
-        const Rect2 box = append_vertices(list, xf, e.modulate, out.vertices);
-        const double minx = box.position.x, miny = box.position.y, maxx = box.end().x, maxy = box.end().y;
-        if (maxx < cull.position.x || maxy < cull.position.y || minx > cull.end().x || miny > cull.end().y) {
+        const size_t vstart = out.vertices.size();
+        out.vertices.resize(vstart + list.vertices.size());
+        FrameVertex* dst = out.vertices.data() + vstart;
+        bool numbers = true;
+        const Rect2 placed = _place(list, xf, dst, numbers);
+        const double minx = placed.position.x, miny = placed.position.y, maxx = placed.end().x, maxy = placed.end().y;
+        if (maxx < cull.position.x || maxy < cull.position.y || minx > cull_end.x || miny > cull_end.y) {
             out.vertices.resize(vstart); // wholly outside the view
             continue;
         }
+        _colour(list, e.modulate, dst);
         ++stats.items;
+        const bool inside =
+            minx >= cull.position.x && miny >= cull.position.y && maxx <= cull_end.x && maxy <= cull_end.y;
+        if (inside) {
+            // Its area is the list's own, scaled: summed again only when the fringes' width changes.
+            const double scale = xf.scale_factor();
+            const float k = scale > 1e-9 ? float(fringe_ / scale) : 0.0f;
+            if (list.fringe_k != k) {
+                list.area_at_k = list_area(list, k);
+                list.fringe_k = k;
+            }
+            area += list.area_at_k * std::fabs(xf.a * xf.d - xf.b * xf.c);
+        }
+        // Where a position is NaN, nobody knows what the rasteriser covers: such runs stay put.
+        const Box item_box =
+            numbers ? Box{float(minx), float(miny), float(maxx), float(maxy)} : Box{-1e30f, -1e30f, 1e30f, 1e30f};
+        const bool one_batch = list.batches.size() == 1;
         for (const DrawBatch& b : list.batches) {
-            BlendMode blend =
+            const BlendMode blend =
                 (b.blend == BlendMode::ADD || e.item->blend == BlendMode::ADD) ? BlendMode::ADD : BlendMode::MIX;
             Texture* tex = b.texture.get();
-            const bool fresh = out.batches.size() == out.split_batch && split;
-            if (out.batches.empty() || fresh || out.batches.back().texture != tex ||
-                out.batches.back().blend != blend || out.batches.back().premultiplied) {
-                out.batches.push_back({tex, blend, static_cast<uint32_t>(out.indices.size()), 0});
+            if (!run_open_ || runs_.back().texture != tex || runs_.back().blend != blend) {
+                _close_run();
+                runs_.push_back(
+                    {tex, blend, true, false, uint32_t(scratch_.size()), 0, {1e30f, 1e30f, -1e30f, -1e30f}, -1});
+                run_open_ = true;
             }
-            FrameBatch& fb = out.batches.back();
-            for (uint32_t i = 0; i < b.index_count; i += 3) {
-                int i0 = int(vstart + list.indices[b.first_index + i]),
-                    i1 = int(vstart + list.indices[b.first_index + i + 1]),
-                    i2 = int(vstart + list.indices[b.first_index + i + 2]);
-                out.indices.insert(out.indices.end(), {i0, i1, i2});
-                const Vertex &a = out.vertices[i0], &bb = out.vertices[i1], &c = out.vertices[i2];
-                double area = visible_area({a.x, a.y}, {bb.x, bb.y}, {c.x, c.y}, cull);
-                stats.pixels_drawn += area / (view_scale * view_scale);
-                ++stats.triangles;
+            Run& run = runs_.back();
+            // Tinting keeps the order of alphas: the least one tells whether all come out whole.
+            run.opaque = run.opaque && channel_byte(float(b.min_alpha * e.modulate.a)) == 255;
+            const size_t at = scratch_.size();
+            scratch_.resize(at + b.index_count);
+            int* __restrict di = scratch_.data() + at;
+            const uint32_t* __restrict si = list.indices.data() + b.first_index;
+            const int base = int(vstart);
+            const uint32_t n = b.index_count;
+            for (size_t i = 0; i < n; ++i) di[i] = base + int(si[i]);
+            run.count += b.index_count;
+            stats.triangles += b.index_count / 3;
+            if (one_batch && inside) {
+                run.box.add(item_box);
+                continue;
             }
-            fb.index_count += b.index_count;
+            // The batch's own box (an item's batches often lie apart), and the area of what crosses
+            // the view's edges.
+            Box box{1e30f, 1e30f, -1e30f, -1e30f};
+            for (uint32_t i = 0; i + 2 < b.index_count; i += 3) {
+                const FrameVertex &p = dst[si[i]], &q = dst[si[i + 1]], &r = dst[si[i + 2]];
+                const Box tri{std::min({p.x, q.x, r.x}), std::min({p.y, q.y, r.y}), std::max({p.x, q.x, r.x}),
+                              std::max({p.y, q.y, r.y})};
+                box.add(tri);
+                if (!inside) area += area_in({p.x, p.y}, {q.x, q.y}, {r.x, r.y}, tri.x0, tri.y0, tri.x1, tri.y1, cull);
+            }
+            run.box.add(numbers ? box : item_box);
         }
     }
-    if (!split) mark_split();
+    _close_run();
+    if (world_joined_ == SIZE_MAX) {
+        world_joined_ = joined_.size();
+        out.split_vertex = out.vertices.size();
+    }
+    _emit(out);
+    out.split_batch = world_joined_;
+    const double view_scale = view_xf.scale_factor();
+    stats.pixels_drawn = area / (view_scale * view_scale);
     stats.batches = out.batches.size();
 }
 
-Rect2 RenderQueue::append_vertices(const DrawList& list, const Transform2D& xf, const Color& modulate,
-                                   std::vector<Vertex>& out) const {
+Rect2 RenderQueue::_place(const DrawList& list, const Transform2D& xf, FrameVertex* dst, bool& numbers) const {
     double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
+    double probe = 0; // turns NaN with any NaN among the positions
     // Item units per output pixel, for the fringes of antialiased fills.
     const double scale = xf.scale_factor();
     const float k = scale > 1e-9 ? float(fringe_ / scale) : 0.0f;
-    for (const Vertex& v : list.vertices) {
-        Vec2 p = xf.apply({v.x + v.ex * k, v.y + v.ey * k});
+    const size_t count = list.vertices.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Vertex& v = list.vertices[i];
+        const Vec2 p = xf.apply({v.x + v.ex * k, v.y + v.ey * k});
         minx = std::min(minx, p.x);
         maxx = std::max(maxx, p.x);
         miny = std::min(miny, p.y);
         maxy = std::max(maxy, p.y);
-        out.push_back({float(p.x), float(p.y), float(v.r * modulate.r), float(v.g * modulate.g),
-                       float(v.b * modulate.b), float(v.a * modulate.a), v.u, v.v});
+        probe += p.x + p.y;
+        dst[i].x = float(p.x);
+        dst[i].y = float(p.y);
+        dst[i].u = v.u;
+        dst[i].v = v.v;
     }
+    numbers = !std::isnan(probe);
     return {{minx, miny}, {maxx - minx, maxy - miny}};
 }
 
+Rect2 RenderQueue::append_vertices(const DrawList& list, const Transform2D& xf, const Color& modulate,
+                                   FrameBuffer<FrameVertex>& out) const {
+    const size_t start = out.size();
+    out.resize(start + list.vertices.size());
+    bool numbers = true;
+    const Rect2 box = _place(list, xf, out.data() + start, numbers);
+    _colour(list, modulate, out.data() + start);
+    return box;
+}
+
 // The picture as one quad at the item's place, tinted by its modulate (premultiplied, as the
-// picture is). A batch of its own: no other item shares its texture.
-bool RenderQueue::_push_picture(const ItemPictures::Picture& pic, const Transform2D& xf, const Color& modulate,
-                                const Rect2& cull, double view_scale, FrameGeometry& out, RenderStats& stats) {
+// picture is). A draw call of its own: no other item shares its texture.
+void RenderQueue::_push_picture(const ItemPictures::Picture& pic, const Transform2D& xf, const Color& modulate,
+                                const Rect2& cull, FrameGeometry& out, RenderStats& stats, double& area) {
     const Vec2 at = xf.apply({0, 0}) + pic.offset;
     const Vec2 size = pic.texture->size();
     if (at.x + size.x < cull.position.x || at.y + size.y < cull.position.y || at.x > cull.end().x ||
         at.y > cull.end().y)
-        return false;
+        return;
     ++stats.items;
     const float a = float(modulate.a);
-    const float r = float(modulate.r) * a, g = float(modulate.g) * a, b = float(modulate.b) * a;
+    const Rgba8 colour{channel_byte(float(modulate.r) * a), channel_byte(float(modulate.g) * a),
+                       channel_byte(float(modulate.b) * a), channel_byte(a)};
     const int base = int(out.vertices.size());
     const Vec2 corner[4] = {at, at + Vec2{size.x, 0}, at + size, at + Vec2{0, size.y}};
     const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i)
-        out.vertices.push_back({float(corner[i].x), float(corner[i].y), r, g, b, a, u[i], v[i]});
-    out.batches.push_back({pic.texture, BlendMode::MIX, static_cast<uint32_t>(out.indices.size()), 6, true});
-    out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    for (int t = 0; t < 2; ++t) {
-        const Vec2 p0 = corner[0], p1 = corner[t + 1], p2 = corner[t + 2];
-        stats.pixels_drawn += visible_area(p0, p1, p2, cull) / (view_scale * view_scale);
-        ++stats.triangles;
+    for (int i = 0; i < 4; ++i) out.vertices.push_back({float(corner[i].x), float(corner[i].y), colour, u[i], v[i]});
+    _close_run();
+    const float x0 = float(at.x), y0 = float(at.y), x1 = float(at.x + size.x), y1 = float(at.y + size.y);
+    runs_.push_back({pic.texture, BlendMode::MIX, false, true, uint32_t(scratch_.size()), 6, {x0, y0, x1, y1}, -1});
+    scratch_.insert(scratch_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    _join(int(runs_.size()) - 1);
+    for (int t = 0; t < 2; ++t) area += area_in(corner[0], corner[t + 1], corner[t + 2], x0, y0, x1, y1, cull);
+    stats.triangles += 2;
+}
+
+// The vertices' colours: the list's own bytes, or tinted by the item's modulate and rounded.
+void RenderQueue::_colour(const DrawList& list, const Color& m, FrameVertex* dst) {
+    const size_t count = list.vertices.size();
+    const bool plain_rgb = m.r == 1.0 && m.g == 1.0 && m.b == 1.0 && list.colours.size() == count;
+    if (plain_rgb && m.a == 1.0) {
+        for (size_t i = 0; i < count; ++i) dst[i].color = list.colours[i];
+    } else if (plain_rgb) {
+        for (size_t i = 0; i < count; ++i) {
+            dst[i].color = list.colours[i];
+            dst[i].color.a = channel_byte(float(list.vertices[i].a * m.a));
+        }
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const Vertex& v = list.vertices[i];
+            dst[i].color = {channel_byte(float(v.r * m.r)), channel_byte(float(v.g * m.g)),
+                            channel_byte(float(v.b * m.b)), channel_byte(float(v.a * m.a))};
+        }
     }
-    return true;
 }
 
 } // namespace eng

@@ -137,11 +137,10 @@ private:
         for (const Issued& c : issued_) {
             if (c.texture) SDL_SetTextureBlendMode(c.texture, c.mode);
             SDL_SetRenderDrawBlendMode(r_, c.mode);
-            if (c.expanded)
-                SDL_RenderGeometry(r_, c.texture, replay_expanded_.data() + c.first, int(c.count), nullptr, 0);
+            if (c.expanded) _geometry(c.texture, replay_expanded_.data() + c.first, c.count, nullptr, 0);
             else
-                SDL_RenderGeometry(r_, c.texture, sdl_verts_.data(), int(sdl_verts_.size()),
-                                   frame_.indices.data() + c.first, int(c.count));
+                _geometry(c.texture, frame_.vertices.data(), frame_.vertices.size(), frame_.indices.data() + c.first,
+                          c.count);
         }
     }
 
@@ -244,11 +243,10 @@ private:
             SDL_SetTextureScaleMode(world_target_, SDL_ScaleModeLinear);
             SDL_SetTextureBlendMode(world_target_, SDL_BLENDMODE_NONE);
         }
-        _convert_vertices(frame_);
         // World vertices were placed in the window; move them into the target's own pixels.
         const float sx = float(w) / float(vr.w), sy = float(h) / float(vr.h);
         for (size_t i = 0; i < frame_.split_vertex; ++i) {
-            SDL_FPoint& p = sdl_verts_[i].position;
+            FrameVertex& p = frame_.vertices[i];
             p.x = (p.x - float(lb.offset.x)) * sx;
             p.y = (p.y - float(lb.offset.y)) * sy;
         }
@@ -261,22 +259,17 @@ private:
         return world_target_;
     }
 
-    void _convert_vertices(const FrameGeometry& geo) {
-        sdl_verts_.resize(geo.vertices.size());
-        for (size_t i = 0; i < geo.vertices.size(); ++i) {
-            const Vertex& v = geo.vertices[i];
-            auto ch = [](float c) { return Uint8(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
-            sdl_verts_[i] = SDL_Vertex{{v.x, v.y}, {ch(v.r), ch(v.g), ch(v.b), ch(v.a)}, {v.u, v.v}};
-        }
+    void _draw(const FrameGeometry& geo) { _submit(geo, 0, geo.batches.size()); }
+
+    // The frame's vertices go to SDL as they are: their fields are where SDL_Vertex has its own.
+    void _geometry(SDL_Texture* t, const FrameVertex* v, size_t count, const int* indices, size_t index_count) {
+        static_assert(sizeof(Rgba8) == sizeof(SDL_Color));
+        SDL_RenderGeometryRaw(r_, t, &v->x, sizeof(FrameVertex), reinterpret_cast<const SDL_Color*>(&v->color),
+                              sizeof(FrameVertex), &v->u, sizeof(FrameVertex), int(count), indices, int(index_count),
+                              indices ? int(sizeof(int)) : 0);
     }
 
-    void _draw(const FrameGeometry& geo) {
-        _convert_vertices(geo);
-        _submit(geo, 0, geo.batches.size());
-    }
-
-    // Issues batches [first, last) of geo, whose vertices are already in sdl_verts_; force, when
-    // given, blends every batch so.
+    // Issues batches [first, last) of geo; force, when given, blends every batch so.
     void _submit(const FrameGeometry& geo, size_t first, size_t last, const SDL_BlendMode* force = nullptr) {
         for (size_t bi = first; bi < last; ++bi) {
             const FrameBatch& b = geo.batches[bi];
@@ -289,18 +282,21 @@ private:
             if (!t && b.blend == BlendMode::ADD) {
                 t = _texture(white_.get());
                 SDL_SetTextureBlendMode(t, SDL_BLENDMODE_ADD);
-                expanded_.clear();
-                static const SDL_FPoint corner[3] = {{0, 0}, {1, 0}, {0, 1}};
+                // The frame's own calls keep theirs for replay_last_frame().
+                const bool kept = &geo == &frame_;
+                FrameBuffer<FrameVertex>& out = kept ? replay_expanded_ : expanded_;
+                if (!kept) out.clear();
+                const size_t at = out.size();
+                out.resize(at + b.index_count);
+                static const float corner[3][2] = {{0, 0}, {1, 0}, {0, 1}};
                 for (uint32_t i = 0; i < b.index_count; ++i) {
-                    SDL_Vertex sv = sdl_verts_[size_t(geo.indices[b.first_index + i])];
-                    sv.tex_coord = corner[i % 3];
-                    expanded_.push_back(sv);
+                    FrameVertex& fv = out[at + i];
+                    fv = geo.vertices[size_t(geo.indices[b.first_index + i])];
+                    fv.u = corner[i % 3][0];
+                    fv.v = corner[i % 3][1];
                 }
-                SDL_RenderGeometry(r_, t, expanded_.data(), int(expanded_.size()), nullptr, 0);
-                if (&geo == &frame_) {
-                    issued_.push_back({t, SDL_BLENDMODE_ADD, true, replay_expanded_.size(), expanded_.size()});
-                    replay_expanded_.insert(replay_expanded_.end(), expanded_.begin(), expanded_.end());
-                }
+                _geometry(t, out.data() + at, b.index_count, nullptr, 0);
+                if (kept) issued_.push_back({t, SDL_BLENDMODE_ADD, true, at, b.index_count});
                 continue;
             }
             SDL_BlendMode mode = b.blend == BlendMode::ADD ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -308,20 +304,12 @@ private:
             else if (b.premultiplied) mode = composite_;
             // An opaque picture drawn at full alpha (a baked road tile) is copied, not blended:
             // the software renderer copies several times faster than it blends.
-            else if (t && mode == SDL_BLENDMODE_BLEND && b.texture->gpu_opaque && _batch_opaque(geo, b))
-                mode = SDL_BLENDMODE_NONE;
+            else if (t && mode == SDL_BLENDMODE_BLEND && b.texture->gpu_opaque && b.opaque) mode = SDL_BLENDMODE_NONE;
             if (t) SDL_SetTextureBlendMode(t, mode);
             SDL_SetRenderDrawBlendMode(r_, mode);
-            SDL_RenderGeometry(r_, t, sdl_verts_.data(), int(sdl_verts_.size()), geo.indices.data() + b.first_index,
-                               int(b.index_count));
+            _geometry(t, geo.vertices.data(), geo.vertices.size(), geo.indices.data() + b.first_index, b.index_count);
             if (&geo == &frame_) issued_.push_back({t, mode, false, b.first_index, b.index_count});
         }
-    }
-
-    bool _batch_opaque(const FrameGeometry& geo, const FrameBatch& b) const {
-        for (uint32_t i = 0; i < b.index_count; ++i)
-            if (sdl_verts_[size_t(geo.indices[b.first_index + i])].color.a != 255) return false;
-        return true;
     }
 
     bool _read_pixels(Image& img, int w, int h, bool unpremultiply) {
@@ -476,12 +464,11 @@ private:
             queue_.append_vertices(*job.list, job.xf, Color{1, 1, 1, 1}, geo.vertices);
             for (uint32_t i : job.list->indices) geo.indices.push_back(int(i));
             for (const DrawBatch& b : job.list->batches)
-                geo.batches.push_back({b.texture.get(), BlendMode::MIX, b.first_index, b.index_count});
+                geo.batches.push_back({b.texture.get(), BlendMode::MIX, false, b.first_index, b.index_count});
             SDL_SetRenderTarget(r_, job.picture->target);
             SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
             SDL_RenderClear(r_);
-            _convert_vertices(geo);
             _submit(geo, 0, geo.batches.size(), &accumulate_);
         }
         picture_jobs_.clear();
@@ -549,7 +536,7 @@ private:
     std::string name_ = "sdl";
     RenderQueue queue_;
     FrameGeometry frame_;
-    std::vector<SDL_Vertex> sdl_verts_, expanded_;
+    FrameBuffer<FrameVertex> expanded_;
     // The last frame's calls, for replay_last_frame().
     struct Issued {
         SDL_Texture* texture;
@@ -558,7 +545,7 @@ private:
         size_t first, count;
     };
     std::vector<Issued> issued_;
-    std::vector<SDL_Vertex> replay_expanded_;
+    FrameBuffer<FrameVertex> replay_expanded_;
     static constexpr size_t LARGE_UPLOAD = 1024 * 1024;
     std::vector<Uint32> upload_;
     std::vector<SubViewport*> targets_;
@@ -568,7 +555,7 @@ private:
     int world_w_ = 0, world_h_ = 0;
     std::unordered_map<uint64_t, ItemPicture> pictures_;
     std::vector<PictureJob> picture_jobs_;
-    std::vector<Vertex> scratch_;
+    FrameBuffer<FrameVertex> scratch_;
     size_t picture_bytes_ = 0;
     uint64_t frame_no_ = 1;
     bool pictures_enabled_ = false, pictures_allowed_ = true;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <climits>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/canvas.hpp"
@@ -12,17 +14,36 @@
 
 namespace eng {
 
+// Per-frame buffers grow without zeroing what is written over at once.
+template <class T> struct NoInitAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = NoInitAllocator<U>; };
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T> using FrameBuffer = std::vector<T, NoInitAllocator<T>>;
+
+// A vertex as the backend takes it: position in output pixels, colour in bytes, texture coordinate.
+struct FrameVertex {
+    float x, y;
+    Rgba8 color;
+    float u, v;
+};
+
 struct FrameBatch {
     Texture* texture = nullptr;
     BlendMode blend = BlendMode::MIX;
+    // Every vertex its triangles use is at full alpha.
+    bool opaque = false;
     uint32_t first_index = 0, index_count = 0;
     // The texture's colours are multiplied by its alpha already (an item's picture).
     bool premultiplied = false;
 };
 
 struct FrameGeometry {
-    std::vector<Vertex> vertices;
-    std::vector<int> indices;
+    FrameBuffer<FrameVertex> vertices;
+    FrameBuffer<int> indices;
     std::vector<FrameBatch> batches;
     // Where the interface starts: the batches and vertices before these belong to the world.
     size_t split_batch = 0, split_vertex = 0;
@@ -66,7 +87,11 @@ public:
     // A recording's vertices through xf and tinted by modulate, fringes one output pixel wide,
     // appended to out; returns their bounding box.
     Rect2 append_vertices(const DrawList& list, const Transform2D& xf, const Color& modulate,
-                          std::vector<Vertex>& out) const;
+                          FrameBuffer<FrameVertex>& out) const;
+
+    // How many draw calls back a run of triangles may move to join one with its texture and blend,
+    // passing only triangles it does not overlap.
+    static constexpr size_t JOIN_REACH = 16;
 
 private:
     struct Entry {
@@ -77,11 +102,52 @@ private:
         Transform2D xf;
         Color modulate;
     };
-    void _collect(Node* n, int layer, const Transform2D& xf, const Color& mod, bool top);
+    struct Box {
+        float x0, y0, x1, y1;
+        void add(const Box& o);
+        bool overlaps(const Box& o) const;
+    };
+    // Consecutive triangles of one texture, blend and opacity, as they come in drawing order:
+    // indices [first, first + count) of scratch_.
+    struct Run {
+        Texture* texture;
+        BlendMode blend;
+        bool opaque, premultiplied;
+        uint32_t first, count;
+        Box box;
+        int next; // the next run of its batch, or -1
+    };
+    // A draw call being gathered: the runs that join it, in drawing order.
+    struct Joined {
+        Texture* texture;
+        BlendMode blend;
+        bool opaque, premultiplied;
+        Box box;
+        int head, tail;
+        uint32_t count;
+    };
+    struct OrderKey {
+        uint64_t key;
+        uint32_t index;
+    };
+    void _collect(Node* n, int layer, int parent_z, const Transform2D& xf, const Color& mod, bool top);
+    // The list's positions through xf into dst; their bounding box, and whether none is NaN.
+    Rect2 _place(const DrawList& list, const Transform2D& xf, FrameVertex* dst, bool& numbers) const;
+    static void _colour(const DrawList& list, const Color& modulate, FrameVertex* dst);
+    void _push_picture(const ItemPictures::Picture& pic, const Transform2D& xf, const Color& modulate,
+                       const Rect2& cull, FrameGeometry& out, RenderStats& stats, double& area);
+    void _close_run();
+    void _join(int run);
+    void _emit(FrameGeometry& out);
+
     std::vector<Entry> entries_;
+    std::vector<OrderKey> order_keys_;
     std::vector<SubViewport*> viewports_;
-    bool _push_picture(const ItemPictures::Picture& pic, const Transform2D& xf, const Color& modulate,
-                       const Rect2& cull, double view_scale, FrameGeometry& out, RenderStats& stats);
+    FrameBuffer<int> scratch_;
+    std::vector<Run> runs_;
+    std::vector<Joined> joined_;
+    bool run_open_ = false;
+    size_t world_joined_ = SIZE_MAX; // joined_ from here on belong to the interface
     size_t order_ = 0;
     double fringe_ = 1.0;
     ItemPictures* pictures_ = nullptr;
