@@ -78,8 +78,11 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
     // set by now); the future's end, with this constructor's, waits for it before anything plays.
     audio_ = std::make_shared<AudioMixer>();
     const bool silent = options_.headless || display == Display::OFFSCREEN;
-    std::future<bool> audio_opened =
-        std::async(std::launch::async, [mixer = audio_, silent] { return mixer->open(silent); });
+    std::future<bool> audio_opened = std::async(std::launch::async, [mixer = audio_, silent] {
+        const bool opened = mixer->open(silent);
+        SDL_TLSCleanup(); // what SDL kept for this thread (its error text), which SDL did not start
+        return opened;
+    });
 
     if (window) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
