@@ -46,7 +46,6 @@ Key map_key(SDL_Keycode k) {
 } // namespace
 
 App::App(Options options, AppInfo info, Display display) : options_(std::move(options)), info_(std::move(info)) {
-    return_large_blocks_when_freed();
     tree_ = std::make_unique<SceneTree>();
     if (!_begin_replay()) {
         renderer_ = make_null_renderer();
@@ -69,6 +68,9 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
     tree_->view_size = VIEW;
     bool window = display == Display::AUTO && !options_.headless;
     if (window) {
+        // A window's pictures come and go in the driver's heap; a headless run would only pay
+        // for the mapping of every large block.
+        return_large_blocks_when_freed();
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // a finger is handled once, as a touch
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     }
