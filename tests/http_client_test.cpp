@@ -1,10 +1,8 @@
 // The engine's HTTP client: replies delivered from poll(), failures as failed transfers, the
 // reply cap, plain http only, cancelling, and going away with a request out without waiting.
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -20,15 +18,8 @@ namespace {
 class LocalServer {
 public:
     explicit LocalServer(std::string reply = {}) : reply_(std::move(reply)) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fd_ = zelmor::testing::bind_loopback(port_);
         listen(fd_, 8);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
         if (!reply_.empty()) thread_ = std::thread([this] { _serve(); });
     }
     ~LocalServer() {

@@ -49,4 +49,7 @@ private:
 // A base URL where nothing listens (a port that was just free), for the unreachable cases.
 std::string closed_port_url();
 
+// A TCP socket bound to a free loopback port (not listening yet); the port goes into port.
+int bind_loopback(int& port);
+
 } // namespace zelmor::testing
