@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -93,6 +94,12 @@ void fill_the_road(zelmor::Game& g) {
 
 constexpr int WARM_FRAMES = 30;
 
+double process_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double settle_ms = 0) {
     fill_the_road(g);
     // The road stays this busy for the whole measurement: the props are put back where they were
@@ -119,6 +126,7 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double
         busy_step();
         app.step_frame(1.0 / 60);
     }
+    const double cpu0 = process_cpu_ms();
     for (auto _ : state) {
         busy_step();
         auto t0 = std::chrono::steady_clock::now();
@@ -129,6 +137,9 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double
         frame_ms.push_back(took);
         ++frame;
     }
+    // Every thread's CPU, the driver's rasterisers included: steadier than the wall clock on a
+    // machine doing other work, and what a software driver costs in all.
+    state.counters["process_cpu_ms"] = (process_cpu_ms() - cpu0) / std::max<size_t>(1, frame_ms.size());
     // The automatic scale's first seconds are its search: the figures are of the frames after it.
     size_t settled = 0;
     for (double run = 0; settled < frame_ms.size() / 2 && run < settle_ms; ++settled) run += frame_ms[settled];

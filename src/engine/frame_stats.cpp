@@ -107,6 +107,10 @@ void return_large_blocks_when_freed() {
 #if defined(__GLIBC__)
     // Fixed: glibc otherwise raises the threshold to the largest block freed, up to 32 MB.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Fixing it also fixes the heap's trim threshold at 128 KB: the driver's per-frame buffers
+    // then shrank and regrew the heap every frame (a system call and fresh zeroed pages each
+    // time, about a millisecond of a busy frame). The heap is given back once a second instead.
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
 }
 

@@ -1,5 +1,9 @@
 // The SDL renderer: window (accelerated or software) and off-screen (software onto a surface).
 #include <SDL.h>
+#include <cstdlib>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <memory>
 #include <unordered_map>
 
@@ -564,10 +568,26 @@ private:
 
 } // namespace
 
+namespace {
+// A software GL driver rasterises on one thread per core the process may use. With two or three,
+// the game's own thread takes a core from one of them every frame, and the frame waits for the
+// slowest: four threads share the same work out finer (on two cores, the busy frame's p99 went
+// from 33 to 23 ms). Where somebody chose a number, or has cores enough, it is left alone.
+void share_software_rasterising() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) >= 4) return;
+    setenv("LP_NUM_THREADS", "4", 0);
+#endif
+}
+} // namespace
+
 std::unique_ptr<Renderer> make_window_renderer(SDL_Window* window, Vec2 view, bool vsync, bool force_software) {
     SDL_Renderer* r = nullptr;
     bool accelerated = false;
     if (!force_software) {
+        share_software_rasterising();
         r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
         accelerated = r != nullptr;
     }
