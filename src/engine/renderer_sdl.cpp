@@ -1,5 +1,6 @@
 // The SDL renderer: window (accelerated or software) and off-screen (software onto a surface).
 #include <SDL.h>
+#include <cmath>
 #include <cstdlib>
 #if defined(__linux__)
 #include <sched.h>
@@ -24,6 +25,19 @@ uint64_t next_renderer_serial = 1;
 // Texture objects, which outlive it in the program's caches.
 struct GpuRegistry {
     std::unordered_map<Texture*, SDL_Texture*> live;
+    // Halved copies of a live texture (see SdlRenderer::_level), gone with it.
+    struct Levels {
+        SDL_Texture* level[4] = {};
+    };
+    std::unordered_map<Texture*, Levels> levels;
+    SDL_Renderer* renderer = nullptr;
+    void drop_levels(Texture* tex) {
+        auto it = levels.find(tex);
+        if (it == levels.end()) return;
+        for (SDL_Texture* t : it->second.level)
+            if (t) destroy_render_target(renderer, t);
+        levels.erase(it);
+    }
 };
 
 class SdlRenderer final : public Renderer, private ItemPictures {
@@ -31,6 +45,7 @@ public:
     SdlRenderer(SDL_Renderer* r, SDL_Window* window, SDL_Surface* surface, Vec2 view, bool accelerated)
         : r_(r), window_(window), surface_(surface), view_(view), accelerated_(accelerated),
           serial_(next_renderer_serial++), registry_(std::make_shared<GpuRegistry>()) {
+        registry_->renderer = r_;
         SDL_RendererInfo info;
         if (SDL_GetRendererInfo(r_, &info) == 0) name_ = info.name;
         stats_.view_pixels = view.x * view.y;
@@ -43,6 +58,7 @@ public:
     // fall between pixel centres and vanish, one and a half always leaves a soft pixel.
     double fringe() const { return accelerated_ ? 1.0 : 1.5; }
     ~SdlRenderer() override {
+        while (!registry_->levels.empty()) registry_->drop_levels(registry_->levels.begin()->first);
         for (auto& [tex, sdl] : registry_->live) {
             SDL_DestroyTexture(sdl);
             tex->gpu_handle = nullptr;
@@ -70,7 +86,9 @@ public:
         issued_.clear();
         replay_expanded_.clear();
         const double t1 = thread_cpu_ms();
-        // Off-screen targets first: the pictures the frame asked for, then the bakes.
+        // Off-screen targets first: halved copies the last frame asked for, the pictures this one
+        // asks for, then the bakes.
+        _make_levels();
         _draw_pictures();
         for (SubViewport* vp : queue_.viewports()) _render_viewport(*vp);
         SDL_SetRenderTarget(r_, nullptr);
@@ -207,6 +225,7 @@ private:
             std::weak_ptr<GpuRegistry> weak = registry_;
             tex->gpu_release = [weak, tex](void* h) {
                 if (auto reg = weak.lock()) {
+                    reg->drop_levels(tex);
                     reg->live.erase(tex);
                     SDL_DestroyTexture(static_cast<SDL_Texture*>(h));
                 }
@@ -223,6 +242,7 @@ private:
                 alpha &= p[3];
             }
             tex->gpu_opaque = alpha == 255;
+            registry_->drop_levels(tex); // of the old pixels
             SDL_UpdateTexture(sdl, nullptr, upload_.data(), img.width() * 4);
             tex->gpu_version = img.version();
             // A window's pictures live in the backend from now on; off-screen renderers (tests,
@@ -309,6 +329,7 @@ private:
             // An opaque picture drawn at full alpha (a baked road tile) is copied, not blended:
             // the software renderer copies several times faster than it blends.
             else if (t && mode == SDL_BLENDMODE_BLEND && b.texture->gpu_opaque && b.opaque) mode = SDL_BLENDMODE_NONE;
+            if (t && !b.premultiplied) t = _level(b.texture, t, geo, b);
             if (t) SDL_SetTextureBlendMode(t, mode);
             SDL_SetRenderDrawBlendMode(r_, mode);
             _geometry(t, geo.vertices.data(), geo.vertices.size(), geo.indices.data() + b.first_index, b.index_count);
@@ -379,6 +400,80 @@ private:
             if (_read_pixels(img, vp.width, vp.height, true)) vp.set_captured(std::move(img));
             else vp.set_captured(Image(vp.width, vp.height, {0.07, 0.07, 0.08, 1}));
         }
+        SDL_SetRenderTarget(r_, nullptr);
+    }
+
+    // ---- halved copies of pictures drawn small
+
+    // A picture drawn at a quarter of its size samples four texels of a row sixteen apart for
+    // every pixel: the driver's texture reads run at half speed or worse, and what lies between
+    // them is skipped (stripes and edges shimmer as they move). Pictures are made at the view's
+    // size and a window is most often smaller, its world smaller still at a render scale below 1,
+    // so such a picture is drawn from a copy of half its size (or a quarter, an eighth): each
+    // halving, drawn with linear filtering into a target of half the size, is the average of
+    // each two by two texels. A copy is made the frame after one is first asked for; the frame
+    // that asks draws from the nearest one there is.
+    static constexpr int MAX_LEVEL = 3;
+    static constexpr int LEVEL_MIN_SIDE = 32; // smaller pictures cost little to sample as they are
+    static constexpr double LEVEL_PIXELS_PER_FRAME = 1.5e6;
+
+    SDL_Texture* _level(Texture* tex, SDL_Texture* base, const FrameGeometry& geo, const FrameBatch& b) {
+        if (!window_ || !accelerated_ || b.index_count < 3) return base;
+        if (tex->width() < 2 * LEVEL_MIN_SIDE || tex->height() < 2 * LEVEL_MIN_SIDE) return base;
+        if (!registry_->live.count(tex)) return base; // a target of ours (an item's picture)
+        // Texels per pixel, from the batch's first triangle (a batch is one picture drawn at one
+        // scale: the joined calls of items alike). Only where that triangle spans the whole
+        // picture, as half of a sprite's quad does: a part of one (a glyph of a page, a frame of
+        // a sheet) would take in its neighbours' edges when halved.
+        double per_pixel = 0;
+        {
+            const FrameVertex& p = geo.vertices[size_t(geo.indices[b.first_index])];
+            const FrameVertex& q = geo.vertices[size_t(geo.indices[b.first_index + 1])];
+            const FrameVertex& r = geo.vertices[size_t(geo.indices[b.first_index + 2])];
+            constexpr float NEAR = 1e-3f;
+            const auto whole = [](float a, float b, float c) {
+                return std::min({a, b, c}) < NEAR && std::max({a, b, c}) > 1 - NEAR;
+            };
+            if (!whole(p.u, q.u, r.u) || !whole(p.v, q.v, r.v)) return base;
+            const double px = std::fabs(double(q.x - p.x) * (r.y - p.y) - double(q.y - p.y) * (r.x - p.x));
+            const double tx = std::fabs(double(q.u - p.u) * (r.v - p.v) - double(q.v - p.v) * (r.u - p.u)) *
+                              tex->width() * tex->height();
+            if (px > 1e-3 && tx > 1e-6) per_pixel = std::sqrt(tx / px);
+        }
+        int want = 0;
+        while (want < MAX_LEVEL && per_pixel >= double(2 << want) && (tex->width() >> (want + 1)) >= LEVEL_MIN_SIDE &&
+               (tex->height() >> (want + 1)) >= LEVEL_MIN_SIDE)
+            ++want;
+        if (want == 0) return base;
+        GpuRegistry::Levels& lv = registry_->levels[tex];
+        int have = want;
+        while (have > 0 && !lv.level[have]) --have;
+        if (have < want) level_wanted_.push_back({tex, want});
+        return have > 0 ? lv.level[have] : base;
+    }
+
+    void _make_levels() {
+        double pixels = 0;
+        for (const auto& [tex, want] : level_wanted_) {
+            auto live = registry_->live.find(tex);
+            if (live == registry_->live.end()) continue; // gone since
+            GpuRegistry::Levels& lv = registry_->levels[tex];
+            for (int l = 1; l <= want && pixels < LEVEL_PIXELS_PER_FRAME; ++l) {
+                if (lv.level[l]) continue;
+                SDL_Texture* from = l == 1 ? live->second : lv.level[l - 1];
+                const int w = std::max(1, tex->width() >> l), h = std::max(1, tex->height() >> l);
+                SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+                if (!t) break;
+                SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+                SDL_SetTextureScaleMode(from, SDL_ScaleModeLinear);
+                SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+                SDL_SetRenderTarget(r_, t);
+                SDL_RenderCopy(r_, from, nullptr, nullptr);
+                lv.level[l] = t;
+                pixels += double(w) * h * 4; // the reads of the one above, and the writes
+            }
+        }
+        level_wanted_.clear();
         SDL_SetRenderTarget(r_, nullptr);
     }
 
@@ -559,6 +654,7 @@ private:
     int world_w_ = 0, world_h_ = 0;
     std::unordered_map<uint64_t, ItemPicture> pictures_;
     std::vector<PictureJob> picture_jobs_;
+    std::vector<std::pair<Texture*, int>> level_wanted_;
     FrameBuffer<FrameVertex> scratch_;
     size_t picture_bytes_ = 0;
     uint64_t frame_no_ = 1;
