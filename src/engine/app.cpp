@@ -45,7 +45,8 @@ Key map_key(SDL_Keycode k) {
 }
 } // namespace
 
-App::App(Options options, AppInfo info, Display display) : options_(std::move(options)), info_(std::move(info)) {
+App::App(Options options, AppInfo info, Display display, const std::function<void()>& meanwhile)
+    : options_(std::move(options)), info_(std::move(info)) {
     tree_ = std::make_unique<SceneTree>();
     if (!_begin_replay()) {
         renderer_ = make_null_renderer();
@@ -85,6 +86,7 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         SDL_TLSCleanup(); // what SDL kept for this thread (its error text), which SDL did not start
         return opened;
     });
+    if (meanwhile) meanwhile();
 
     if (window) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

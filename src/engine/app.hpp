@@ -34,7 +34,10 @@ public:
         OFFSCREEN, // drawn by the software renderer into a picture; no window (tests, benchmarks)
     };
     // `info` describes the application the engine runs (its name, files and switches).
-    App(Options options, AppInfo info, Display display = Display::AUTO);
+    // `meanwhile` runs once the locale and environment are set and before the window and its
+    // renderer are made, which hold the main thread for about a tenth of a second: it can start
+    // the application's own work on threads of their own.
+    App(Options options, AppInfo info, Display display = Display::AUTO, const std::function<void()>& meanwhile = {});
     explicit App(Options options, Display display = Display::AUTO) : App(std::move(options), AppInfo{}, display) {}
     ~App();
     App(const App&) = delete;
