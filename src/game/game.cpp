@@ -60,6 +60,7 @@ eng::Task Game::_startup() {
     cover->name = "boot_cover";
     cover->make_child<eng::ColorRect>(Vec2{1080, 1920}, Palette::NIGHT);
     boot_cover_ = add_child(std::move(cover));
+    app_.set_startup_cover(boot_cover_);
     // 2-4. The view, the stored best and the pothole flag, the cover sized to the view.
     screen = app_.tree().view_size;
     best_score = static_cast<int>(std::min<std::int64_t>(progress->best, INT_MAX));
