@@ -75,12 +75,12 @@ public:
     static std::pair<int, int> initial_window_size(const Options& options, int usable_w, int usable_h);
 
     void set_clear_color(Color c) { clear_ = c; }
+    Color clear_color() const { return clear_; }
     // The start-up's cover: an opaque layer over the whole view, among the root's children. A
     // window's first frame shows it alone (beside the off-screen targets, which count the frames
     // they are drawn in): what lies beneath waits for the second frame, still behind it, and with
     // it every picture's first upload and the driver's first compile of each way of drawing.
     void set_startup_cover(CanvasLayer* cover) { startup_cover_ = cover; }
-    Color clear_color() const { return clear_; }
 
     // Runs frames until the tree asks to quit, the window closes or --quit-after is reached.
     int run();
