@@ -2,6 +2,7 @@
 // frame loop.
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "game/app_info.hpp"
 #include "game/game.hpp"
 #include "game/save/preferences.hpp"
+#include "game/startup_work.hpp"
 
 int main(int argc, char** argv) {
     const eng::AppInfo& info = zelmor::app_info();
@@ -36,12 +38,16 @@ int main(int argc, char** argv) {
     // The window comes back as the player left it.
     zelmor::Preferences preferences(options.user_data);
     preferences.apply_window(options);
-    eng::App app(options, info);
+    // What needs no window is made on a thread of its own while the window opens.
+    std::future<zelmor::StartupWork> ahead;
+    eng::App app(options, info, eng::App::Display::AUTO, [&ahead] { ahead = zelmor::begin_startup_work(); });
     if (!app.error().empty()) {
         std::fprintf(stderr, "%s: %s\n", info.name.c_str(), app.error().c_str());
         return 1;
     }
-    app.tree().set_root(std::make_unique<zelmor::Game>(app));
+    // Done long before the window (a few hundredths of a second against a tenth).
+    app.tree().set_root(ahead.valid() ? std::make_unique<zelmor::Game>(app, ahead.get())
+                                      : std::make_unique<zelmor::Game>(app));
     const eng::App::WindowState opened = app.window_state();
     const int code = app.run();
     if (app.has_window() && app.window_state() != opened) preferences.set_window(app.window_state());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/audio/loudness.hpp"
 #include "game/sound/audio.hpp"
+#include "game/startup_work.hpp"
 #include "support/game_harness.hpp"
 
 namespace {
@@ -179,6 +181,33 @@ TEST_F(GameAudioTest, DumpWritesTheSixClipsAsMono16BitWav) {
         EXPECT_EQ(back.samples(), audio.clip(name)->samples()) << name;
     }
     std::filesystem::remove_all(dir);
+}
+
+// At start-up the sounds are made on a thread of their own while the window opens: the player
+// made from them is the one that synthesises them itself, sample for sample, and plays at once.
+TEST(GameAudioAhead, SoundsMadeOnAnotherThreadAreTheOnesMadeInPlace) {
+    std::future<zelmor::StartupWork> abandoned = zelmor::begin_startup_work(); // never taken: nothing held
+    std::future<zelmor::StartupWork> ahead = zelmor::begin_startup_work();
+    eng::AudioMixer here_mixer, ahead_mixer;
+    here_mixer.open(true);
+    ahead_mixer.open(true);
+    GameAudio here(here_mixer);
+    GameAudio made_ahead(ahead_mixer, ahead.get().sounds);
+    auto same = [](const eng::AudioClip& a, const eng::AudioClip& b) {
+        return !a.empty() && a.samples() == b.samples() && a.rate() == b.rate() && a.loops() == b.loops();
+    };
+    for (const char* name : {"pickup", "shield", "boost", "swerve", "horn", "siren", "crash", "sbro", "thunder",
+                             "graze", "jump", "backfire", "stare", "rev"}) {
+        ASSERT_NE(made_ahead.clip(name), nullptr) << name;
+        EXPECT_TRUE(same(*made_ahead.clip(name), *here.clip(name))) << name;
+    }
+    EXPECT_TRUE(same(made_ahead.music_player().clip(), here.music_player().clip()));
+    EXPECT_TRUE(same(made_ahead.engine_player().clip(), here.engine_player().clip()));
+    EXPECT_TRUE(same(made_ahead.nitro_player().clip(), here.nitro_player().clip()));
+    EXPECT_TRUE(made_ahead.music_player().is_playing());
+    EXPECT_TRUE(made_ahead.engine_player().is_playing());
+    made_ahead.play("crash");
+    EXPECT_TRUE(made_ahead.sfx_player(0).is_playing());
 }
 
 TEST(GameAudioVoice, MissingVoiceIsLoggedAndLeftOut) {

@@ -1,5 +1,6 @@
 // The rider and its companions: the photo's wheelie lift over a shadow that stays, the SBRO look,
 // the helmet flames, the shield ring's visibility in the picture, and the beam's spread.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "game/art/beam.hpp"
@@ -28,6 +29,28 @@ std::pair<double, double> shadow(Rider& r) {
 }
 
 } // namespace
+
+// The photo is decoded while the window opens and handed over; the first test of the program to
+// draw makes the texture from it.
+TEST(RiderLook, APhotoDecodedAheadIsTheFilesAndComesBackFromItOnceDropped) {
+    std::optional<eng::Image> decoded = Rider::decode_photo();
+    if (!decoded) GTEST_SKIP() << "no rider photo";
+    const eng::Image expected = *decoded;
+    Rider::use_photo(std::move(decoded));
+    const eng::TextureRef& tex = Rider::photo();
+    ASSERT_TRUE(tex);
+    auto same = [&expected](const eng::Image& img) {
+        return img.width() == expected.width() && img.height() == expected.height() &&
+               std::equal(img.data(), img.data() + expected.byte_size(), expected.data());
+    };
+    EXPECT_TRUE(same(tex->image()));
+    ASSERT_TRUE(tex->can_drop_pixels());
+    tex->drop_pixels(); // as a window renderer does once it holds them
+    EXPECT_FALSE(tex->has_pixels());
+    EXPECT_TRUE(same(tex->image())) << "read again from the file";
+    Rider::use_photo(Rider::decode_photo()); // too late: the texture is made, nothing is held
+    EXPECT_EQ(Rider::photo(), tex);
+}
 
 TEST(RiderLook, AWheelieLiftsThePhotoAndLightensTheShadowThatStaysPut) {
     if (!Rider::photo()) GTEST_SKIP() << "no rider photo";

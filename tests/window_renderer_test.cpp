@@ -115,3 +115,43 @@ TEST_F(WindowFixture, DrawingsThatChangeOrAddLightStayTriangles) {
         EXPECT_EQ(r->stats().triangles, all_triangles) << "frame " << i;
     }
 }
+
+// The first frame shows the start-up's cover alone: nothing beneath it is drawn, while an
+// off-screen target still counts the frame and a layer above the cover still shows; the second
+// frame draws everything, and both look the same.
+TEST_F(WindowFixture, TheFirstFrameDrawsTheStartUpCoverAloneAndLooksTheSame) {
+    struct Counted final : CanvasItem {
+        int* draws;
+        explicit Counted(int* d) : draws(d) {}
+        void draw(Canvas& canvas) override {
+            ++*draws;
+            canvas.draw_rect({{100, 100}, {300, 300}}, {0.9, 0.2, 0.1, 1});
+        }
+    };
+    int beneath = 0, within_beneath = 0, above = 0;
+    auto* world = root->add_child(std::make_unique<Counted>(&beneath));
+    world->add_child(std::make_unique<Counted>(&within_beneath));
+    auto* target = root->make_child<SubViewport>(64, 64);
+    target->capture_after_frames = 1000;
+    target->add_child(std::make_unique<Counted>(&within_beneath));
+    auto* cover = root->make_child<CanvasLayer>(100);
+    cover->make_child<ColorRect>(Vec2{1080, 1920}, Color{0.05, 0.05, 0.1, 1});
+    root->make_child<CanvasLayer>(101)->add_child(std::make_unique<Counted>(&above));
+    app->set_startup_cover(cover);
+    app->set_clear_color({0.05, 0.05, 0.1, 1});
+
+    app->step_frame(1.0 / 60);
+    const std::optional<Image> first = r->capture_output();
+    EXPECT_EQ(beneath, 0);
+    EXPECT_EQ(within_beneath, 1) << "only the target's drawing";
+    EXPECT_EQ(target->frames_drawn, 1);
+    EXPECT_EQ(above, 1);
+    EXPECT_TRUE(world->visible);
+
+    app->step_frame(1.0 / 60);
+    const std::optional<Image> second = r->capture_output();
+    EXPECT_EQ(beneath, 1);
+    EXPECT_EQ(target->frames_drawn, 2);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(largest_difference(*first, *second), 0);
+}

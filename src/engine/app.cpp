@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "engine/atomic_file.hpp"
 #include "engine/audio/audio_mixer.hpp"
@@ -45,7 +46,8 @@ Key map_key(SDL_Keycode k) {
 }
 } // namespace
 
-App::App(Options options, AppInfo info, Display display) : options_(std::move(options)), info_(std::move(info)) {
+App::App(Options options, AppInfo info, Display display, const std::function<void()>& meanwhile)
+    : options_(std::move(options)), info_(std::move(info)) {
     tree_ = std::make_unique<SceneTree>();
     if (!_begin_replay()) {
         renderer_ = make_null_renderer();
@@ -85,6 +87,7 @@ App::App(Options options, AppInfo info, Display display) : options_(std::move(op
         SDL_TLSCleanup(); // what SDL kept for this thread (its error text), which SDL did not start
         return opened;
     });
+    if (meanwhile) meanwhile();
 
     if (window) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -284,7 +287,8 @@ void App::step_frame(double delta) {
     tree_->step(delta);
     audio_->update(delta);
     const double step_ms = timed ? thread_cpu_ms() - cpu0 : 0;
-    renderer_->render(*tree_, clear_);
+    if (frames_ == 0 && window_) _render_first_frame();
+    else renderer_->render(*tree_, clear_);
     if (++frames_ == 1 && window_) log_line("first frame shown %.0f ms after launch", ms_since_launch());
     if (timed)
         _record_frame_times(
@@ -299,6 +303,34 @@ void App::step_frame(double delta) {
         fps_frames_ = 0;
         fps_start_ms_ = now;
     }
+}
+
+namespace {
+// Whatever in the subtree must still be drawn over the cover, or counts the frames it is drawn in.
+bool draws_over(const Node* n, int cover_layer) {
+    if (n->draw_kind() == Node::DrawKind::VIEWPORT) return true;
+    if (n->draw_kind() == Node::DrawKind::LAYER && static_cast<const CanvasLayer*>(n)->layer >= cover_layer)
+        return true;
+    for (const auto& c : n->children())
+        if (draws_over(c.get(), cover_layer)) return true;
+    return false;
+}
+} // namespace
+
+void App::_render_first_frame() {
+    CanvasLayer* cover = startup_cover_.get();
+    Node* root = tree_->root();
+    std::vector<Node*> hidden;
+    if (cover && cover->visible && root && cover->parent() == root) {
+        for (const auto& c : root->children()) {
+            if (c.get() == cover || !c->visible || draws_over(c.get(), cover->layer)) continue;
+            c->visible = false;
+            hidden.push_back(c.get());
+        }
+    }
+    renderer_->render(*tree_, clear_);
+    // Nothing ran in between: they are as the frame left them.
+    for (Node* n : hidden) n->visible = true;
 }
 
 void App::_record_frame_times(double step_ms, double busy_ms) {

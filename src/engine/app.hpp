@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/app_info.hpp"
+#include "engine/canvas_item.hpp"
 #include "engine/device.hpp"
 #include "engine/frame_stats.hpp"
 #include "engine/gamepad.hpp"
@@ -34,7 +35,10 @@ public:
         OFFSCREEN, // drawn by the software renderer into a picture; no window (tests, benchmarks)
     };
     // `info` describes the application the engine runs (its name, files and switches).
-    App(Options options, AppInfo info, Display display = Display::AUTO);
+    // `meanwhile` runs once the locale and environment are set and before the window and its
+    // renderer are made, which hold the main thread for about a tenth of a second: it can start
+    // the application's own work on threads of their own.
+    App(Options options, AppInfo info, Display display = Display::AUTO, const std::function<void()>& meanwhile = {});
     explicit App(Options options, Display display = Display::AUTO) : App(std::move(options), AppInfo{}, display) {}
     ~App();
     App(const App&) = delete;
@@ -72,6 +76,11 @@ public:
 
     void set_clear_color(Color c) { clear_ = c; }
     Color clear_color() const { return clear_; }
+    // The start-up's cover: an opaque layer over the whole view, among the root's children. A
+    // window's first frame shows it alone (beside the off-screen targets, which count the frames
+    // they are drawn in): what lies beneath waits for the second frame, still behind it, and with
+    // it every picture's first upload and the driver's first compile of each way of drawing.
+    void set_startup_cover(CanvasLayer* cover) { startup_cover_ = cover; }
 
     // Runs frames until the tree asks to quit, the window closes or --quit-after is reached.
     int run();
@@ -117,6 +126,7 @@ private:
     void _handle(const SDL_Event& e);
     void _toggle_fullscreen();
     void _record_frame_times(double step_ms, double busy_ms);
+    void _render_first_frame();
 
     Options options_;
     AppInfo info_;
@@ -134,6 +144,7 @@ private:
     bool sdl_video_ = false;
     bool quit_ = false;
     Color clear_{0, 0, 0, 1};
+    Handle<CanvasLayer> startup_cover_;
     uint64_t frames_ = 0;
     double fps_clock_ = 0;
     int fps_frames_ = 0;

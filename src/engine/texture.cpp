@@ -44,8 +44,10 @@ void Texture::drop_pixels() {
     image_ = Image();
 }
 
-TextureRef Texture::load(const std::string& path) {
-    auto img = Image::load(path);
+TextureRef Texture::load(const std::string& path) { return load(path, std::nullopt); }
+
+TextureRef Texture::load(const std::string& path, std::optional<Image> img) {
+    if (!img) img = Image::load(path);
     if (!img) return nullptr;
     auto tex = from_image(std::move(*img));
     tex->set_remake([path] { return Image::load(path); });

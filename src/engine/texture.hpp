@@ -26,6 +26,8 @@ public:
     // Loads a PNG or JPEG file; nullptr (and a warning) when it cannot be read. The file is read
     // again should the pixels be needed after they were dropped.
     static TextureRef load(const std::string& path);
+    // The same for a file already decoded (on another thread, ahead of its use); nullopt reads it.
+    static TextureRef load(const std::string& path, std::optional<Image> decoded);
 
     // The size stays known when the pixels are dropped.
     int width() const { return width_; }

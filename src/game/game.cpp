@@ -5,6 +5,7 @@
 
 #include "engine/log.hpp"
 #include "game/art/beam.hpp"
+#include "game/art/draw_utils.hpp"
 #include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
@@ -13,6 +14,7 @@
 #include "game/ride/road_event_host.hpp"
 #include "game/ride/road_events.hpp"
 #include "game/sound/audio.hpp"
+#include "game/startup_work.hpp"
 
 namespace zelmor {
 
@@ -25,7 +27,22 @@ Game::Game(eng::App& app)
     if (app.recording()) app.keep_in_recordings(std::string(Progress::FILE_NAME), progress->copy_for_replays());
 }
 
+Game::Game(eng::App& app, StartupWork&& ahead) : Game(app) {
+    Rider::use_photo(std::move(ahead.photo));
+    _sounds_ahead = std::make_unique<GameSounds>(std::move(ahead.sounds));
+}
+
 Game::~Game() = default;
+
+std::future<StartupWork> begin_startup_work() {
+    return std::async(std::launch::async, [] {
+        StartupWork work{GameAudio::synthesise(), Rider::decode_photo()};
+        // The fonts are made once and kept: from here on every label finds them made.
+        DrawUtils::ui_font();
+        DrawUtils::punch_font();
+        return work;
+    });
+}
 
 void Game::ready() {
     // Losing the window's focus (or going to the background) pauses a run, as the pause button does;
@@ -43,6 +60,7 @@ eng::Task Game::_startup() {
     cover->name = "boot_cover";
     cover->make_child<eng::ColorRect>(Vec2{1080, 1920}, Palette::NIGHT);
     boot_cover_ = add_child(std::move(cover));
+    app_.set_startup_cover(boot_cover_);
     // 2-4. The view, the stored best and the pothole flag, the cover sized to the view.
     screen = app_.tree().view_size;
     best_score = static_cast<int>(std::min<std::int64_t>(progress->best, INT_MAX));

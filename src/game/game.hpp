@@ -36,6 +36,8 @@ class Rider;
 class Beam;
 class ShieldRing;
 class GameAudio;
+struct GameSounds;
+struct StartupWork;
 class RoadEvents;
 class RoadEventHost;
 class Intro;
@@ -73,6 +75,8 @@ public:
     static constexpr double WHEELIE_POP = 1.37; // the rider's scale as a wheelie starts
 
     explicit Game(eng::App& app);
+    // With what the start-up made while the window opened (startup_work.hpp).
+    Game(eng::App& app, StartupWork&& ahead);
     ~Game() override;
 
     eng::App& app() { return app_; }
@@ -374,6 +378,7 @@ public:
     void _create_audio();
     void _dev_sound_switches(); // "dumpsfx", "recordaudio"
     std::unique_ptr<GameAudio> audio;
+    std::unique_ptr<GameSounds> _sounds_ahead; // made while the window opened; the player takes them
 
     // ---- progress and missions (save/game_progress.cpp)
     void _record_run(int score, std::vector<std::string>& new_unlock_notices);

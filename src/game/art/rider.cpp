@@ -1,6 +1,7 @@
 #include "game/art/rider.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/log.hpp"
 #include "game/app_info.hpp"
@@ -16,8 +17,21 @@ using eng::Vec2;
 
 namespace {
 
-eng::TextureRef load_picture(const char* relative) {
-    auto tex = eng::Texture::load(asset_path(relative));
+constexpr const char* PHOTO_FILE = "rider/zelmor.png";
+
+// The photo use_photo() handed over, until the texture is made.
+struct PhotoAhead {
+    std::optional<eng::Image> image;
+    bool made = false;
+};
+
+PhotoAhead& photo_ahead() {
+    static PhotoAhead a;
+    return a;
+}
+
+eng::TextureRef load_picture(const char* relative, std::optional<eng::Image> decoded = std::nullopt) {
+    auto tex = eng::Texture::load(asset_path(relative), std::move(decoded));
     if (!tex) eng::log_warning("picture missing: %s (drawn as a plain shape)", relative);
     return tex;
 }
@@ -50,13 +64,23 @@ void draw_stand_in_sbro(eng::Canvas& canvas, const Rect2& r) {
 } // namespace
 
 const eng::TextureRef& Rider::photo() {
-    static eng::TextureRef tex = load_picture("rider/zelmor.png");
+    static eng::TextureRef tex = [] {
+        PhotoAhead& a = photo_ahead();
+        a.made = true;
+        return load_picture(PHOTO_FILE, std::exchange(a.image, std::nullopt));
+    }();
     return tex;
 }
 
 const eng::TextureRef& Rider::sbro_picture() {
     static eng::TextureRef tex = load_picture("sbro/sbro.png");
     return tex;
+}
+
+std::optional<eng::Image> Rider::decode_photo() { return eng::Image::load(asset_path(PHOTO_FILE)); }
+
+void Rider::use_photo(std::optional<eng::Image> decoded) {
+    if (!photo_ahead().made) photo_ahead().image = std::move(decoded);
 }
 
 double Rider::photo_aspect() { return aspect_of(photo(), 1.75); }

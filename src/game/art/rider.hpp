@@ -2,6 +2,8 @@
 // helmet flames under nitro), or in SBRO mode the SBRO picture in a hot glow and a spray of sparks.
 #pragma once
 
+#include <optional>
+
 #include "engine/canvas_item.hpp"
 #include "engine/texture.hpp"
 
@@ -37,6 +39,11 @@ public:
     // The pictures, loaded once; nullptr (reported once) when a file is missing.
     static const eng::TextureRef& photo();
     static const eng::TextureRef& sbro_picture();
+    // The photo decoded ahead of its first drawing, on any thread: the start-up decodes it while
+    // the window opens. Handed over on the main thread, it makes the texture at its first use
+    // instead of a decode there; once the texture exists, it is dropped.
+    static std::optional<eng::Image> decode_photo();
+    static void use_photo(std::optional<eng::Image> decoded);
     // The photo's and the SBRO picture's height ÷ width (a stand-in's when the file is missing).
     static double photo_aspect();
     static double sbro_aspect();

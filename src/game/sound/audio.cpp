@@ -19,36 +19,44 @@ double linear_to_db(double gain) { return 20.0 * std::log10(gain); }
 
 } // namespace
 
-GameAudio::GameAudio(eng::AudioMixer& mixer) : _mixer(mixer) {
+GameAudio::GameAudio(eng::AudioMixer& mixer) : GameAudio(mixer, synthesise()) {}
+
+GameAudio::GameAudio(eng::AudioMixer& mixer, GameSounds sounds) : _mixer(mixer) {
     _mixer.set_master_volume_db(MASTER_DB);
     _music = _mixer.create_player();
     _nitro = _mixer.create_player();
     _engine = _mixer.create_player();
     for (auto& p : _sfx) p = _mixer.create_player();
-    _build_clips();
-    _start_loops();
+    _start_loops(sounds);
+    _clips = std::move(sounds.clips);
 }
 
-void GameAudio::_build_clips() {
-    _clips["pickup"] = SoundSynth::tones({{880, 0.05}, {1320, 0.07}}, 0.35);
-    _clips["shield"] = SoundSynth::tones({{520, 0.06}, {780, 0.06}, {1040, 0.12}}, 0.35);
-    _clips["boost"] = SoundSynth::tones({{300, 0.06}, {600, 0.06}, {900, 0.06}, {1200, 0.14}}, 0.4);
-    _clips["swerve"] = SoundSynth::tones({{420, 0.04}}, 0.2);
-    _clips["horn"] = SoundSynth::tones({{392, 0.09}, {330, 0.16}}, 0.3);
-    _clips["siren"] = SoundSynth::tones({{660, 0.34}, {494, 0.34}, {660, 0.34}, {494, 0.34}}, 0.3);
-    _clips["crash"] = SoundSynth::noise(0.45, 0.5);
-    _load_voice();
-    _clips["thunder"] = SoundSynth::mix(SoundSynth::noise(1.1, 0.42), SoundSynth::tones({{48, 0.5}, {36, 0.7}}, 0.5));
-    _clips["graze"] = SoundSynth::tones({{1175, 0.035}, {1568, 0.035}, {1976, 0.07}}, 0.26);
-    _clips["jump"] = SoundSynth::tones({{660, 0.05}, {990, 0.05}, {1320, 0.1}}, 0.32);
-    _clips["backfire"] = SoundSynth::boom();
+GameSounds GameAudio::synthesise() {
+    GameSounds sounds;
+    auto& clips = sounds.clips;
+    clips["pickup"] = SoundSynth::tones({{880, 0.05}, {1320, 0.07}}, 0.35);
+    clips["shield"] = SoundSynth::tones({{520, 0.06}, {780, 0.06}, {1040, 0.12}}, 0.35);
+    clips["boost"] = SoundSynth::tones({{300, 0.06}, {600, 0.06}, {900, 0.06}, {1200, 0.14}}, 0.4);
+    clips["swerve"] = SoundSynth::tones({{420, 0.04}}, 0.2);
+    clips["horn"] = SoundSynth::tones({{392, 0.09}, {330, 0.16}}, 0.3);
+    clips["siren"] = SoundSynth::tones({{660, 0.34}, {494, 0.34}, {660, 0.34}, {494, 0.34}}, 0.3);
+    clips["crash"] = SoundSynth::noise(0.45, 0.5);
+    _load_voice(sounds);
+    clips["thunder"] = SoundSynth::mix(SoundSynth::noise(1.1, 0.42), SoundSynth::tones({{48, 0.5}, {36, 0.7}}, 0.5));
+    clips["graze"] = SoundSynth::tones({{1175, 0.035}, {1568, 0.035}, {1976, 0.07}}, 0.26);
+    clips["jump"] = SoundSynth::tones({{660, 0.05}, {990, 0.05}, {1320, 0.1}}, 0.32);
+    clips["backfire"] = SoundSynth::boom();
     // The intro film's two unsignalled moments; ready for whoever decides to send them.
-    _clips["stare"] = SoundSynth::tones({{146, 0.18}, {110, 0.35}}, 0.4);
-    _clips["rev"] = SoundSynth::mix(SoundSynth::noise(0.22, 0.35),
-                                    SoundSynth::tones({{70, 0.14}, {95, 0.12}, {140, 0.16}, {110, 0.3}}, 0.45));
+    clips["stare"] = SoundSynth::tones({{146, 0.18}, {110, 0.35}}, 0.4);
+    clips["rev"] = SoundSynth::mix(SoundSynth::noise(0.22, 0.35),
+                                   SoundSynth::tones({{70, 0.14}, {95, 0.12}, {140, 0.16}, {110, 0.3}}, 0.45));
+    sounds.music = SoundSynth::music_loop();
+    sounds.engine = SoundSynth::engine_loop();
+    sounds.jet = SoundSynth::jet_loop();
+    return sounds;
 }
 
-void GameAudio::_load_voice() {
+void GameAudio::_load_voice(GameSounds& sounds) {
     const std::string path = asset_path("audio/sbro.wav");
     if (!std::filesystem::exists(path)) {
         eng::log_line("Voce \"sbro\" assente: %s", path.c_str());
@@ -59,18 +67,18 @@ void GameAudio::_load_voice() {
         eng::log_line("Voce \"sbro\" non leggibile: %s", path.c_str());
         return;
     }
-    _clips["sbro"] = std::move(voice);
+    sounds.clips["sbro"] = std::move(voice);
 }
 
-void GameAudio::_start_loops() {
-    _music.set_clip(SoundSynth::music_loop());
+void GameAudio::_start_loops(GameSounds& sounds) {
+    _music.set_clip(sounds.music);
     _music.set_volume_db(linear_to_db(MUSIC_GAIN));
     _music.play();
-    _engine.set_clip(SoundSynth::engine_loop());
+    _engine.set_clip(sounds.engine);
     _engine.set_volume_db(linear_to_db(ENGINE_GAIN));
     _engine.set_pitch_scale(PITCH_LOW);
     _engine.play();
-    _nitro.set_clip(SoundSynth::jet_loop());
+    _nitro.set_clip(sounds.jet);
     _nitro.set_volume_db(NITRO_SILENT_DB);
 }
 

@@ -12,6 +12,12 @@
 
 namespace zelmor {
 
+// Every clip of the game as synthesised (and the voice as read), before any player holds one.
+struct GameSounds {
+    std::map<std::string, eng::AudioClip> clips;
+    eng::AudioClip music, engine, jet;
+};
+
 class GameAudio {
 public:
     static constexpr int RATE = 22050;
@@ -33,6 +39,10 @@ public:
 
     // Synthesises everything (a fraction of a second) and starts the music and the engine.
     explicit GameAudio(eng::AudioMixer& mixer);
+    // The same with the sounds made already (on another thread, while the window opened).
+    GameAudio(eng::AudioMixer& mixer, GameSounds sounds);
+    // The synthesis alone, on any thread: the same sounds on every call.
+    static GameSounds synthesise();
     GameAudio(const GameAudio&) = delete;
     GameAudio& operator=(const GameAudio&) = delete;
 
@@ -73,9 +83,8 @@ private:
         bool stop_at_end = false;
     };
 
-    void _build_clips();
-    void _load_voice();
-    void _start_loops();
+    static void _load_voice(GameSounds& sounds);
+    void _start_loops(GameSounds& sounds);
 
     eng::AudioMixer& _mixer;
     eng::AudioPlayer _music, _nitro, _engine;

@@ -1,6 +1,7 @@
 // Where the game makes its sound player and its sound switches; everything else calls the player
 // directly.
 #include <filesystem>
+#include <utility>
 
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/log.hpp"
@@ -11,7 +12,8 @@
 namespace zelmor {
 
 void Game::_create_audio() {
-    audio = std::make_unique<GameAudio>(*app_.audio());
+    if (_sounds_ahead) audio = std::make_unique<GameAudio>(*app_.audio(), std::move(*std::exchange(_sounds_ahead, {})));
+    else audio = std::make_unique<GameAudio>(*app_.audio());
     // A player who turned the sound off finds it off.
     if (Preferences(app_.user_data_dir()).muted()) {
         audio->set_muted(true);
