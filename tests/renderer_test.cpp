@@ -1,6 +1,9 @@
 // The software renderer off screen: what lands in the picture, by level, layer, blend and target.
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "engine/canvas_item.hpp"
 #include "engine/renderer.hpp"
@@ -96,6 +99,73 @@ TEST_F(Fixture, TexturesAndTheirChangesReachThePicture) {
     img = frame();
     expect_near(px(img, 20, 20), {1, 1, 0});
     EXPECT_GT(r->stats().overdraw(), 0.0);
+}
+
+TEST_F(Fixture, PicturesUploadedByRowsShowAsTheyWouldUploadedWhole) {
+    auto pattern = [](int seed) {
+        Image img(40, 60);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 40; ++x)
+                img.set_rgba8(x, y, uint8_t(x * 6 + seed * 50), uint8_t(y * 4), uint8_t(seed * 70 + x + y), 255);
+        return img;
+    };
+    auto copy_rows = [](const Image& from, Image& to, int top, int bottom) {
+        const size_t row = size_t(from.width()) * 4;
+        std::copy(from.data() + top * row, from.data() + bottom * row, to.data() + top * row);
+    };
+    auto* sprite = root->make_child<Sprite>();
+    sprite->set_centered(false);
+    sprite->position = {100, 200};
+    auto expect_shows = [&](const Image& want, const char* what) {
+        const Image img = frame();
+        int wrong = 0;
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x)
+                for (int k = 0; k < 3; ++k)
+                    wrong += std::abs(int(img.data()[(size_t(200 + y) * img.width() + 100 + x) * 4 + k]) -
+                                      int(want.data()[(size_t(y) * want.width() + x) * 4 + k])) > 1;
+        EXPECT_EQ(wrong, 0) << what;
+    };
+
+    // Filled a band at a time, each band uploaded as it comes (uneven bands, the last one short).
+    const Image first = pattern(1);
+    TextureRef banded = Texture::blank(40, 60);
+    for (auto [top, bottom] : {std::pair{0, 25}, {25, 50}, {50, 60}})
+        r->upload_rows(*banded, top, first, top, bottom - top);
+    sprite->set_texture(banded);
+    expect_shows(first, "bands put together");
+
+    // Two bands changed before the next upload; then a change of unknown rows after a band.
+    Image want = first;
+    const Image second = pattern(2);
+    for (auto [top, bottom] : {std::pair{10, 20}, {41, 44}}) {
+        copy_rows(second, want, top, bottom);
+        copy_rows(second, banded->mutable_image(), top, bottom);
+        banded->touch_rows(top, bottom);
+    }
+    expect_shows(want, "two changed bands");
+    copy_rows(second, want, 30, 33);
+    copy_rows(second, banded->mutable_image(), 30, 33);
+    banded->touch_rows(30, 33);
+    want.set_rgba8(5, 55, 255, 0, 0, 255);
+    banded->mutable_image().set_pixel(5, 55, {1, 0, 0, 1});
+    expect_shows(want, "a band, then a pixel outside it");
+
+    // Pixels dropped once uploaded (as a window does) and made again for a change of some rows:
+    // the copy held is the picture made again, and only the changed rows go.
+    int remade = 0;
+    TextureRef computed = Texture::from_image(pattern(3));
+    computed->set_remake([&] { return ++remade, std::optional<Image>(pattern(3)); });
+    sprite->set_texture(computed);
+    expect_shows(pattern(3), "computed");
+    computed->drop_pixels();
+    want = pattern(3);
+    copy_rows(second, want, 0, 7);
+    copy_rows(second, computed->mutable_image(), 0, 7);
+    computed->touch_rows(0, 7);
+    EXPECT_EQ(computed->rows_to_upload(computed->gpu_version), (std::pair{0, 7})) << "the picture made again is held";
+    expect_shows(want, "made again and changed");
+    EXPECT_EQ(remade, 1);
 }
 
 TEST(Letterbox, MapsWindowPixelsIntoTheView) {

@@ -2,6 +2,7 @@
 // that stays the same is drawn from a picture of itself, and looks as its triangles do.
 #include <SDL.h>
 #include <cmath>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
@@ -154,4 +155,33 @@ TEST_F(WindowFixture, TheFirstFrameDrawsTheStartUpCoverAloneAndLooksTheSame) {
     EXPECT_EQ(target->frames_drawn, 2);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(largest_difference(*first, *second), 0);
+}
+
+TEST_F(WindowFixture, APictureUploadedInBandsShowsAsTheSamePictureUploadedWhole) {
+    Image pic(120, 90);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            pic.set_rgba8(x, y, uint8_t(x * 2), uint8_t(y * 2), uint8_t((x * 7 + y * 13) % 256), 255);
+    TextureRef whole = Texture::from_image(pic), banded = Texture::blank(120, 90);
+    for (auto [top, rows] : {std::pair{0, 40}, {40, 40}, {80, 10}}) r->upload_rows(*banded, top, pic, top, rows);
+    EXPECT_FALSE(banded->has_pixels()) << "the window holds the only copy";
+    // Twice the size in a window of half the view: both at whole pixels of the output.
+    for (auto [tex, x] : {std::pair{whole, 100.0}, {banded, 500.0}}) {
+        auto* s = root->make_child<Sprite>();
+        s->set_texture(tex);
+        s->set_centered(false);
+        s->position = {x, 100};
+        s->scale = {2, 2};
+    }
+    const Image out = frame();
+    ASSERT_GE(out.width(), 400);
+    int differ = 0;
+    for (int y = 50; y < 50 + 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            for (int k = 0; k < 3; ++k)
+                differ += std::abs(int(out.data()[(size_t(y) * out.width() + 50 + x) * 4 + k]) -
+                                   int(out.data()[(size_t(y) * out.width() + 250 + x) * 4 + k])) > 1;
+    EXPECT_EQ(differ, 0);
+    EXPECT_NEAR(out.get_pixel(250 + 60, 50 + 85).g, pic.get_pixel(60, 85).g, 2.0 / 255)
+        << "the short last band in its rows";
 }

@@ -78,7 +78,7 @@ GlyphAtlas::Placement GlyphAtlas::add(const uint8_t* coverage, int width, int he
         uint8_t* dst = image.data() + (size_t(y0 + y) * size_t(image.width()) + size_t(x0)) * 4;
         for (int x = 0; x < width; ++x) dst[x * 4 + 3] = src[x];
     }
-    image.touch();
+    p.page->touch_rows(y0, y0 + height); // the renderer takes only these rows
     return p;
 }
 

@@ -14,6 +14,7 @@ struct SDL_Window;
 namespace eng {
 
 class SceneTree;
+class Texture;
 
 struct RenderStats {
     double pixels_drawn = 0; // area of all triangles drawn, clipped to the view, in view pixels
@@ -44,6 +45,10 @@ public:
     virtual std::optional<Image> capture_output() { return std::nullopt; }
     // Whether large drawings may be drawn from pictures of themselves (where the backend can).
     virtual void allow_item_pictures(bool) {}
+    // Rows [top, top + rows) of a picture (see Texture::blank) from rows [from_row, ...) of
+    // `from`: a window takes them straight into its copy, a band's work in one frame, and the
+    // picture holds no pixels of its own; elsewhere they go into the picture's pixels.
+    virtual void upload_rows(Texture& tex, int top, const Image& from, int from_row, int rows);
     const RenderStats& stats() const { return stats_; }
 
     // The world (every layer below the interface layer) can be drawn at a fraction of the output's

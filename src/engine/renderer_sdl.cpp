@@ -146,6 +146,26 @@ public:
         return img;
     }
 
+    void upload_rows(Texture& tex, int top, const Image& from, int from_row, int rows) override {
+        SDL_Texture* sdl = window_ && !tex.has_pixels() ? _held(&tex) : nullptr;
+        if (window_ && !tex.has_pixels() && !sdl && tex.lost()) sdl = _new_texture(&tex);
+        if (!sdl || from.width() != tex.width() || top < 0 || rows <= 0 || top + rows > tex.height() || from_row < 0 ||
+            from_row + rows > from.height()) {
+            // Off screen, or the window could not take it: the picture keeps the rows itself.
+            Renderer::upload_rows(tex, top, from, from_row, rows);
+            _texture(&tex);
+            return;
+        }
+        const bool opaque =
+            _convert(from.data() + size_t(from_row) * size_t(from.width()) * 4, size_t(from.width()) * size_t(rows));
+        tex.gpu_opaque = (tex.gpu_version == 0 || tex.gpu_opaque) && opaque;
+        registry_->drop_levels(&tex); // of the old pixels
+        const SDL_Rect band{0, top, tex.width(), rows};
+        SDL_UpdateTexture(sdl, &band, upload_.data(), tex.width() * 4);
+        tex.gpu_version = tex.version();
+        if (upload_.size() > LARGE_UPLOAD) std::vector<Uint32>().swap(upload_);
+    }
+
     void allow_item_pictures(bool on) override {
         pictures_allowed_ = on;
         queue_.set_item_pictures(on && pictures_enabled_ ? this : nullptr);
@@ -203,54 +223,72 @@ private:
         SDL_SetRenderDrawColor(r_, ch(c.r), ch(c.g), ch(c.b), ch(c.a));
     }
 
+    SDL_Texture* _held(Texture* tex) const {
+        return tex->gpu_owner == serial_ && tex->gpu_handle ? static_cast<SDL_Texture*>(tex->gpu_handle) : nullptr;
+    }
+
+    SDL_Texture* _new_texture(Texture* tex) {
+        SDL_Texture* sdl =
+            SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tex->width(), tex->height());
+        if (!sdl) {
+            log_warning("texture %dx%d not created: %s", tex->width(), tex->height(), SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(sdl, accelerated_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        tex->gpu_handle = sdl;
+        tex->gpu_owner = serial_;
+        tex->gpu_version = 0;
+        std::weak_ptr<GpuRegistry> weak = registry_;
+        tex->gpu_release = [weak, tex](void* h) {
+            if (auto reg = weak.lock()) {
+                reg->drop_levels(tex);
+                reg->live.erase(tex);
+                SDL_DestroyTexture(static_cast<SDL_Texture*>(h));
+            }
+        };
+        registry_->live[tex] = sdl;
+        return sdl;
+    }
+
+    // RGBA bytes -> ARGB8888 words (the software renderer's fastest format) into upload_; whether
+    // every pixel has full alpha.
+    bool _convert(const uint8_t* p, size_t pixels) {
+        upload_.resize(pixels);
+        uint8_t alpha = 255;
+        for (size_t i = 0; i < pixels; ++i, p += 4) {
+            upload_[i] = (Uint32(p[3]) << 24) | (Uint32(p[0]) << 16) | (Uint32(p[1]) << 8) | Uint32(p[2]);
+            alpha &= p[3];
+        }
+        return alpha == 255;
+    }
+
     SDL_Texture* _texture(Texture* tex) {
         if (!tex) return nullptr;
-        SDL_Texture* sdl = nullptr;
-        if (tex->gpu_owner == serial_ && tex->gpu_handle) sdl = static_cast<SDL_Texture*>(tex->gpu_handle);
+        SDL_Texture* sdl = _held(tex);
         // Dropped pixels cannot have changed since their upload.
         if (sdl && !tex->has_pixels()) return sdl;
         const Image& img = tex->image();
         if (img.empty()) return nullptr;
-        if (!sdl) {
-            sdl = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img.width(), img.height());
-            if (!sdl) {
-                log_warning("texture %dx%d not created: %s", img.width(), img.height(), SDL_GetError());
-                return nullptr;
-            }
-            SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(sdl, accelerated_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-            tex->gpu_handle = sdl;
-            tex->gpu_owner = serial_;
-            tex->gpu_version = 0;
-            std::weak_ptr<GpuRegistry> weak = registry_;
-            tex->gpu_release = [weak, tex](void* h) {
-                if (auto reg = weak.lock()) {
-                    reg->drop_levels(tex);
-                    reg->live.erase(tex);
-                    SDL_DestroyTexture(static_cast<SDL_Texture*>(h));
-                }
-            };
-            registry_->live[tex] = sdl;
-        }
-        if (tex->gpu_version != img.version()) {
-            // RGBA bytes -> ARGB8888 words (the software renderer's fastest format).
-            upload_.resize(static_cast<size_t>(img.width()) * img.height());
-            const uint8_t* p = img.data();
-            uint8_t alpha = 255;
-            for (size_t i = 0; i < upload_.size(); ++i, p += 4) {
-                upload_[i] = (Uint32(p[3]) << 24) | (Uint32(p[0]) << 16) | (Uint32(p[1]) << 8) | Uint32(p[2]);
-                alpha &= p[3];
-            }
-            tex->gpu_opaque = alpha == 255;
+        if (!sdl && !(sdl = _new_texture(tex))) return nullptr;
+        if (tex->gpu_version != tex->version()) {
+            // Only the rows that changed, where the picture knows them (a bake in bands, a glyph).
+            const auto [top, bottom] = tex->rows_to_upload(tex->gpu_version);
+            const bool whole = top == 0 && bottom == img.height();
+            const bool opaque = _convert(img.data() + size_t(top) * size_t(img.width()) * 4,
+                                         size_t(img.width()) * size_t(bottom - top));
+            tex->gpu_opaque = (whole || tex->gpu_opaque) && opaque;
             registry_->drop_levels(tex); // of the old pixels
-            SDL_UpdateTexture(sdl, nullptr, upload_.data(), img.width() * 4);
-            tex->gpu_version = img.version();
-            // A window's pictures live in the backend from now on; off-screen renderers (tests,
-            // screenshots) keep them, as their pixels are often read.
-            if (window_) tex->drop_pixels();
+            const SDL_Rect rows{0, top, img.width(), bottom - top};
+            if (bottom > top) SDL_UpdateTexture(sdl, whole ? nullptr : &rows, upload_.data(), img.width() * 4);
+            tex->gpu_version = tex->version();
+            tex->rows_uploaded();
             // A road tile's worth of scratch is not worth keeping between the rare large uploads.
             if (upload_.size() > LARGE_UPLOAD) std::vector<Uint32>().swap(upload_);
         }
+        // A window's pictures live in the backend from now on; off-screen renderers (tests,
+        // screenshots) keep them, as their pixels are often read.
+        if (window_) tex->drop_pixels();
         return sdl;
     }
 
@@ -733,6 +771,10 @@ private:
     }
 };
 } // namespace
+
+void Renderer::upload_rows(Texture& tex, int top, const Image& from, int from_row, int rows) {
+    tex.put_rows(top, from, from_row, rows);
+}
 
 std::unique_ptr<Renderer> make_null_renderer() { return std::make_unique<NullRenderer>(); }
 

@@ -1,5 +1,7 @@
 #include "engine/texture.hpp"
 
+#include <algorithm>
+
 #include "engine/log.hpp"
 
 namespace eng {
@@ -19,12 +21,57 @@ Texture::~Texture() {
 
 size_t Texture::live_count() { return texture_count; }
 
+TextureRef Texture::blank(int width, int height) {
+    auto tex = from_image(Image());
+    tex->width_ = std::max(1, width);
+    tex->height_ = std::max(1, height);
+    return tex;
+}
+
+void Texture::put_rows(int top, const Image& from, int from_row, int rows) {
+    if (from.width() != width_ || top < 0 || from_row < 0 || rows <= 0 || top + rows > height_ ||
+        from_row + rows > from.height())
+        return;
+    if (!has_pixels() && !remake_) image_ = Image(width_, height_);
+    Image& to = mutable_image();
+    const size_t row_bytes = size_t(width_) * 4;
+    std::copy(from.data() + size_t(from_row) * row_bytes, from.data() + size_t(from_row + rows) * row_bytes,
+              to.data() + size_t(top) * row_bytes);
+    touch_rows(top, top + rows);
+}
+
+void Texture::touch_rows(int top, int bottom) {
+    top = std::clamp(top, 0, height_);
+    bottom = std::clamp(bottom, top, height_);
+    if (rows_top_ >= rows_bottom_) {
+        rows_since_ = version();
+        rows_top_ = top;
+        rows_bottom_ = bottom;
+    } else {
+        rows_top_ = std::min(rows_top_, top);
+        rows_bottom_ = std::max(rows_bottom_, bottom);
+    }
+    image_.touch();
+    rows_version_ = image_.version();
+}
+
+std::pair<int, int> Texture::rows_to_upload(uint64_t copy) const {
+    if (rows_top_ < rows_bottom_ && rows_version_ == image_.version() && copy == rows_since_)
+        return {rows_top_, rows_bottom_};
+    return {0, height_};
+}
+
+void Texture::rows_uploaded() { rows_top_ = rows_bottom_ = 0; }
+
 void Texture::_restore() const {
     if (has_pixels() || !remake_) return;
     std::optional<Image> img = remake_();
     if (img && img->width() == width_ && img->height() == height_) {
         image_ = std::move(*img);
+        // Past every version a renderer may hold, so that a change after this one is always new.
         image_.touch_past(dropped_version_);
+        restored_at_ = image_.version();
+        restored_as_ = dropped_version_;
     } else log_warning("a %dx%d picture could not be made again", width_, height_);
 }
 
@@ -40,7 +87,7 @@ Image& Texture::mutable_image() {
 
 void Texture::drop_pixels() {
     if (!can_drop_pixels()) return;
-    dropped_version_ = std::max(dropped_version_, image_.version());
+    dropped_version_ = std::max(dropped_version_, version());
     image_ = Image();
 }
 

@@ -23,6 +23,9 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     static TextureRef from_image(Image image) { return std::make_shared<Texture>(std::move(image)); }
+    // A picture of this size still to be filled, a band of rows at a time (Renderer::upload_rows):
+    // it holds no pixels until a band comes, and must not be drawn before it is complete.
+    static TextureRef blank(int width, int height);
     // Loads a PNG or JPEG file; nullptr (and a warning) when it cannot be read. The file is read
     // again should the pixels be needed after they were dropped.
     static TextureRef load(const std::string& path);
@@ -34,10 +37,26 @@ public:
     int height() const { return height_; }
     Vec2 size() const { return {double(width()), double(height())}; }
     size_t byte_size() const { return size_t(width_) * size_t(height_) * 4; }
+    // What renderers compare with the version of their copy: the image's, except that pixels made
+    // again after a drop are the picture the renderer already holds.
+    uint64_t version() const {
+        return restored_at_ && image_.version() == restored_at_ ? restored_as_ : image_.version();
+    }
     // Makes dropped pixels again first, where the texture knows how; empty when it does not.
     const Image& image() const;
     // Changing the pixels: call touch() on the image afterwards (set_pixel does it itself).
     Image& mutable_image();
+
+    // Rows [top, top + rows) of the pixels from rows [from_row, from_row + rows) of `from`, a
+    // picture of the same width (the pixels are made, transparent, if there were none).
+    void put_rows(int top, const Image& from, int from_row, int rows);
+    // Only rows [top, bottom) of the pixels changed (call it instead of touch()): the renderer's
+    // next upload takes just those rows, unless other changes came since its last one.
+    void touch_rows(int top, int bottom);
+    // Renderers: the rows [first, second) to upload over their copy at version `copy`, the whole height
+    // unless only some rows changed since; and that they are uploaded.
+    std::pair<int, int> rows_to_upload(uint64_t copy) const;
+    void rows_uploaded();
 
     // How to make the pixels again; with it, they may be dropped once uploaded.
     void set_remake(std::function<std::optional<Image>()> remake) { remake_ = std::move(remake); }
@@ -64,10 +83,15 @@ private:
 
     mutable Image image_;
     int width_ = 0, height_ = 0;
-    // Made-again pixels count as a change: a renderer uploads them (and may drop them again).
     uint64_t dropped_version_ = 0;
+    // The image's version just after its pixels were made again, and the one they were dropped at.
+    mutable uint64_t restored_at_ = 0, restored_as_ = 0;
     std::function<std::optional<Image>()> remake_;
     bool rebakeable_ = false;
+    // The rows changed since the version rows_since_, when the image is still at rows_version_
+    // (no other change came after them).
+    int rows_top_ = 0, rows_bottom_ = 0;
+    uint64_t rows_since_ = 0, rows_version_ = 0;
 };
 
 } // namespace eng
