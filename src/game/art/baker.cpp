@@ -33,14 +33,16 @@ eng::Co<eng::TextureRef> Baker::bake(eng::App& app, eng::Node* host, std::unique
 eng::Co<eng::TextureRef>
 Baker::bake_in_bands(eng::App& app, eng::Node* host,
                      std::function<std::unique_ptr<eng::CanvasItem>(double top, double bottom)> make_drawer, int width,
-                     int height, eng::Vec2 origin, int band_rows, bool one_at_a_time) {
+                     int height, eng::Vec2 origin, int band_rows, int frames_apart) {
     width = std::max(1, width);
     height = std::max(1, height);
     if (!host) co_return eng::Texture::from_image(eng::Image(width, height, HEADLESS_FILL));
     // Bands of one height where it divides, so the renderer's targets are all of one size.
     const int bands = (height + std::max(1, band_rows) - 1) / std::max(1, band_rows);
     const int rows = (height + bands - 1) / bands;
-    eng::Image picture(width, height);
+    // Uploaded a band at a time: no frame carries the whole picture to the renderer, and a window
+    // holds no copy of the pixels.
+    eng::TextureRef tex = eng::Texture::blank(width, height);
     std::vector<eng::Handle<eng::SubViewport>> pending;
     // Each band is drawn with a margin above and below, which is thrown away: a shape crossing
     // the band's edge is cut there by the target and its edge pixels would show the cut.
@@ -56,15 +58,11 @@ Baker::bake_in_bands(eng::App& app, eng::Node* host,
     auto take_bands = [&](int first) {
         for (size_t i = 0; i < pending.size(); ++i) {
             eng::SubViewport* v = pending[i].get();
-            const int top = (first + int(i)) * rows;
+            const int top = (first + int(i)) * rows, h = std::min(rows, height - top);
             const eng::Image band = v ? v->take_captured() : eng::Image();
-            const int h = std::min(rows, height - top);
-            if (band.width() == width && band.height() == rows + 2 * MARGIN) {
-                const uint8_t* from = band.data() + size_t(MARGIN) * size_t(width) * 4;
-                std::copy(from, from + size_t(h) * size_t(width) * 4, picture.data() + size_t(top) * width * 4);
-            } else
-                for (int y = top; y < std::min(height, top + rows); ++y)
-                    for (int x = 0; x < width; ++x) picture.set_pixel(x, y, HEADLESS_FILL);
+            if (band.width() == width && band.height() == rows + 2 * MARGIN)
+                app.renderer().upload_rows(*tex, top, band, MARGIN, h);
+            else app.renderer().upload_rows(*tex, top, eng::Image(width, h, HEADLESS_FILL), 0, h);
             if (v) v->queue_free();
         }
         pending.clear();
@@ -74,10 +72,9 @@ Baker::bake_in_bands(eng::App& app, eng::Node* host,
             if (vp && !vp->has_capture()) return false;
         return true;
     };
-    if (one_at_a_time) {
+    if (frames_apart > 0) {
         for (int band = 0; band < bands; ++band) {
-            // A third of a second apart: the frames that draw a band are never next to each other.
-            if (band > 0) co_await app.tree().frames(20);
+            if (band > 0) co_await app.tree().frames(frames_apart);
             add_band(band);
             co_await app.tree().until(captured);
             take_bands(band);
@@ -87,8 +84,7 @@ Baker::bake_in_bands(eng::App& app, eng::Node* host,
         co_await app.tree().until(captured);
         take_bands(0);
     }
-    picture.touch();
-    auto tex = eng::Texture::from_image(std::move(picture));
+    tex->set_rebakeable(true);
     eng::return_free_memory();
     co_return tex;
 }

@@ -19,13 +19,15 @@ struct Baker {
                                          int width, int height, eng::Vec2 origin);
     // The same picture drawn in bands of at most band_rows rows, each by a drawer of its own (the
     // same drawing: make_drawer is called once a band, with the band's rows in the drawer's own
-    // coordinates, [top, bottom), so that it may leave out what falls outside), and put together. The render target and
-    // the read-back are a band's size; together, the bands take the frames of one bake, or one
-    // after another (one_at_a_time), a third of a second apart, a band's share of the work each.
+    // coordinates, [top, bottom), so that it may leave out what falls outside), and put together.
+    // The render target and the read-back are a band's size. With frames_apart 0 the bands take
+    // the frames of one bake together; otherwise they go one after another, frames_apart frames
+    // between them, each uploaded to the renderer as it comes, so a frame carries one band's work.
+    // The picture may let its pixels go once a window holds it: its owner bakes it again if lost.
     static eng::Co<eng::TextureRef>
     bake_in_bands(eng::App& app, eng::Node* host,
                   std::function<std::unique_ptr<eng::CanvasItem>(double top, double bottom)> make_drawer, int width,
-                  int height, eng::Vec2 origin, int band_rows, bool one_at_a_time);
+                  int height, eng::Vec2 origin, int band_rows, int frames_apart);
     static constexpr eng::Color HEADLESS_FILL{0.07, 0.07, 0.08, 1};
 };
 

@@ -108,8 +108,10 @@ eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles, bool ahead
     if (eng::TextureRef cached = _road_cache.get(key)) co_return cached;
     _roads_baking.insert(key);
     // In bands: a road tile is 9 MB, and the renderer keeps a target of each size it has drawn
-    // into for the rest of the run.
-    constexpr int BAND_ROWS = 512;
+    // into for the rest of the run. Ahead of need, a band every third of a second; a cobbled band
+    // costs about four tarmac ones for the same rows (its stones), so it is a quarter the height
+    // and comes four times as often.
+    const int band_rows = cobbles ? 128 : 512, frames_apart = ahead ? (cobbles ? 5 : 20) : 0;
     const std::function<std::unique_ptr<eng::CanvasItem>(double, double)> drawer =
         [this, lanes, cobbles](double top, double bottom) {
             auto tile = std::make_unique<RoadTile>();
@@ -119,7 +121,8 @@ eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles, bool ahead
             return std::unique_ptr<eng::CanvasItem>(std::move(tile));
         };
     const int w = int(road_width()), h = int(tile_height());
-    eng::TextureRef tex = co_await Baker::bake_in_bands(app_, this, drawer, w, h, {w / 2.0, h / 2.0}, BAND_ROWS, ahead);
+    eng::TextureRef tex =
+        co_await Baker::bake_in_bands(app_, this, drawer, w, h, {w / 2.0, h / 2.0}, band_rows, frames_apart);
     _roads_baking.erase(key);
     if (!_road_cache.on_evict)
         _road_cache.on_evict = [this](const std::string&, const eng::TextureRef& gone) {
