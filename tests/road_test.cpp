@@ -65,13 +65,15 @@ std::vector<std::string> cached(GameHarness& h) {
 TEST(RoadPictures, BakedWithTheirMarkingsAndASeamlessSeam) {
     GameHarness h(HarnessOptions{.draw = true});
     h.finish_startup();
-    ready_roads_around(h, "VIA NOMENTANA"); // two lanes, between three-lane roads and the cobbles
-    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-0", "3-1"}));
+    ready_roads_around(h, "VIA SPINOZA"); // two lanes, then three
+    const eng::TextureRef three_lanes = h->_road_cache.get("3-0");
+    ready_roads_around(h, "VIA NOMENTANA"); // two lanes, then the cobbles of three
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-0", "3-1"})) << "the three lanes held here";
     EXPECT_EQ(h->_setts_textures,
               (std::set<const eng::Texture*>{h->_road_cache.get("2-1").get(), h->_road_cache.get("3-1").get()}));
 
     const eng::Image& two = h->_road_cache.get("2-0")->image();
-    const eng::Image& three = h->_road_cache.get("3-0")->image();
+    const eng::Image& three = three_lanes->image();
     ASSERT_EQ(two.width(), 900);
     ASSERT_EQ(two.height(), 2520);
     const double dash = RoadTile::fitted(2520, 330);
@@ -112,7 +114,7 @@ TEST(RoadPictures, TheRouteAheadIsBakedAndWhatItLeftBehindIsLetGo) {
     h.finish_startup();
     EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0"})) << "the first leg's road, for the menu and every run";
     ready_roads_around(h, "VIA NOMENTANA");
-    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-0", "3-1"}));
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-1"}));
     // On the ring road no cobbles are near: they go, but not the one a tile still shows.
     h->road_tiles[0]->set_texture(h->_road_cache.get("3-1"));
     ready_roads_around(h, "LO STRADONE");
@@ -121,6 +123,38 @@ TEST(RoadPictures, TheRouteAheadIsBakedAndWhatItLeftBehindIsLetGo) {
     h->road_tiles[0]->set_texture(nullptr);
     ready_roads_around(h, "LO STRADONE");
     EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "3-0"}));
+}
+
+TEST(RoadPictures, HeldAreTheRoadsTheRouteCanAskForNextInItsDirection) {
+    // On entering a leg the road is asked for with the lanes of the moment, and again at its lane
+    // change; the next leg's come once that change is done. Legs by their place on the route.
+    const std::vector<Route::Leg>& legs = Route::legs();
+    const double back = Route::LEG_LENGTH + 100; // on the way back
+    struct Case {
+        int leg, lanes, pending;
+        double distance;
+        std::vector<std::string> held;
+    } cases[] = {
+        {5, 2, 0, 0, {"2-0", "2-1", "3-1"}},    // before the square: its road on entering and after its change
+        {6, 2, 3, 0, {"2-0", "2-1", "3-1"}},    // on the square, its change to come
+        {6, 3, 0, 0, {"2-0", "3-0", "3-1"}},    // its change done: the next leg's, on entering it and after
+        {6, 3, 0, back, {"2-0", "3-0", "3-1"}}, // the same either way: tarmac of two lanes on both sides
+        {7, 2, 0, 0, {"2-0"}},                  // past the square
+        {7, 2, 0, back, {"2-0", "2-1", "3-1"}}, // the square next, on the way back
+        {4, 2, 3, 0, {"2-0", "3-0"}},
+        {int(legs.size()) - 1, 3, 0, 0, {"2-0", "3-0"}}, // where the rider turns round
+        {0, 2, 0, back, {"2-0"}},
+    };
+    GameHarness h;
+    h.finish_startup();
+    for (const Case& c : cases) {
+        h->lane_count = c.lanes;
+        h->pending_lanes = c.pending;
+        h->distance = c.distance;
+        h->_keep_roads_ready(legs[size_t(c.leg)]);
+        for (int i = 0; i < 2000 && h->_baking_ahead; ++i) h.step();
+        EXPECT_EQ(cached(h), c.held) << legs[size_t(c.leg)].road << " with " << c.lanes << " lanes, at " << c.distance;
+    }
 }
 
 TEST(RoadPictures, ARoadAskedForWhileItIsBakingIsShownOnceThatBakeEnds) {

@@ -46,16 +46,19 @@ void PictureCache::_erase(std::list<Entry>::iterator it) {
     order_.erase(it);
 }
 
-void PictureCache::_trim() {
-    if (order_.empty()) return;
+size_t PictureCache::_trim() {
+    size_t forgotten = 0;
+    if (order_.empty()) return forgotten;
     // From the least recently used end; the newest entry is never its own victim.
     for (auto it = std::prev(order_.end()); bytes_ > budget_ && it != order_.begin();) {
         auto victim = it--;
         if (victim->picture.use_count() > 1) continue; // drawn somewhere, or about to be
         Entry gone = *victim;
         _erase(victim);
+        ++forgotten;
         if (on_evict) on_evict(gone.name, gone.picture);
     }
+    return forgotten;
 }
 
 } // namespace eng

@@ -26,8 +26,9 @@ public:
     bool contains(const std::string& name) const { return index_.count(name) > 0; }
 
     void set_budget(size_t bytes);
-    // Forgets what no longer fits now: for an owner that has just let go of some pictures.
-    void trim() { _trim(); }
+    // Forgets what no longer fits now: for an owner that has just let go of some pictures. How
+    // many were forgotten.
+    size_t trim() { return _trim(); }
     size_t budget() const { return budget_; }
     size_t bytes() const { return bytes_; }
     size_t size() const { return index_.size(); }
@@ -43,7 +44,7 @@ private:
         TextureRef picture;
     };
     void _erase(std::list<Entry>::iterator it);
-    void _trim();
+    size_t _trim();
 
     size_t budget_, bytes_ = 0;
     std::list<Entry> order_; // most recently used first

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/frame_stats.hpp"
 #include "engine/log.hpp"
 #include "game/art/baker.hpp"
 #include "game/art/draw_utils.hpp"
@@ -156,23 +157,27 @@ void Game::_prebake_roads(std::function<void()> done) {
 void Game::_keep_roads_ready(const Route::Leg& leg) {
     // The road is asked for on entering a leg (with the lanes of the moment: the last leg's, when
     // its lane change has not come yet) and on each lane change; each must find its picture
-    // baked, as waiting for a bake would hold back the lane change. So: the lane counts of this
-    // leg, its neighbours either way and the moment, on the paving of each of those legs, and the
-    // first leg's road for the next run.
+    // baked, as waiting for a bake would hold back the lane change. So, in the direction of
+    // travel: this leg's road and the one its lane change asks for; once that change is done, the
+    // next leg's road with these lanes and with its own; and the first leg's road for the next
+    // run. At most three pictures, where the legs either way of the cobbled square made four.
     const std::vector<Route::Leg>& legs = Route::legs();
-    const int at = int(&leg - legs.data());
-    std::vector<int> lanes{lane_count};
-    if (pending_lanes) lanes.push_back(pending_lanes);
-    std::vector<bool> pavings;
-    for (int i = std::max(0, at - 1); i <= std::min(int(legs.size()) - 1, at + 1); ++i) {
-        lanes.push_back(legs[size_t(i)].lanes);
-        pavings.push_back(is_cobbled(legs[size_t(i)]));
+    const int at = int(&leg - legs.data()), ahead = Route::position_at(distance).returning ? -1 : 1;
+    // At either end of the route the rider turns round.
+    const Route::Leg& next = legs[size_t(at + ahead >= 0 && at + ahead < int(legs.size()) ? at + ahead : at - ahead)];
+    std::vector<std::pair<int, bool>> wanted;
+    auto want = [&wanted](int lanes, const Route::Leg& on) {
+        if (std::find(wanted.begin(), wanted.end(), std::pair{lanes, is_cobbled(on)}) == wanted.end())
+            wanted.push_back({lanes, is_cobbled(on)});
+    };
+    want(legs[0].lanes, legs[0]);
+    want(lane_count, leg);
+    if (const int change = pending_lanes ? pending_lanes : leg.lanes; change != lane_count) {
+        want(change, leg);
+    } else {
+        want(lane_count, next);
+        want(next.lanes, next);
     }
-    std::vector<std::pair<int, bool>> wanted{{legs[0].lanes, is_cobbled(legs[0])}};
-    for (int l : lanes)
-        for (bool cobbles : pavings)
-            if (std::find(wanted.begin(), wanted.end(), std::pair{l, cobbles}) == wanted.end())
-                wanted.push_back({l, cobbles});
     _roads_wanted = wanted;
     _roads_ready.clear();
     bool missing = false;
@@ -200,6 +205,9 @@ eng::Task Game::_bake_roads_ahead() {
             }
         }
         if (!next) break;
+        // What a tile showed until it wrapped goes before the next picture comes, its pages handed
+        // back at once rather than at the next second's trim.
+        if (_road_cache.trim() > 0) eng::return_free_memory();
         co_await _road_texture(next->first, next->second, true);
     }
     _baking_ahead = false;
