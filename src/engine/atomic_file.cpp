@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -17,8 +18,10 @@ namespace eng {
 
 namespace {
 
-// Taken when the program loads: temporary files older than this are no write of ours.
-const auto PROCESS_START = std::filesystem::file_time_type::clock::now();
+// Taken when the program loads: temporary files older than this are no write of ours. A file's
+// time comes from the kernel's coarse clock, up to a tick behind the precise one read here, so
+// a file written just after the start could read as older: only what is a second older counts.
+const auto PROCESS_START = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
 
 std::string directory_of(const std::string& path) {
     const auto slash = path.find_last_of('/');
