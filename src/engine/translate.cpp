@@ -32,6 +32,11 @@ std::unordered_map<std::string, std::string>& answers() {
 uint64_t generation = 0;
 } // namespace
 
+// GNU gettext keeps the answers it found, and forgets them only when this counter moves: setting
+// the same locale again (the C.UTF-8 stand-in below, every time) does not move it, so an answer
+// in the language before a change of LANGUAGE would still come back.
+extern "C" int _nl_msg_cat_cntr;
+
 uint64_t translation_generation() { return generation; }
 
 void init_translations(const std::string& domain_name, const std::string& dir) {
@@ -61,6 +66,7 @@ void init_translations(const std::string& domain_name, const std::string& dir) {
     if (!bindtextdomain(domain_name.c_str(), dir.c_str()))
         log_warning("translations: catalogues not bound: %s", dir.c_str());
     bind_textdomain_codeset(domain_name.c_str(), "UTF-8");
+    ++_nl_msg_cat_cntr;
 }
 
 std::string tr(const std::string& italian) {
