@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Summarises a --frame-stats file: frames, the share over the 60 fps budget, the seconds whose
-p99 missed it, the worst frame, the render scales used and the memory curve (a sample every
+own work missed it, the worst frame, the render scales used and the memory curve (a sample every
 `--every` seconds plus the peak).
 
     bench/frame_stats_summary.py run.stats [--every 60] [--skip 2]
@@ -38,8 +38,15 @@ def main():
     if all("over" in s for s in seconds):
         over = sum(s["over"] for s in seconds)
         print(f"frames over {BUDGET_MS:.1f} ms: {int(over)} ({100.0 * over / max(1, frames):.2f} %)")
-    missed = sum(1 for s in seconds if s["p99"] > BUDGET_MS)
-    print(f"seconds whose p99 missed the budget: {missed} ({100.0 * missed / len(seconds):.1f} %)")
+    # The loop paces itself to about 62 frames a second, so the time between presents sits near
+    # 16.1 ms and a sleep woken a millisecond late already crosses the budget: a second counts as
+    # missed when a frame's own work ran past it.
+    if all("over" in s for s in seconds):
+        missed = sum(1 for s in seconds if s["over"] > 0)
+        print(f"seconds with a frame over the budget: {missed} ({100.0 * missed / len(seconds):.1f} %)")
+    else:
+        missed = sum(1 for s in seconds if s["p99"] > BUDGET_MS)
+        print(f"seconds whose p99 missed the budget: {missed} ({100.0 * missed / len(seconds):.1f} %)")
     print(f"median of the seconds' p50 {statistics.median(s['p50'] for s in seconds):.1f} ms, "
           f"of their p99 {statistics.median(s['p99'] for s in seconds):.1f} ms, "
           f"worst frame {max(s['max'] for s in seconds):.1f} ms, mean fps {frames / len(seconds):.1f}")
