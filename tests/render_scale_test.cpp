@@ -21,6 +21,12 @@ TEST(RenderScale, ChoiceFromFrameTimes) {
         // At 0.75 a p99 of 11 ms would be about 15 ms at 0.875: inside the budget but without the
         // margin, so it stays rather than flickering between the two.
         {"no raise that would land near the budget", {20, 20, 11, 11, 11, 11, 11, 11}, 0.75},
+        // Room without such a forecast: the next scale is tried after ten seconds, and kept while
+        // it fits (here it fits without room: it goes no further).
+        {"nine seconds of room without a forecast", {20, 11, 11, 11, 11, 11, 11, 11, 11, 11}, 0.875},
+        {"ten seconds of room without a forecast", {20, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11}, 1.0},
+        {"a try that fits is kept", {20, 20, 20, 20, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 14, 14, 14, 14, 14, 14},
+         0.625},
     };
     for (const Case& c : cases) {
         eng::RenderScaleChooser chooser;
@@ -40,4 +46,27 @@ TEST(RenderScale, SettlesInsteadOfFlickering) {
     }
     EXPECT_DOUBLE_EQ(scales.back(), 0.75);
     for (size_t i = 5; i < scales.size(); ++i) EXPECT_DOUBLE_EQ(scales[i], scales.back()) << "second " << i;
+}
+
+TEST(RenderScale, ATryThatDoesNotHoldComesEverMoreRarely) {
+    // Half resolution has room, anything more is over the budget: each try costs a second over it,
+    // and the waits between tries double up to the longest.
+    eng::RenderScaleChooser chooser;
+    std::vector<int> tries;
+    int over = 0;
+    const int seconds = 1000;
+    for (int second = 0; second < seconds; ++second) {
+        const double before = chooser.scale();
+        const double p99 = before <= 0.5 ? 12.0 : 20.0;
+        over += p99 > eng::RenderScaleChooser::BUDGET_MS;
+        if (chooser.add_second(p99) > before) tries.push_back(second);
+    }
+    ASSERT_GE(tries.size(), 5u);
+    std::vector<int> waits;
+    for (size_t i = 1; i < tries.size(); ++i) waits.push_back(tries[i] - tries[i - 1] - 1);
+    EXPECT_EQ(waits.front(), 2 * eng::RenderScaleChooser::TRY_AFTER);
+    EXPECT_EQ(waits.back(), eng::RenderScaleChooser::LONGEST_WAIT);
+    for (size_t i = 1; i < waits.size(); ++i) EXPECT_GE(waits[i], waits[i - 1]);
+    // The first four seconds are the way down from full resolution.
+    EXPECT_LE(over - 4, int(tries.size()));
 }

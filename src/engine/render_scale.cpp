@@ -6,19 +6,28 @@ namespace eng {
 
 double RenderScaleChooser::add_second(double p99_ms) {
     if (p99_ms > BUDGET_MS) {
+        if (since_raise_ >= 0) try_wait_ = std::min(LONGEST_WAIT, try_wait_ * 2); // the raise did not hold
+        since_raise_ = -1;
         scale_ = std::max(LOWEST, scale_ - STEP);
-        roomy_seconds_ = 0;
+        roomy_seconds_ = forecast_seconds_ = 0;
         return scale_;
     }
+    if (since_raise_ >= 0 && ++since_raise_ >= HOLD) {
+        since_raise_ = -1;
+        try_wait_ = TRY_AFTER;
+    }
     const double up = std::min(1.0, scale_ + STEP);
+    if (up <= scale_ || p99_ms >= ROOM * BUDGET_MS) {
+        roomy_seconds_ = forecast_seconds_ = 0;
+        return scale_;
+    }
+    ++roomy_seconds_;
     const double grown = p99_ms * (up * up) / (scale_ * scale_);
-    if (up > scale_ && grown < ROOM * BUDGET_MS) {
-        if (++roomy_seconds_ >= RAISE_AFTER) {
-            scale_ = up;
-            roomy_seconds_ = 0;
-        }
-    } else {
-        roomy_seconds_ = 0;
+    forecast_seconds_ = grown < ROOM * BUDGET_MS ? forecast_seconds_ + 1 : 0;
+    if (forecast_seconds_ >= RAISE_AFTER || roomy_seconds_ >= try_wait_) {
+        scale_ = up;
+        roomy_seconds_ = forecast_seconds_ = 0;
+        since_raise_ = 0;
     }
     return scale_;
 }

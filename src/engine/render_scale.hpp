@@ -10,10 +10,18 @@ public:
     static constexpr double BUDGET_MS = 1000.0 / 60.0;
     static constexpr double LOWEST = 0.5;
     static constexpr double STEP = 0.125;
-    // Lower as soon as a second's p99 is over the budget; raise after RAISE_AFTER seconds in a row
-    // whose p99 would still fit the budget at the next scale up (fill rate grows with its square).
+    // A second has room when its p99 is under ROOM of the budget.
     static constexpr double ROOM = 0.75;
+    // Lower as soon as a second's p99 is over the budget. Raise after RAISE_AFTER seconds in a row
+    // with room when the p99 would keep that room at the next scale up even if the whole frame
+    // grew with the pixels (with their square). Part of a frame does not grow with them, so with
+    // room but no such forecast the next scale is tried after TRY_AFTER seconds; a try that is
+    // back down within HOLD seconds doubles that wait (up to LONGEST_WAIT), one that holds resets
+    // it.
     static constexpr int RAISE_AFTER = 3;
+    static constexpr int TRY_AFTER = 10;
+    static constexpr int LONGEST_WAIT = 160;
+    static constexpr int HOLD = 5;
 
     // One second's 99th percentile of the frames' work, in ms; returns the scale to draw at.
     double add_second(double p99_ms);
@@ -21,7 +29,10 @@ public:
 
 private:
     double scale_ = 1.0;
-    int roomy_seconds_ = 0;
+    int roomy_seconds_ = 0;    // in a row with room
+    int forecast_seconds_ = 0; // in a row with room kept at the next scale by the forecast
+    int try_wait_ = TRY_AFTER;
+    int since_raise_ = -1; // seconds since the last raise while it is on trial, else -1
 };
 
 } // namespace eng
