@@ -25,7 +25,8 @@ TEST(RenderScale, ChoiceFromFrameTimes) {
         // it fits (here it fits without room: it goes no further).
         {"nine seconds of room without a forecast", {20, 11, 11, 11, 11, 11, 11, 11, 11, 11}, 0.875},
         {"ten seconds of room without a forecast", {20, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11}, 1.0},
-        {"a try that fits is kept", {20, 20, 20, 20, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 14, 14, 14, 14, 14, 14},
+        {"a try that fits is kept",
+         {20, 20, 20, 20, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 14, 14, 14, 14, 14, 14},
          0.625},
     };
     for (const Case& c : cases) {
