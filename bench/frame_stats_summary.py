@@ -38,10 +38,9 @@ def main():
     if all("over" in s for s in seconds):
         over = sum(s["over"] for s in seconds)
         print(f"frames over {BUDGET_MS:.1f} ms: {int(over)} ({100.0 * over / max(1, frames):.2f} %)")
-    # The loop paces itself to about 62 frames a second, so the time between presents sits near
-    # 16.1 ms and a sleep woken a millisecond late already crosses the budget: a second counts as
-    # missed when a frame's own work ran past it.
-    if all("over" in s for s in seconds):
+        # The loop paces itself to about 62 frames a second, so the time between presents sits
+        # near 16.1 ms and a sleep woken a millisecond late already crosses the budget: a second
+        # counts as missed when a frame's own work ran past it.
         missed = sum(1 for s in seconds if s["over"] > 0)
         print(f"seconds with a frame over the budget: {missed} ({100.0 * missed / len(seconds):.1f} %)")
     else:

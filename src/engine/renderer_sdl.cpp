@@ -147,8 +147,11 @@ public:
     }
 
     void upload_rows(Texture& tex, int top, const Image& from, int from_row, int rows) override {
-        SDL_Texture* sdl = window_ && !tex.has_pixels() ? _held(&tex) : nullptr;
-        if (window_ && !tex.has_pixels() && !sdl && tex.lost()) sdl = _new_texture(&tex);
+        SDL_Texture* sdl = nullptr;
+        if (window_ && !tex.has_pixels()) {
+            sdl = _held(&tex);
+            if (!sdl && tex.lost()) sdl = _new_texture(&tex);
+        }
         if (!sdl || from.width() != tex.width() || top < 0 || rows <= 0 || top + rows > tex.height() || from_row < 0 ||
             from_row + rows > from.height()) {
             // Off screen, or the window could not take it: the picture keeps the rows itself.
