@@ -109,4 +109,22 @@ TEST(PictureCache, AGlyphPageAWindowTookIsMadeAgainWithEveryGlyphAndUploadedAnew
     };
     EXPECT_DOUBLE_EQ(alpha(first), 1.0) << "the glyph from before the drop";
     EXPECT_NEAR(alpha(second), 128 / 255.0, 1e-9);
+
+    // With a renderer's copy of the dropped page, a new glyph waits for it as its rows alone; a
+    // whole page made before that renderer took them (another one reads it) is new to its copy.
+    int copy = 0;
+    page->gpu_handle = &copy;
+    page->gpu_version = page->version();
+    page->drop_pixels();
+    const eng::GlyphAtlas::Placement third = atlas.add(half, 2, 2, 2);
+    EXPECT_FALSE(page->has_pixels());
+    const auto [top, bottom] = page->held_rows_changed();
+    const int y = int(third.source.position.y) + eng::GlyphAtlas::PADDING;
+    ASSERT_EQ(std::pair(top, bottom), std::pair(y, y + 2));
+    const Image rows = page->make_rows(top, bottom);
+    ASSERT_EQ(rows.width(), page->width());
+    EXPECT_NEAR(rows.get_pixel(int(third.source.position.x) + eng::GlyphAtlas::PADDING, 0).a, 128 / 255.0, 1e-9);
+    EXPECT_NE(page->image().version(), 0u);
+    EXPECT_NE(page->version(), page->gpu_version) << "the copy lacks the rows it did not take";
+    page->gpu_handle = nullptr;
 }

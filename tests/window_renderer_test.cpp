@@ -11,6 +11,7 @@
 #include "engine/app.hpp"
 #include "engine/canvas.hpp"
 #include "engine/canvas_item.hpp"
+#include "engine/font.hpp"
 #include "engine/renderer.hpp"
 #include "engine/rng.hpp"
 #include "engine/scene_tree.hpp"
@@ -184,4 +185,52 @@ TEST_F(WindowFixture, APictureUploadedInBandsShowsAsTheSamePictureUploadedWhole)
     EXPECT_EQ(differ, 0);
     EXPECT_NEAR(out.get_pixel(250 + 60, 50 + 85).g, pic.get_pixel(60, 85).g, 2.0 / 255)
         << "the short last band in its rows";
+}
+
+namespace {
+class Text final : public CanvasItem {
+public:
+    Text(FontRef font, std::string text) : font_(std::move(font)), text_(std::move(text)) {}
+    void draw(Canvas& canvas) override { canvas.draw_string(font_, {0, 0}, text_, 60, {1, 0.8, 0.3, 1}); }
+
+private:
+    FontRef font_;
+    std::string text_;
+};
+} // namespace
+
+TEST_F(WindowFixture, GlyphsAddedToAPageTheWindowHoldsShowAsOnAPageUploadedWhole) {
+    FontRef held = Font::builtin()->variation(0, 0, {}), fresh = Font::builtin()->variation(0, 0, {});
+    auto* first = root->make_child<Text>(held, "ZE");
+    first->position = {60, 100};
+    frame();
+    std::vector<GlyphQuad> quads;
+    held->layout_line("Z", 60, {0, 0}, quads);
+    ASSERT_EQ(quads.size(), 1u);
+    const TextureRef page = quads[0].atlas;
+    ASSERT_FALSE(page->has_pixels()) << "the window holds the only copy of the page";
+    // New glyphs on that page, and the same text from an atlas the window takes whole.
+    quads.clear();
+    held->layout_line("LMOR", 60, {0, 0}, quads);
+    ASSERT_EQ(quads.size(), 4u);
+    EXPECT_EQ(quads[0].atlas, page);
+    EXPECT_FALSE(page->has_pixels()) << "no whole page made for the new glyphs";
+    auto* later = root->make_child<Text>(held, "LMOR");
+    later->position = {60, 300};
+    auto* whole = root->make_child<Text>(fresh, "LMOR");
+    whole->position = {60, 500};
+    const Image out = frame();
+    ASSERT_GE(out.height(), 320);
+    // The view is twice the window: the texts' rows are at half their positions.
+    int differ = 0, lit = 0;
+    for (int y = 140; y < 190; ++y)
+        for (int x = 20; x < 200; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const int a = out.data()[(size_t(y) * out.width() + x) * 4 + k];
+                const int b = out.data()[(size_t(y + 100) * out.width() + x) * 4 + k];
+                differ += std::abs(a - b) > 1;
+                lit += a > 128;
+            }
+    EXPECT_GT(lit, 200) << "the text is there";
+    EXPECT_EQ(differ, 0);
 }

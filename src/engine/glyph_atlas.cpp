@@ -9,11 +9,14 @@ namespace eng {
 
 namespace {
 
-// White everywhere, so filtering at glyph edges blends towards white, not black.
-Image white_page(int w, int h, const std::vector<uint8_t>& coverage) {
-    Image image(w, h, Color{1, 1, 1, 0});
+// Rows [top, bottom) of a page w pixels wide: white everywhere, so filtering at glyph edges blends
+// towards white, not black, with the coverage as alpha.
+Image white_rows(int w, const std::vector<uint8_t>& coverage, int top, int bottom) {
+    Image image(w, bottom - top, Color{1, 1, 1, 0});
     uint8_t* px = image.data();
-    for (size_t i = 0; i < coverage.size(); ++i) px[i * 4 + 3] = coverage[i];
+    const uint8_t* from = coverage.data() + size_t(top) * size_t(w);
+    const size_t n = size_t(w) * size_t(bottom - top);
+    for (size_t i = 0; i < n; ++i) px[i * 4 + 3] = from[i];
     image.touch();
     return image;
 }
@@ -23,8 +26,11 @@ Image white_page(int w, int h, const std::vector<uint8_t>& coverage) {
 GlyphAtlas::Page GlyphAtlas::_new_page(int w, int h) {
     Page page;
     page.coverage = std::make_shared<std::vector<uint8_t>>(size_t(w) * size_t(h), uint8_t(0));
-    page.texture = Texture::from_image(white_page(w, h, *page.coverage));
-    page.texture->set_remake([coverage = page.coverage, w, h] { return white_page(w, h, *coverage); });
+    page.texture = Texture::from_image(white_rows(w, *page.coverage, 0, h));
+    page.texture->set_remake([coverage = page.coverage, w, h] { return white_rows(w, *coverage, 0, h); });
+    // New glyphs reach a window's copy of the page as the rows they are on.
+    page.texture->set_remake_rows(
+        [coverage = page.coverage, w](int top, int bottom) { return white_rows(w, *coverage, top, bottom); });
     return page;
 }
 
@@ -71,14 +77,8 @@ GlyphAtlas::Placement GlyphAtlas::add(const uint8_t* coverage, int width, int he
     for (int y = 0; y < height && kept; ++y)
         std::memcpy(kept->data() + size_t(y0 + y) * size_t(page_width) + size_t(x0), coverage + ptrdiff_t(y) * pitch,
                     size_t(std::max(0, width)));
-    // The picture (made again from the coverage if a window took it) gets the glyph too.
-    Image& image = p.page->mutable_image();
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* src = coverage + ptrdiff_t(y) * pitch;
-        uint8_t* dst = image.data() + (size_t(y0 + y) * size_t(image.width()) + size_t(x0)) * 4;
-        for (int x = 0; x < width; ++x) dst[x * 4 + 3] = src[x];
-    }
-    p.page->touch_rows(y0, y0 + height); // the renderer takes only these rows
+    // The picture gets the glyph's rows: into its pixels, or, once a window holds it, into that copy.
+    p.page->remade_rows(y0, y0 + height);
     return p;
 }
 

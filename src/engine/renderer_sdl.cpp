@@ -159,14 +159,8 @@ public:
             _texture(&tex);
             return;
         }
-        const bool opaque =
-            _convert(from.data() + size_t(from_row) * size_t(from.width()) * 4, size_t(from.width()) * size_t(rows));
-        tex.gpu_opaque = (tex.gpu_version == 0 || tex.gpu_opaque) && opaque;
-        registry_->drop_levels(&tex); // of the old pixels
-        const SDL_Rect band{0, top, tex.width(), rows};
-        SDL_UpdateTexture(sdl, &band, upload_.data(), tex.width() * 4);
+        _upload_band(tex, sdl, top, from, from_row, rows);
         tex.gpu_version = tex.version();
-        if (upload_.size() > LARGE_UPLOAD) std::vector<Uint32>().swap(upload_);
     }
 
     void allow_item_pictures(bool on) override {
@@ -230,6 +224,17 @@ private:
         return tex->gpu_owner == serial_ && tex->gpu_handle ? static_cast<SDL_Texture*>(tex->gpu_handle) : nullptr;
     }
 
+    // Rows [from_row, from_row + rows) of `from` over rows [top, top + rows) of the copy.
+    void _upload_band(Texture& tex, SDL_Texture* sdl, int top, const Image& from, int from_row, int rows) {
+        const bool opaque =
+            _convert(from.data() + size_t(from_row) * size_t(from.width()) * 4, size_t(from.width()) * size_t(rows));
+        tex.gpu_opaque = (tex.gpu_version == 0 || tex.gpu_opaque) && opaque;
+        registry_->drop_levels(&tex); // of the old pixels
+        const SDL_Rect band{0, top, tex.width(), rows};
+        SDL_UpdateTexture(sdl, &band, upload_.data(), tex.width() * 4);
+        if (upload_.size() > LARGE_UPLOAD) std::vector<Uint32>().swap(upload_);
+    }
+
     SDL_Texture* _new_texture(Texture* tex) {
         SDL_Texture* sdl =
             SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tex->width(), tex->height());
@@ -269,8 +274,16 @@ private:
     SDL_Texture* _texture(Texture* tex) {
         if (!tex) return nullptr;
         SDL_Texture* sdl = _held(tex);
-        // Dropped pixels cannot have changed since their upload.
-        if (sdl && !tex->has_pixels()) return sdl;
+        // Dropped pixels change only by rows made alone (a glyph page's new glyphs).
+        if (sdl && !tex->has_pixels()) {
+            if (const auto [top, bottom] = tex->held_rows_changed(); top < bottom) {
+                const Image rows = tex->make_rows(top, bottom);
+                if (rows.width() == tex->width() && rows.height() == bottom - top)
+                    _upload_band(*tex, sdl, top, rows, 0, bottom - top);
+                tex->held_rows_taken();
+            }
+            return sdl;
+        }
         const Image& img = tex->image();
         if (img.empty()) return nullptr;
         if (!sdl && !(sdl = _new_texture(tex))) return nullptr;

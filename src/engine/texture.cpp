@@ -63,6 +63,26 @@ std::pair<int, int> Texture::rows_to_upload(uint64_t copy) const {
 
 void Texture::rows_uploaded() { rows_top_ = rows_bottom_ = 0; }
 
+void Texture::remade_rows(int top, int bottom) {
+    top = std::clamp(top, 0, height_);
+    bottom = std::clamp(bottom, top, height_);
+    if (top == bottom) return;
+    if (has_pixels()) {
+        if (!remake_rows_) return;
+        const Image rows = remake_rows_(top, bottom);
+        put_rows(top, rows, 0, bottom - top);
+    } else if (gpu_handle && remake_rows_) {
+        held_top_ = held_top_ < held_bottom_ ? std::min(held_top_, top) : top;
+        held_bottom_ = std::max(held_bottom_, bottom);
+    }
+    // Otherwise the remake makes them whenever the pixels are needed.
+}
+
+Image Texture::make_rows(int top, int bottom) const {
+    if (!remake_rows_ || top < 0 || bottom > height_ || top >= bottom) return Image();
+    return remake_rows_(top, bottom);
+}
+
 void Texture::_restore() const {
     if (has_pixels() || !remake_) return;
     std::optional<Image> img = remake_();
@@ -70,8 +90,11 @@ void Texture::_restore() const {
         image_ = std::move(*img);
         // Past every version a renderer may hold, so that a change after this one is always new.
         image_.touch_past(dropped_version_);
-        restored_at_ = image_.version();
+        // Made as the copy a renderer holds, unless rows changed over that copy since: then it is new.
+        const bool changed = held_top_ < held_bottom_;
+        restored_at_ = changed ? 0 : image_.version();
         restored_as_ = dropped_version_;
+        held_top_ = held_bottom_ = 0;
     } else log_warning("a %dx%d picture could not be made again", width_, height_);
 }
 

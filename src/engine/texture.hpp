@@ -60,6 +60,19 @@ public:
 
     // How to make the pixels again; with it, they may be dropped once uploaded.
     void set_remake(std::function<std::optional<Image>()> remake) { remake_ = std::move(remake); }
+    // How to make rows [top, bottom) alone, at the picture's width, as the remake makes them.
+    void set_remake_rows(std::function<Image(int top, int bottom)> remake_rows) {
+        remake_rows_ = std::move(remake_rows);
+    }
+    // Rows [top, bottom) of what the remakes make have changed. Pixels held here get them made
+    // again; where only a renderer's copy holds the picture, that renderer takes just those rows
+    // the next time it draws it, and no whole picture is made meanwhile.
+    void remade_rows(int top, int bottom);
+    // Renderers: the rows [first, second) changed over the copy they hold of dropped pixels (none
+    // when first == second), those rows made, and that they are taken.
+    std::pair<int, int> held_rows_changed() const { return {held_top_, held_bottom_}; }
+    Image make_rows(int top, int bottom) const;
+    void held_rows_taken() { held_top_ = held_bottom_ = 0; }
     // The owner bakes it again when it is lost(): the pixels may be dropped once uploaded.
     void set_rebakeable(bool on) { rebakeable_ = on; }
     bool can_drop_pixels() const { return remake_ || rebakeable_; }
@@ -87,7 +100,10 @@ private:
     // The image's version just after its pixels were made again, and the one they were dropped at.
     mutable uint64_t restored_at_ = 0, restored_as_ = 0;
     std::function<std::optional<Image>()> remake_;
+    std::function<Image(int, int)> remake_rows_;
     bool rebakeable_ = false;
+    // Rows changed since a renderer's copy took the dropped pixels (see remade_rows).
+    mutable int held_top_ = 0, held_bottom_ = 0;
     // The rows changed since the version rows_since_, when the image is still at rows_version_
     // (no other change came after them).
     int rows_top_ = 0, rows_bottom_ = 0;

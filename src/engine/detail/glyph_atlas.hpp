@@ -1,7 +1,8 @@
 // Pages of rasterised glyphs for one font. A glyph keeps its place for the life of the atlas:
 // recorded draw lists point at page regions, so nothing is ever moved or evicted. A page keeps its
 // glyphs' coverage, a byte a pixel, and makes its white picture from it whenever it is needed
-// again, so that once a window holds the picture the page costs a quarter of it.
+// again, so that once a window holds the picture the page costs a quarter of it; a glyph added
+// after that reaches the window's copy as the rows it is on, and no whole picture is made.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ public:
     };
 
     // Copies an 8-bit coverage bitmap (rows of `pitch` bytes) into a free spot as white with that
-    // alpha, and marks the page changed so the renderer uploads it again.
+    // alpha, and marks the glyph's rows of the page changed so the renderer uploads them again.
     Placement add(const uint8_t* coverage, int width, int height, int pitch);
 
     size_t page_count() const { return pages_.size(); }
