@@ -119,8 +119,8 @@ TEST_F(WindowFixture, DrawingsThatChangeOrAddLightStayTriangles) {
 }
 
 // The first frame shows the start-up's cover alone: nothing beneath it is drawn, while an
-// off-screen target still counts the frame and a layer above the cover still shows; the second
-// frame draws everything, and both look the same.
+// off-screen target is still drawn and a layer above the cover still shows; the second frame
+// draws everything, and both look the same.
 TEST_F(WindowFixture, TheFirstFrameDrawsTheStartUpCoverAloneAndLooksTheSame) {
     struct Counted final : CanvasItem {
         int* draws;
@@ -134,7 +134,7 @@ TEST_F(WindowFixture, TheFirstFrameDrawsTheStartUpCoverAloneAndLooksTheSame) {
     auto* world = root->add_child(std::make_unique<Counted>(&beneath));
     world->add_child(std::make_unique<Counted>(&within_beneath));
     auto* target = root->make_child<SubViewport>(64, 64);
-    target->capture_after_frames = 1000;
+    target->capture_after_frames = 1; // drawn (and read back) on the first frame
     target->add_child(std::make_unique<Counted>(&within_beneath));
     auto* cover = root->make_child<CanvasLayer>(100);
     cover->make_child<ColorRect>(Vec2{1080, 1920}, Color{0.05, 0.05, 0.1, 1});
@@ -146,14 +146,13 @@ TEST_F(WindowFixture, TheFirstFrameDrawsTheStartUpCoverAloneAndLooksTheSame) {
     const std::optional<Image> first = r->capture_output();
     EXPECT_EQ(beneath, 0);
     EXPECT_EQ(within_beneath, 1) << "only the target's drawing";
-    EXPECT_EQ(target->frames_drawn, 1);
+    EXPECT_TRUE(target->has_capture());
     EXPECT_EQ(above, 1);
     EXPECT_TRUE(world->visible);
 
     app->step_frame(1.0 / 60);
     const std::optional<Image> second = r->capture_output();
     EXPECT_EQ(beneath, 1);
-    EXPECT_EQ(target->frames_drawn, 2);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(largest_difference(*first, *second), 0);
 }
@@ -233,4 +232,27 @@ TEST_F(WindowFixture, GlyphsAddedToAPageTheWindowHoldsShowAsOnAPageUploadedWhole
             }
     EXPECT_GT(lit, 200) << "the text is there";
     EXPECT_EQ(differ, 0);
+}
+
+TEST_F(WindowFixture, AnOffScreenTargetIsDrawnOnlyOnTheFrameThatReadsItBack) {
+    struct Counted final : CanvasItem {
+        int draws = 0;
+        void draw(Canvas& canvas) override {
+            ++draws;
+            canvas.draw_rect({{0, 0}, {32, 64}}, {0.9, 0.2, 0.1, 1});
+        }
+    };
+    auto* target = root->make_child<SubViewport>(64, 64);
+    target->capture_after_frames = 3;
+    auto* drawing = target->make_child<Counted>();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(target->has_capture());
+        frame();
+    }
+    ASSERT_TRUE(target->has_capture());
+    EXPECT_EQ(target->frames_drawn, 3);
+    EXPECT_EQ(drawing->draws, 1);
+    const Image& back = *target->captured();
+    EXPECT_NEAR(back.get_pixel(10, 10).r, 0.9, 2.0 / 255);
+    EXPECT_EQ(back.get_pixel(50, 10).a, 0.0);
 }

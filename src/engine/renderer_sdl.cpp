@@ -437,6 +437,12 @@ private:
                 }
             };
         }
+        // Only the frame that reads the pixels back draws them: the target is cleared each time,
+        // so an earlier drawing would be thrown away unseen.
+        if (vp.frames_drawn + 1 < vp.capture_after_frames) {
+            ++vp.frames_drawn;
+            return;
+        }
         FrameGeometry geo;
         RenderStats st;
         RenderQueue q;
