@@ -120,10 +120,12 @@ TEST(PictureCache, AGlyphPageAWindowTookIsMadeAgainWithEveryGlyphAndUploadedAnew
     EXPECT_FALSE(page->has_pixels());
     const auto [top, bottom] = page->held_rows_changed();
     const int y = int(third.source.position.y) + eng::GlyphAtlas::PADDING;
-    ASSERT_EQ(std::pair(top, bottom), std::pair(y, y + 2));
+    ASSERT_EQ(std::pair(top, bottom), std::pair(y - eng::GlyphAtlas::PADDING, y + 2 + eng::GlyphAtlas::PADDING))
+        << "the glyph's rows and its padding's";
     const Image rows = page->make_rows(top, bottom);
     ASSERT_EQ(rows.width(), page->width());
-    EXPECT_NEAR(rows.get_pixel(int(third.source.position.x) + eng::GlyphAtlas::PADDING, 0).a, 128 / 255.0, 1e-9);
+    EXPECT_NEAR(rows.get_pixel(int(third.source.position.x) + eng::GlyphAtlas::PADDING, eng::GlyphAtlas::PADDING).a,
+                128 / 255.0, 1e-9);
     EXPECT_NE(page->image().version(), 0u);
     EXPECT_NE(page->version(), page->gpu_version) << "the copy lacks the rows it did not take";
     page->gpu_handle = nullptr;

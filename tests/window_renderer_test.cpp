@@ -218,6 +218,11 @@ TEST_F(WindowFixture, GlyphsAddedToAPageTheWindowHoldsShowAsOnAPageUploadedWhole
     later->position = {60, 300};
     auto* whole = root->make_child<Text>(fresh, "LMOR");
     whole->position = {60, 500};
+    quads.clear();
+    fresh->layout_line("LMOR", 60, {0, 0}, quads);
+    ASSERT_FALSE(quads.empty());
+    EXPECT_FALSE(quads[0].atlas->has_pixels()) << "a new page makes no picture";
+    quads[0].atlas->image(); // now it has one, which the window takes whole
     const Image out = frame();
     ASSERT_GE(out.height(), 320);
     // The view is twice the window: the texts' rows are at half their positions.

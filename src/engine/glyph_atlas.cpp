@@ -26,7 +26,8 @@ Image white_rows(int w, const std::vector<uint8_t>& coverage, int top, int botto
 GlyphAtlas::Page GlyphAtlas::_new_page(int w, int h) {
     Page page;
     page.coverage = std::make_shared<std::vector<uint8_t>>(size_t(w) * size_t(h), uint8_t(0));
-    page.texture = Texture::from_image(white_rows(w, *page.coverage, 0, h));
+    // Blank: no picture is made for a new page; its glyphs' rows are all a window's copy needs.
+    page.texture = Texture::blank(w, h);
     page.texture->set_remake([coverage = page.coverage, w, h] { return white_rows(w, *coverage, 0, h); });
     // New glyphs reach a window's copy of the page as the rows they are on.
     page.texture->set_remake_rows(
@@ -77,8 +78,9 @@ GlyphAtlas::Placement GlyphAtlas::add(const uint8_t* coverage, int width, int he
     for (int y = 0; y < height && kept; ++y)
         std::memcpy(kept->data() + size_t(y0 + y) * size_t(page_width) + size_t(x0), coverage + ptrdiff_t(y) * pitch,
                     size_t(std::max(0, width)));
-    // The picture gets the glyph's rows: into its pixels, or, once a window holds it, into that copy.
-    p.page->remade_rows(y0, y0 + height);
+    // The picture gets the glyph's rows, its padding's included (filtering reads them): into its
+    // pixels, or into a window's copy.
+    p.page->remade_rows(y0 - PADDING, y0 + height + PADDING);
     return p;
 }
 

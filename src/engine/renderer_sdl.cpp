@@ -284,6 +284,19 @@ private:
             }
             return sdl;
         }
+        if (!sdl && window_ && tex->blank_but_held_rows()) {
+            // A new glyph page: the window's copy gets the rows that hold glyphs, nothing else.
+            if (!(sdl = _new_texture(tex))) return nullptr;
+            if (const auto [top, bottom] = tex->held_rows_changed(); top < bottom) {
+                const Image rows = tex->make_rows(top, bottom);
+                if (rows.width() == tex->width() && rows.height() == bottom - top)
+                    _upload_band(*tex, sdl, top, rows, 0, bottom - top);
+            }
+            tex->held_rows_taken();
+            tex->no_longer_blank();
+            tex->gpu_version = tex->version();
+            return sdl;
+        }
         const Image& img = tex->image();
         if (img.empty()) return nullptr;
         if (!sdl && !(sdl = _new_texture(tex))) return nullptr;

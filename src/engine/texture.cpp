@@ -25,6 +25,7 @@ TextureRef Texture::blank(int width, int height) {
     auto tex = from_image(Image());
     tex->width_ = std::max(1, width);
     tex->height_ = std::max(1, height);
+    tex->blank_ = true;
     return tex;
 }
 
@@ -71,7 +72,7 @@ void Texture::remade_rows(int top, int bottom) {
         if (!remake_rows_) return;
         const Image rows = remake_rows_(top, bottom);
         put_rows(top, rows, 0, bottom - top);
-    } else if (gpu_handle && remake_rows_) {
+    } else if ((gpu_handle || blank_) && remake_rows_) {
         held_top_ = held_top_ < held_bottom_ ? std::min(held_top_, top) : top;
         held_bottom_ = std::max(held_bottom_, bottom);
     }
@@ -95,6 +96,7 @@ void Texture::_restore() const {
         restored_at_ = changed ? 0 : image_.version();
         restored_as_ = dropped_version_;
         held_top_ = held_bottom_ = 0;
+        blank_ = false;
     } else log_warning("a %dx%d picture could not be made again", width_, height_);
 }
 

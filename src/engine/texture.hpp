@@ -66,13 +66,18 @@ public:
     }
     // Rows [top, bottom) of what the remakes make have changed. Pixels held here get them made
     // again; where only a renderer's copy holds the picture, that renderer takes just those rows
-    // the next time it draws it, and no whole picture is made meanwhile.
+    // the next time it draws it, and no whole picture is made meanwhile. A blank() picture that
+    // can make its rows is drawn before it is complete: the rows it was given are all there is
+    // to it, and a window's first copy takes just those.
     void remade_rows(int top, int bottom);
-    // Renderers: the rows [first, second) changed over the copy they hold of dropped pixels (none
-    // when first == second), those rows made, and that they are taken.
+    // Renderers: the rows [first, second) changed over the copy they hold of dropped pixels, or
+    // since a blank picture was made (none when first == second), those rows made, and that
+    // they are taken; whether the picture is blank but for those rows.
     std::pair<int, int> held_rows_changed() const { return {held_top_, held_bottom_}; }
     Image make_rows(int top, int bottom) const;
     void held_rows_taken() { held_top_ = held_bottom_ = 0; }
+    bool blank_but_held_rows() const { return blank_ && remake_rows_ && !has_pixels(); }
+    void no_longer_blank() { blank_ = false; }
     // The owner bakes it again when it is lost(): the pixels may be dropped once uploaded.
     void set_rebakeable(bool on) { rebakeable_ = on; }
     bool can_drop_pixels() const { return remake_ || rebakeable_; }
@@ -102,8 +107,10 @@ private:
     std::function<std::optional<Image>()> remake_;
     std::function<Image(int, int)> remake_rows_;
     bool rebakeable_ = false;
-    // Rows changed since a renderer's copy took the dropped pixels (see remade_rows).
+    // Rows changed since a renderer's copy took the dropped pixels, or since the picture was
+    // made blank (see remade_rows).
     mutable int held_top_ = 0, held_bottom_ = 0;
+    mutable bool blank_ = false;
     // The rows changed since the version rows_since_, when the image is still at rows_version_
     // (no other change came after them).
     int rows_top_ = 0, rows_bottom_ = 0;

@@ -1,8 +1,8 @@
 // Pages of rasterised glyphs for one font. A glyph keeps its place for the life of the atlas:
 // recorded draw lists point at page regions, so nothing is ever moved or evicted. A page keeps its
-// glyphs' coverage, a byte a pixel, and makes its white picture from it whenever it is needed
-// again, so that once a window holds the picture the page costs a quarter of it; a glyph added
-// after that reaches the window's copy as the rows it is on, and no whole picture is made.
+// glyphs' coverage, a byte a pixel, and makes its white picture from it only when a whole one
+// is needed: a window's copy of the page takes the rows glyphs are on as they come, so there the
+// page costs a quarter of its picture and a new glyph or a new page no more than its rows.
 #pragma once
 
 #include <cstdint>
