@@ -235,6 +235,16 @@ private:
         if (upload_.size() > LARGE_UPLOAD) std::vector<Uint32>().swap(upload_);
     }
 
+    // The rows made alone since the copy was taken (or since a blank picture was made), over the copy.
+    void _take_held_rows(Texture& tex, SDL_Texture* sdl) {
+        if (const auto [top, bottom] = tex.held_rows_changed(); top < bottom) {
+            const Image rows = tex.make_rows(top, bottom);
+            if (rows.width() == tex.width() && rows.height() == bottom - top)
+                _upload_band(tex, sdl, top, rows, 0, bottom - top);
+        }
+        tex.held_rows_taken();
+    }
+
     SDL_Texture* _new_texture(Texture* tex) {
         SDL_Texture* sdl =
             SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tex->width(), tex->height());
@@ -276,24 +286,13 @@ private:
         SDL_Texture* sdl = _held(tex);
         // Dropped pixels change only by rows made alone (a glyph page's new glyphs).
         if (sdl && !tex->has_pixels()) {
-            if (const auto [top, bottom] = tex->held_rows_changed(); top < bottom) {
-                const Image rows = tex->make_rows(top, bottom);
-                if (rows.width() == tex->width() && rows.height() == bottom - top)
-                    _upload_band(*tex, sdl, top, rows, 0, bottom - top);
-                tex->held_rows_taken();
-            }
+            _take_held_rows(*tex, sdl);
             return sdl;
         }
         if (!sdl && window_ && tex->blank_but_held_rows()) {
             // A new glyph page: the window's copy gets the rows that hold glyphs, nothing else.
             if (!(sdl = _new_texture(tex))) return nullptr;
-            if (const auto [top, bottom] = tex->held_rows_changed(); top < bottom) {
-                const Image rows = tex->make_rows(top, bottom);
-                if (rows.width() == tex->width() && rows.height() == bottom - top)
-                    _upload_band(*tex, sdl, top, rows, 0, bottom - top);
-            }
-            tex->held_rows_taken();
-            tex->no_longer_blank();
+            _take_held_rows(*tex, sdl);
             tex->gpu_version = tex->version();
             return sdl;
         }

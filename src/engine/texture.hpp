@@ -72,12 +72,12 @@ public:
     void remade_rows(int top, int bottom);
     // Renderers: the rows [first, second) changed over the copy they hold of dropped pixels, or
     // since a blank picture was made (none when first == second), those rows made, and that
-    // they are taken; whether the picture is blank but for those rows.
+    // they are taken (a copy then holds everything, so the picture is no longer blank); whether
+    // the picture is blank but for those rows.
     std::pair<int, int> held_rows_changed() const { return {held_top_, held_bottom_}; }
     Image make_rows(int top, int bottom) const;
-    void held_rows_taken() { held_top_ = held_bottom_ = 0; }
+    void held_rows_taken() { held_top_ = held_bottom_ = 0, blank_ = false; }
     bool blank_but_held_rows() const { return blank_ && remake_rows_ && !has_pixels(); }
-    void no_longer_blank() { blank_ = false; }
     // The owner bakes it again when it is lost(): the pixels may be dropped once uploaded.
     void set_rebakeable(bool on) { rebakeable_ = on; }
     bool can_drop_pixels() const { return remake_ || rebakeable_; }
