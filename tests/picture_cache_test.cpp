@@ -110,22 +110,32 @@ TEST(PictureCache, AGlyphPageAWindowTookIsMadeAgainWithEveryGlyphAndUploadedAnew
     EXPECT_DOUBLE_EQ(alpha(first), 1.0) << "the glyph from before the drop";
     EXPECT_NEAR(alpha(second), 128 / 255.0, 1e-9);
 
-    // With a renderer's copy of the dropped page, a new glyph waits for it as its rows alone; a
-    // whole page made before that renderer took them (another one reads it) is new to its copy.
+    // With a renderer's copy of the dropped page, new glyphs wait for it as their rectangles
+    // alone, neighbours merged; a whole page made before that renderer took them (another one
+    // reads it) is new to its copy.
+    const std::vector<uint8_t> column(100 * 600, 255), square(30 * 30, 128);
+    atlas.add(column.data(), 100, 600, 100); // a tall shelf between the first one and the next
     int copy = 0;
     page->gpu_handle = &copy;
     page->gpu_version = page->version();
     page->drop_pixels();
-    const eng::GlyphAtlas::Placement third = atlas.add(half, 2, 2, 2);
+    const eng::GlyphAtlas::Placement third = atlas.add(half, 2, 2, 2), fourth = atlas.add(half, 2, 2, 2);
+    const eng::GlyphAtlas::Placement far = atlas.add(square.data(), 30, 30, 30);
     EXPECT_FALSE(page->has_pixels());
-    const auto [top, bottom] = page->held_rows_changed();
-    const int y = int(third.source.position.y) + eng::GlyphAtlas::PADDING;
-    ASSERT_EQ(std::pair(top, bottom), std::pair(y - eng::GlyphAtlas::PADDING, y + 2 + eng::GlyphAtlas::PADDING))
-        << "the glyph's rows and its padding's";
-    const Image rows = page->make_rows(top, bottom);
-    ASSERT_EQ(rows.width(), page->width());
-    EXPECT_NEAR(rows.get_pixel(int(third.source.position.x) + eng::GlyphAtlas::PADDING, eng::GlyphAtlas::PADDING).a,
-                128 / 255.0, 1e-9);
+    auto area = [](const eng::GlyphAtlas::Placement& p) {
+        return eng::PixelRect{int(p.source.position.x), int(p.source.position.y), int(p.source.size.x),
+                              int(p.source.size.y)};
+    };
+    const eng::PixelRect side_by_side{area(third).x, area(third).y, area(third).w + area(fourth).w, area(third).h};
+    ASSERT_EQ(area(fourth).x, area(third).x + area(third).w);
+    ASSERT_EQ(page->held_areas_changed(), (std::vector<eng::PixelRect>{side_by_side, area(far)}))
+        << "each glyph with its padding, the two side by side as one, the one below the tall shelf apart";
+    for (const eng::PixelRect& r : page->held_areas_changed()) {
+        const Image part = page->make_area(r);
+        ASSERT_EQ(std::pair(part.width(), part.height()), std::pair(r.w, r.h));
+        EXPECT_EQ(part.get_pixel(0, 0).a, 0.0) << "the padding";
+        EXPECT_NEAR(part.get_pixel(r.w - 1 - eng::GlyphAtlas::PADDING, eng::GlyphAtlas::PADDING).a, 128 / 255.0, 1e-9);
+    }
     EXPECT_NE(page->image().version(), 0u);
     EXPECT_NE(page->version(), page->gpu_version) << "the copy lacks the rows it did not take";
     page->gpu_handle = nullptr;

@@ -189,12 +189,13 @@ TEST_F(WindowFixture, APictureUploadedInBandsShowsAsTheSamePictureUploadedWhole)
 namespace {
 class Text final : public CanvasItem {
 public:
-    Text(FontRef font, std::string text) : font_(std::move(font)), text_(std::move(text)) {}
-    void draw(Canvas& canvas) override { canvas.draw_string(font_, {0, 0}, text_, 60, {1, 0.8, 0.3, 1}); }
+    Text(FontRef font, std::string text, int size = 60) : font_(std::move(font)), text_(std::move(text)), size_(size) {}
+    void draw(Canvas& canvas) override { canvas.draw_string(font_, {0, 0}, text_, size_, {1, 0.8, 0.3, 1}); }
 
 private:
     FontRef font_;
     std::string text_;
+    int size_;
 };
 } // namespace
 
@@ -214,29 +215,42 @@ TEST_F(WindowFixture, GlyphsAddedToAPageTheWindowHoldsShowAsOnAPageUploadedWhole
     ASSERT_EQ(quads.size(), 4u);
     EXPECT_EQ(quads[0].atlas, page);
     EXPECT_FALSE(page->has_pixels()) << "no whole page made for the new glyphs";
+    // And a smaller size, whose glyphs go on a shelf of their own further down the page.
+    held->layout_line("ZELMOR", 24, {0, 0}, quads);
+    EXPECT_EQ(quads.back().atlas, page);
+    EXPECT_GE(page->held_areas_changed().size(), 2u) << "the shelves apart";
     auto* later = root->make_child<Text>(held, "LMOR");
     later->position = {60, 300};
     auto* whole = root->make_child<Text>(fresh, "LMOR");
     whole->position = {60, 500};
+    auto* later_small = root->make_child<Text>(held, "ZELMOR", 24);
+    later_small->position = {60, 700};
+    auto* whole_small = root->make_child<Text>(fresh, "ZELMOR", 24);
+    whole_small->position = {60, 800};
     quads.clear();
     fresh->layout_line("LMOR", 60, {0, 0}, quads);
+    fresh->layout_line("ZELMOR", 24, {0, 0}, quads);
     ASSERT_FALSE(quads.empty());
     EXPECT_FALSE(quads[0].atlas->has_pixels()) << "a new page makes no picture";
     quads[0].atlas->image(); // now it has one, which the window takes whole
     const Image out = frame();
-    ASSERT_GE(out.height(), 320);
+    ASSERT_GE(out.height(), 420);
     // The view is twice the window: the texts' rows are at half their positions.
-    int differ = 0, lit = 0;
-    for (int y = 140; y < 190; ++y)
-        for (int x = 20; x < 200; ++x)
-            for (int k = 0; k < 3; ++k) {
-                const int a = out.data()[(size_t(y) * out.width() + x) * 4 + k];
-                const int b = out.data()[(size_t(y + 100) * out.width() + x) * 4 + k];
-                differ += std::abs(a - b) > 1;
-                lit += a > 128;
-            }
-    EXPECT_GT(lit, 200) << "the text is there";
-    EXPECT_EQ(differ, 0);
+    auto compare = [&out](int top, int bottom, int apart) {
+        int differ = 0, lit = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 20; x < 200; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    const int a = out.data()[(size_t(y) * out.width() + x) * 4 + k];
+                    const int b = out.data()[(size_t(y + apart) * out.width() + x) * 4 + k];
+                    differ += std::abs(a - b) > 1;
+                    lit += a > 128;
+                }
+        EXPECT_GT(lit, 50) << "the text is there";
+        return differ;
+    };
+    EXPECT_EQ(compare(140, 190, 100), 0);
+    EXPECT_EQ(compare(340, 390, 50), 0);
 }
 
 TEST_F(WindowFixture, AnOffScreenTargetIsDrawnOnlyOnTheFrameThatReadsItBack) {

@@ -9,14 +9,16 @@ namespace eng {
 
 namespace {
 
-// Rows [top, bottom) of a page w pixels wide: white everywhere, so filtering at glyph edges blends
+// A rectangle of a page w pixels wide: white everywhere, so filtering at glyph edges blends
 // towards white, not black, with the coverage as alpha.
-Image white_rows(int w, const std::vector<uint8_t>& coverage, int top, int bottom) {
-    Image image(w, bottom - top, Color{1, 1, 1, 0});
+Image white_area(int w, const std::vector<uint8_t>& coverage, const PixelRect& r) {
+    Image image(r.w, r.h, Color{1, 1, 1, 0});
     uint8_t* px = image.data();
-    const uint8_t* from = coverage.data() + size_t(top) * size_t(w);
-    const size_t n = size_t(w) * size_t(bottom - top);
-    for (size_t i = 0; i < n; ++i) px[i * 4 + 3] = from[i];
+    for (int y = 0; y < r.h; ++y) {
+        const uint8_t* from = coverage.data() + size_t(r.y + y) * size_t(w) + size_t(r.x);
+        uint8_t* to = px + size_t(y) * size_t(r.w) * 4;
+        for (int x = 0; x < r.w; ++x) to[x * 4 + 3] = from[x];
+    }
     image.touch();
     return image;
 }
@@ -26,12 +28,12 @@ Image white_rows(int w, const std::vector<uint8_t>& coverage, int top, int botto
 GlyphAtlas::Page GlyphAtlas::_new_page(int w, int h) {
     Page page;
     page.coverage = std::make_shared<std::vector<uint8_t>>(size_t(w) * size_t(h), uint8_t(0));
-    // Blank: no picture is made for a new page; its glyphs' rows are all a window's copy needs.
+    // Blank: no picture is made for a new page; its glyphs' rectangles are all a window's copy needs.
     page.texture = Texture::blank(w, h);
-    page.texture->set_remake([coverage = page.coverage, w, h] { return white_rows(w, *coverage, 0, h); });
-    // New glyphs reach a window's copy of the page as the rows they are on.
-    page.texture->set_remake_rows(
-        [coverage = page.coverage, w](int top, int bottom) { return white_rows(w, *coverage, top, bottom); });
+    page.texture->set_remake([coverage = page.coverage, w, h] { return white_area(w, *coverage, {0, 0, w, h}); });
+    // New glyphs reach a window's copy of the page as the rectangles they take.
+    page.texture->set_remake_area(
+        [coverage = page.coverage, w](const PixelRect& r) { return white_area(w, *coverage, r); });
     return page;
 }
 
@@ -78,9 +80,10 @@ GlyphAtlas::Placement GlyphAtlas::add(const uint8_t* coverage, int width, int he
     for (int y = 0; y < height && kept; ++y)
         std::memcpy(kept->data() + size_t(y0 + y) * size_t(page_width) + size_t(x0), coverage + ptrdiff_t(y) * pitch,
                     size_t(std::max(0, width)));
-    // The picture gets the glyph's rows, its padding's included (filtering reads them): into its
-    // pixels, or into a window's copy.
-    p.page->remade_rows(y0 - PADDING, y0 + height + PADDING);
+    // The picture gets the glyph, its padding included (filtering reads it): into its pixels, or
+    // into a window's copy.
+    p.page->remade_area(
+        {int(p.source.position.x), int(p.source.position.y), int(p.source.size.x), int(p.source.size.y)});
     return p;
 }
 

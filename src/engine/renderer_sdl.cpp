@@ -159,7 +159,7 @@ public:
             _texture(&tex);
             return;
         }
-        _upload_band(tex, sdl, top, from, from_row, rows);
+        _upload_area(tex, sdl, {0, top, tex.width(), rows}, from.data() + size_t(from_row) * size_t(from.width()) * 4);
         tex.gpu_version = tex.version();
     }
 
@@ -224,25 +224,22 @@ private:
         return tex->gpu_owner == serial_ && tex->gpu_handle ? static_cast<SDL_Texture*>(tex->gpu_handle) : nullptr;
     }
 
-    // Rows [from_row, from_row + rows) of `from` over rows [top, top + rows) of the copy.
-    void _upload_band(Texture& tex, SDL_Texture* sdl, int top, const Image& from, int from_row, int rows) {
-        const bool opaque =
-            _convert(from.data() + size_t(from_row) * size_t(from.width()) * 4, size_t(from.width()) * size_t(rows));
+    // `rgba`, the rectangle's pixels row after row, over that rectangle of the copy.
+    void _upload_area(Texture& tex, SDL_Texture* sdl, const SDL_Rect& area, const uint8_t* rgba) {
+        const bool opaque = _convert(rgba, size_t(area.w) * size_t(area.h));
         tex.gpu_opaque = (tex.gpu_version == 0 || tex.gpu_opaque) && opaque;
         registry_->drop_levels(&tex); // of the old pixels
-        const SDL_Rect band{0, top, tex.width(), rows};
-        SDL_UpdateTexture(sdl, &band, upload_.data(), tex.width() * 4);
+        SDL_UpdateTexture(sdl, &area, upload_.data(), area.w * 4);
         if (upload_.size() > LARGE_UPLOAD) std::vector<Uint32>().swap(upload_);
     }
 
-    // The rows made alone since the copy was taken (or since a blank picture was made), over the copy.
-    void _take_held_rows(Texture& tex, SDL_Texture* sdl) {
-        if (const auto [top, bottom] = tex.held_rows_changed(); top < bottom) {
-            const Image rows = tex.make_rows(top, bottom);
-            if (rows.width() == tex.width() && rows.height() == bottom - top)
-                _upload_band(tex, sdl, top, rows, 0, bottom - top);
+    // The rectangles made alone since the copy was taken (or since a blank picture was made), over the copy.
+    void _take_held_areas(Texture& tex, SDL_Texture* sdl) {
+        for (const PixelRect& r : tex.held_areas_changed()) {
+            const Image part = tex.make_area(r);
+            if (part.width() == r.w && part.height() == r.h) _upload_area(tex, sdl, {r.x, r.y, r.w, r.h}, part.data());
         }
-        tex.held_rows_taken();
+        tex.held_areas_taken();
     }
 
     SDL_Texture* _new_texture(Texture* tex) {
@@ -284,15 +281,15 @@ private:
     SDL_Texture* _texture(Texture* tex) {
         if (!tex) return nullptr;
         SDL_Texture* sdl = _held(tex);
-        // Dropped pixels change only by rows made alone (a glyph page's new glyphs).
+        // Dropped pixels change only by rectangles made alone (a glyph page's new glyphs).
         if (sdl && !tex->has_pixels()) {
-            _take_held_rows(*tex, sdl);
+            _take_held_areas(*tex, sdl);
             return sdl;
         }
-        if (!sdl && window_ && tex->blank_but_held_rows()) {
-            // A new glyph page: the window's copy gets the rows that hold glyphs, nothing else.
+        if (!sdl && window_ && tex->blank_but_held_areas()) {
+            // A new glyph page: the window's copy gets the glyphs' rectangles, nothing else.
             if (!(sdl = _new_texture(tex))) return nullptr;
-            _take_held_rows(*tex, sdl);
+            _take_held_areas(*tex, sdl);
             tex->gpu_version = tex->version();
             return sdl;
         }

@@ -64,24 +64,66 @@ std::pair<int, int> Texture::rows_to_upload(uint64_t copy) const {
 
 void Texture::rows_uploaded() { rows_top_ = rows_bottom_ = 0; }
 
-void Texture::remade_rows(int top, int bottom) {
-    top = std::clamp(top, 0, height_);
-    bottom = std::clamp(bottom, top, height_);
-    if (top == bottom) return;
-    if (has_pixels()) {
-        if (!remake_rows_) return;
-        const Image rows = remake_rows_(top, bottom);
-        put_rows(top, rows, 0, bottom - top);
-    } else if ((gpu_handle || blank_) && remake_rows_) {
-        held_top_ = held_top_ < held_bottom_ ? std::min(held_top_, top) : top;
-        held_bottom_ = std::max(held_bottom_, bottom);
-    }
-    // Otherwise the remake makes them whenever the pixels are needed.
+namespace {
+// Rectangles whose union box wastes no more than this beside their own pixels are sent as one:
+// glyphs placed side by side on a shelf, or a glyph and its outline.
+constexpr int MERGE_SLACK = 4096;
+// Past this many, the rectangles go as their union box: a page left undrawn a long while.
+constexpr size_t MAX_HELD_AREAS = 32;
+
+PixelRect union_box(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
-Image Texture::make_rows(int top, int bottom) const {
-    if (!remake_rows_ || top < 0 || bottom > height_ || top >= bottom) return Image();
-    return remake_rows_(top, bottom);
+void add_area(std::vector<PixelRect>& areas, PixelRect area) {
+    // Merging may let the merged box take in another rectangle: go round until nothing merges.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            const PixelRect box = union_box(areas[i], area);
+            if (box.area() > areas[i].area() + area.area() + MERGE_SLACK) continue;
+            area = box;
+            areas.erase(areas.begin() + ptrdiff_t(i));
+            merged = true;
+            break;
+        }
+    }
+    areas.push_back(area);
+    if (areas.size() > MAX_HELD_AREAS) {
+        PixelRect all = areas[0];
+        for (const PixelRect& r : areas) all = union_box(all, r);
+        areas.assign(1, all);
+    }
+}
+} // namespace
+
+void Texture::remade_area(const PixelRect& area) {
+    const int x0 = std::clamp(area.x, 0, width_), y0 = std::clamp(area.y, 0, height_);
+    const int x1 = std::clamp(area.x + area.w, x0, width_), y1 = std::clamp(area.y + area.h, y0, height_);
+    const PixelRect clipped{x0, y0, x1 - x0, y1 - y0};
+    if (clipped.empty() || !remake_area_) return;
+    if (has_pixels()) {
+        const Image part = remake_area_(clipped);
+        if (part.width() != clipped.w || part.height() != clipped.h) return;
+        Image& to = mutable_image();
+        const size_t row_bytes = size_t(clipped.w) * 4;
+        for (int y = 0; y < clipped.h; ++y)
+            std::copy(part.data() + size_t(y) * row_bytes, part.data() + size_t(y + 1) * row_bytes,
+                      to.data() + (size_t(clipped.y + y) * size_t(width_) + size_t(clipped.x)) * 4);
+        touch_rows(clipped.y, clipped.y + clipped.h);
+    } else if (gpu_handle || blank_) {
+        add_area(held_areas_, clipped);
+    }
+    // Otherwise the remake makes it whenever the pixels are needed.
+}
+
+Image Texture::make_area(const PixelRect& area) const {
+    if (!remake_area_ || area.empty() || area.x < 0 || area.y < 0 || area.x + area.w > width_ ||
+        area.y + area.h > height_)
+        return Image();
+    return remake_area_(area);
 }
 
 void Texture::_restore() const {
@@ -91,11 +133,11 @@ void Texture::_restore() const {
         image_ = std::move(*img);
         // Past every version a renderer may hold, so that a change after this one is always new.
         image_.touch_past(dropped_version_);
-        // Made as the copy a renderer holds, unless rows changed over that copy since: then it is new.
-        const bool changed = held_top_ < held_bottom_;
+        // Made as the copy a renderer holds, unless rectangles changed over that copy since: then it is new.
+        const bool changed = !held_areas_.empty();
         restored_at_ = changed ? 0 : image_.version();
         restored_as_ = dropped_version_;
-        held_top_ = held_bottom_ = 0;
+        held_areas_.clear();
         blank_ = false;
     } else log_warning("a %dx%d picture could not be made again", width_, height_);
 }

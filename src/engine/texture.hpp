@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/image.hpp"
 
@@ -14,6 +15,14 @@ namespace eng {
 
 class Texture;
 using TextureRef = std::shared_ptr<Texture>;
+
+// A rectangle of a picture's pixels.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    int area() const { return empty() ? 0 : w * h; }
+    bool operator==(const PixelRect&) const = default;
+};
 
 class Texture {
 public:
@@ -60,24 +69,22 @@ public:
 
     // How to make the pixels again; with it, they may be dropped once uploaded.
     void set_remake(std::function<std::optional<Image>()> remake) { remake_ = std::move(remake); }
-    // How to make rows [top, bottom) alone, at the picture's width, as the remake makes them.
-    void set_remake_rows(std::function<Image(int top, int bottom)> remake_rows) {
-        remake_rows_ = std::move(remake_rows);
-    }
-    // Rows [top, bottom) of what the remakes make have changed. Pixels held here get them made
-    // again; where only a renderer's copy holds the picture, that renderer takes just those rows
+    // How to make a rectangle of the pixels alone, as the remake makes them.
+    void set_remake_area(std::function<Image(const PixelRect&)> remake_area) { remake_area_ = std::move(remake_area); }
+    // A rectangle of what the remakes make has changed. Pixels held here get it made again; where
+    // only a renderer's copy holds the picture, that renderer takes just the rectangles changed
     // the next time it draws it, and no whole picture is made meanwhile. A blank() picture that
-    // can make its rows is drawn before it is complete: the rows it was given are all there is
-    // to it, and a window's first copy takes just those.
-    void remade_rows(int top, int bottom);
-    // Renderers: the rows [first, second) changed over the copy they hold of dropped pixels, or
-    // since a blank picture was made (none when first == second), those rows made, and that
+    // can make its rectangles is drawn before it is complete: the rectangles it was given are all
+    // there is to it, and a window's first copy takes just those.
+    void remade_area(const PixelRect& area);
+    // Renderers: the rectangles changed over the copy they hold of dropped pixels, or since a
+    // blank picture was made (neighbours merged, so there are few), one of them made, and that
     // they are taken (a copy then holds everything, so the picture is no longer blank); whether
-    // the picture is blank but for those rows.
-    std::pair<int, int> held_rows_changed() const { return {held_top_, held_bottom_}; }
-    Image make_rows(int top, int bottom) const;
-    void held_rows_taken() { held_top_ = held_bottom_ = 0, blank_ = false; }
-    bool blank_but_held_rows() const { return blank_ && remake_rows_ && !has_pixels(); }
+    // the picture is blank but for those rectangles.
+    const std::vector<PixelRect>& held_areas_changed() const { return held_areas_; }
+    Image make_area(const PixelRect& area) const;
+    void held_areas_taken() { held_areas_.clear(), blank_ = false; }
+    bool blank_but_held_areas() const { return blank_ && remake_area_ && !has_pixels(); }
     // The owner bakes it again when it is lost(): the pixels may be dropped once uploaded.
     void set_rebakeable(bool on) { rebakeable_ = on; }
     bool can_drop_pixels() const { return remake_ || rebakeable_; }
@@ -105,11 +112,11 @@ private:
     // The image's version just after its pixels were made again, and the one they were dropped at.
     mutable uint64_t restored_at_ = 0, restored_as_ = 0;
     std::function<std::optional<Image>()> remake_;
-    std::function<Image(int, int)> remake_rows_;
+    std::function<Image(const PixelRect&)> remake_area_;
     bool rebakeable_ = false;
-    // Rows changed since a renderer's copy took the dropped pixels, or since the picture was
-    // made blank (see remade_rows).
-    mutable int held_top_ = 0, held_bottom_ = 0;
+    // Rectangles changed since a renderer's copy took the dropped pixels, or since the picture
+    // was made blank (see remade_area).
+    mutable std::vector<PixelRect> held_areas_;
     mutable bool blank_ = false;
     // The rows changed since the version rows_since_, when the image is still at rows_version_
     // (no other change came after them).

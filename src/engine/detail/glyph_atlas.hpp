@@ -1,8 +1,8 @@
 // Pages of rasterised glyphs for one font. A glyph keeps its place for the life of the atlas:
 // recorded draw lists point at page regions, so nothing is ever moved or evicted. A page keeps its
 // glyphs' coverage, a byte a pixel, and makes its white picture from it only when a whole one
-// is needed: a window's copy of the page takes the rows glyphs are on as they come, so there the
-// page costs a quarter of its picture and a new glyph or a new page no more than its rows.
+// is needed: a window's copy of the page takes each glyph's rectangle as it comes, so there the
+// page costs a quarter of its picture and a new glyph or a new page no more than its pixels.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ public:
     };
 
     // Copies an 8-bit coverage bitmap (rows of `pitch` bytes) into a free spot as white with that
-    // alpha, and marks the glyph's rows of the page changed so the renderer uploads them again.
+    // alpha, and marks the glyph's rectangle of the page changed so the renderer uploads it.
     Placement add(const uint8_t* coverage, int width, int height, int pitch);
 
     size_t page_count() const { return pages_.size(); }
