@@ -253,6 +253,29 @@ TEST_F(WindowFixture, GlyphsAddedToAPageTheWindowHoldsShowAsOnAPageUploadedWhole
     EXPECT_EQ(compare(340, 390, 50), 0);
 }
 
+TEST_F(WindowFixture, AHalvedCopyIsKeptWhileAskedForAndLetGoAWhileAfter) {
+    auto* sprite = root->make_child<Sprite>();
+    sprite->set_texture(Texture::from_image(Image(512, 512, {0.8, 0.3, 0.2, 1})));
+    sprite->position = {540, 960};
+    sprite->scale = {0.5, 0.5}; // a texel in eight across the window's pixels
+    auto render = [this] {
+        app->tree().step(1.0 / 60);
+        r->render(app->tree(), {0, 0, 0, 1});
+    };
+    render(); // asks for the copies
+    render(); // makes them
+    const size_t held = r->stats().halved_copy_bytes;
+    EXPECT_GE(held, size_t(256 * 256 * 4)) << "at least the half-size copy";
+    int short_frames = 0;
+    for (int i = 0; i < 700; ++i) render(), short_frames += r->stats().halved_copy_bytes != held;
+    EXPECT_EQ(short_frames, 0) << "drawn small all along";
+    sprite->scale = {2, 2}; // now drawn larger than its picture
+    int frames = 0;
+    while (r->stats().halved_copy_bytes > 0 && frames < 1000) render(), ++frames;
+    EXPECT_EQ(r->stats().halved_copy_bytes, 0u);
+    EXPECT_GE(frames, 300) << "not let go at once";
+}
+
 TEST_F(WindowFixture, AnOffScreenTargetIsDrawnOnlyOnTheFrameThatReadsItBack) {
     struct Counted final : CanvasItem {
         int draws = 0;

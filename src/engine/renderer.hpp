@@ -21,6 +21,8 @@ struct RenderStats {
     size_t triangles = 0, batches = 0, items = 0;
     // Main-thread CPU time of the last frame: collecting the scene, and submitting it to the backend.
     double walk_ms = 0, submit_ms = 0;
+    // Window renderers: the bytes of the halved copies held (see the window renderer).
+    size_t halved_copy_bytes = 0;
     double view_pixels = 1080.0 * 1920.0;
     double overdraw() const { return view_pixels > 0 ? pixels_drawn / view_pixels : 0; }
 };

@@ -28,6 +28,7 @@ struct GpuRegistry {
     // Halved copies of a live texture (see SdlRenderer::_level), gone with it.
     struct Levels {
         SDL_Texture* level[4] = {};
+        uint64_t used = 0; // the last frame that asked for one
     };
     std::unordered_map<Texture*, Levels> levels;
     SDL_Renderer* renderer = nullptr;
@@ -118,6 +119,7 @@ public:
         last_clear_ = clear;
         if (window_) SDL_RenderPresent(r_);
         _forget_unseen_pictures();
+        stats_.halved_copy_bytes = _halved_copy_bytes();
         stats_.walk_ms = t1 - t0;
         stats_.submit_ms = thread_cpu_ms() - t1;
     }
@@ -485,6 +487,7 @@ private:
     static constexpr int MAX_LEVEL = 3;
     static constexpr int LEVEL_MIN_SIDE = 32; // smaller pictures cost little to sample as they are
     static constexpr double LEVEL_PIXELS_PER_FRAME = 1.5e6;
+    static constexpr uint64_t LEVEL_KEEP_FRAMES = 300;
 
     SDL_Texture* _level(Texture* tex, SDL_Texture* base, const FrameGeometry& geo, const FrameBatch& b) {
         if (!window_ || !accelerated_ || b.index_count < 3) return base;
@@ -515,10 +518,20 @@ private:
             ++want;
         if (want == 0) return base;
         GpuRegistry::Levels& lv = registry_->levels[tex];
+        lv.used = frame_no_;
         int have = want;
         while (have > 0 && !lv.level[have]) --have;
         if (have < want) level_wanted_.push_back({tex, want});
         return have > 0 ? lv.level[have] : base;
+    }
+
+    size_t _halved_copy_bytes() const {
+        size_t bytes = 0;
+        for (const auto& [tex, lv] : registry_->levels)
+            for (int l = 1; l <= MAX_LEVEL; ++l)
+                if (lv.level[l])
+                    bytes += size_t(std::max(1, tex->width() >> l)) * size_t(std::max(1, tex->height() >> l)) * 4;
+        return bytes;
     }
 
     void _make_levels() {
@@ -645,6 +658,14 @@ private:
 
     // After the frame: the pictures of items it did not draw go.
     void _forget_unseen_pictures() {
+        // Halved copies not asked for a while: a picture drawn full size again, or one held for
+        // later (the next run's road); they are made again, a frame late, if it shrinks again.
+        if (frame_no_ % LEVEL_KEEP_FRAMES == 0) {
+            std::vector<Texture*> stale;
+            for (const auto& [tex, lv] : registry_->levels)
+                if (lv.used + LEVEL_KEEP_FRAMES < frame_no_) stale.push_back(tex);
+            for (Texture* tex : stale) registry_->drop_levels(tex);
+        }
         for (auto it = pictures_.begin(); it != pictures_.end();) {
             if (it->second.seen < frame_no_) {
                 _release_picture(it->second);
