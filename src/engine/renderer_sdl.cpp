@@ -118,6 +118,7 @@ public:
         if (bars) SDL_RenderSetClipRect(r_, nullptr);
         last_clear_ = clear;
         if (window_) SDL_RenderPresent(r_);
+        _forget_unused_levels();
         _forget_unseen_pictures();
         stats_.halved_copy_bytes = _halved_copy_bytes();
         stats_.walk_ms = t1 - t0;
@@ -656,16 +657,18 @@ private:
         SDL_SetRenderTarget(r_, nullptr);
     }
 
+    // Halved copies not asked for a while: a picture drawn full size again, or one held for later
+    // (the next run's road); they are made again, a frame late, if it shrinks again.
+    void _forget_unused_levels() {
+        if (frame_no_ % LEVEL_KEEP_FRAMES != 0) return;
+        std::vector<Texture*> stale;
+        for (const auto& [tex, lv] : registry_->levels)
+            if (lv.used + LEVEL_KEEP_FRAMES < frame_no_) stale.push_back(tex);
+        for (Texture* tex : stale) registry_->drop_levels(tex);
+    }
+
     // After the frame: the pictures of items it did not draw go.
     void _forget_unseen_pictures() {
-        // Halved copies not asked for a while: a picture drawn full size again, or one held for
-        // later (the next run's road); they are made again, a frame late, if it shrinks again.
-        if (frame_no_ % LEVEL_KEEP_FRAMES == 0) {
-            std::vector<Texture*> stale;
-            for (const auto& [tex, lv] : registry_->levels)
-                if (lv.used + LEVEL_KEEP_FRAMES < frame_no_) stale.push_back(tex);
-            for (Texture* tex : stale) registry_->drop_levels(tex);
-        }
         for (auto it = pictures_.begin(); it != pictures_.end();) {
             if (it->second.seen < frame_no_) {
                 _release_picture(it->second);
