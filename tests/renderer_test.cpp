@@ -266,3 +266,95 @@ TEST_F(Fixture, BakedPicturesKeepTheFringeInTheirAlpha) {
     EXPECT_NEAR(img.get_pixel(32, 32).a, 1.0, 0.01);
     EXPECT_NEAR(img.get_pixel(5, 32).a, 0.0, 0.01);
 }
+
+namespace {
+// A small scene in one state: a layer, a group in it and two items in the group, one of them of
+// several batches (plain and textured parts), placed, turned and tinted by the fields.
+struct Look {
+    Vec2 at{300, 400};
+    double turn = 0;
+    Color tint{1, 1, 1, 1}, self_tint{1, 1, 1, 1};
+    Vec2 size{200, 120};
+    Vec2 layer_offset;
+};
+
+struct LookScene {
+    SceneTree tree;
+    std::unique_ptr<Renderer> r = make_offscreen_renderer({1080, 1920});
+    TextureRef tex = Texture::from_image(Image(8, 8, {0.2, 0.6, 1, 1}));
+    CanvasLayer* layer;
+    CanvasItem* group;
+    ColorRect* rect;
+    Shapes* parts;
+    explicit LookScene(const Look& look) {
+        Node* root = tree.set_root(std::make_unique<Node>());
+        layer = root->make_child<CanvasLayer>(2);
+        group = layer->make_child<CanvasItem>();
+        rect = group->make_child<ColorRect>(Vec2{}, Color{1, 0.5, 0});
+        parts = group->make_child<Shapes>();
+        parts->position = {-40, 150};
+        parts->paint = [this](Canvas& c) {
+            c.draw_texture_rect(tex, {{0, 0}, {60, 60}});
+            c.draw_circle({100, 30}, 30, {0, 1, 0.5, 0.8});
+            c.draw_texture_rect(tex, {{140, 0}, {60, 60}}, {1, 1, 1, 0.5});
+        };
+        show(look);
+    }
+    void show(const Look& look) {
+        layer->offset = look.layer_offset;
+        group->position = look.at;
+        group->rotation = look.turn;
+        group->modulate = look.tint;
+        rect->self_modulate = look.self_tint;
+        if (rect->size() != look.size) rect->set_size(look.size);
+    }
+    Image frame() {
+        tree.step(1.0 / 60);
+        r->render(tree, {0, 0, 0, 1});
+        auto img = r->capture_view(tree);
+        return img ? *img : Image();
+    }
+};
+
+bool same_pixels(const Image& a, const Image& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::equal(a.data(), a.data() + size_t(a.width()) * a.height() * 4, b.data());
+}
+} // namespace
+
+// Items that stand still are drawn from what the frames before made of them: whatever changes
+// after some frames standing still, the frame shows what the same scene drawn afresh shows, and
+// counts the same area.
+TEST(StillItems, AChangeAfterFramesStandingStillDrawsAsAFreshScene) {
+    const Look edge{.at = {-60, 1850}};
+    const Look away{.at = {-3000, 400}};
+    const struct {
+        const char* what;
+        Look from, to;
+    } cases[] = {
+        {"moved", {}, {.at = {310.5, 420.25}}},
+        {"turned", {}, {.turn = 0.3}},
+        {"tinted through the group", {}, {.tint = {1, 0.5, 0.25, 0.75}}},
+        {"tinted alone", {}, {.self_tint = {0.5, 1, 1, 0.5}}},
+        {"recorded again", {}, {.size = {150, 300}}},
+        {"its layer moved", {}, {.layer_offset = {40, -20}}},
+        {"onto the view's edge", {}, edge},
+        {"along the view's edge", edge, {.at = {-70, 1840}}},
+        {"off the view", {}, away},
+        {"back into the view", away, {}},
+    };
+    for (const auto& c : cases) {
+        LookScene scene(c.from);
+        for (int i = 0; i < 3; ++i) scene.frame();
+        LookScene still(c.from);
+        EXPECT_TRUE(same_pixels(scene.frame(), still.frame())) << c.what << ": standing still";
+        EXPECT_EQ(scene.r->stats().pixels_drawn, still.r->stats().pixels_drawn) << c.what << ": standing still";
+        scene.show(c.to);
+        const Image changed = scene.frame();
+        LookScene fresh(c.to);
+        const Image want = fresh.frame();
+        EXPECT_TRUE(same_pixels(changed, want)) << c.what;
+        EXPECT_EQ(scene.r->stats().pixels_drawn, fresh.r->stats().pixels_drawn) << c.what;
+        EXPECT_EQ(scene.r->stats().items, fresh.r->stats().items) << c.what;
+    }
+}

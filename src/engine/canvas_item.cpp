@@ -1,6 +1,13 @@
 #include "engine/canvas_item.hpp"
 
+#include "engine/detail/render_queue.hpp"
+
 namespace eng {
+
+// Out of line, where what the renderer keeps with an item is known.
+CanvasItem::CanvasItem() { draw_kind_ = DrawKind::ITEM; }
+CanvasItem::CanvasItem(std::string name_) : Node(std::move(name_)) { draw_kind_ = DrawKind::ITEM; }
+CanvasItem::~CanvasItem() = default;
 
 Transform2D CanvasItem::global_transform() const {
     Transform2D xf = local_transform();

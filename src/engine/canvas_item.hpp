@@ -13,11 +13,13 @@
 namespace eng {
 
 struct Theme;
+struct PlacedVertices;
 
 class CanvasItem : public Node {
 public:
-    CanvasItem() { draw_kind_ = DrawKind::ITEM; }
-    explicit CanvasItem(std::string name_) : Node(std::move(name_)) { draw_kind_ = DrawKind::ITEM; }
+    CanvasItem();
+    explicit CanvasItem(std::string name_);
+    ~CanvasItem() override;
 
     Vec2 position;
     double rotation = 0.0; // radians, clockwise on screen
@@ -43,6 +45,8 @@ public:
     // Renderer use: the recorded list, re-recorded when dirty.
     const DrawList& draw_list();
     size_t redraw_count() const { return redraws_; }
+    // Renderer use: the recording as last placed in the output (see RenderQueue).
+    std::unique_ptr<PlacedVertices> _placed;
 
 private:
     DrawList list_;

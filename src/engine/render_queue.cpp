@@ -1,10 +1,13 @@
 #include "engine/detail/render_queue.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace eng {
 
 namespace {
+
+template <class T> bool same_bits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 
 // The area of a triangle inside the rectangle: the part the renderer really fills, for triangles
 // that cross its edges (they are clipped edge by edge).
@@ -65,7 +68,7 @@ constexpr float NEAR = 2.0f;
 
 } // namespace
 
-void RenderQueue::Box::add(const Box& o) {
+void FrameBox::add(const FrameBox& o) {
     x0 = std::min(x0, o.x0);
     y0 = std::min(y0, o.y0);
     x1 = std::max(x1, o.x1);
@@ -73,7 +76,7 @@ void RenderQueue::Box::add(const Box& o) {
 }
 
 // Written as "not apart" so that a box with a NaN in it overlaps everything.
-bool RenderQueue::Box::overlaps(const Box& o) const {
+bool FrameBox::overlaps(const FrameBox& o) const {
     return !(x0 >= o.x1 + NEAR || o.x0 >= x1 + NEAR || y0 >= o.y1 + NEAR || o.y0 >= y1 + NEAR);
 }
 
@@ -184,7 +187,6 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
     }
     std::sort(order_keys_.begin(), order_keys_.end(),
               [](const OrderKey& a, const OrderKey& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
-    const Vec2 cull_end = cull.end();
     double area = 0;
     for (const OrderKey& ok : order_keys_) {
         const Entry& e = entries_[ok.index];
@@ -203,19 +205,10 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
             }
         }
         const size_t vstart = out.vertices.size();
-        out.vertices.resize(vstart + list.vertices.size());
-        FrameVertex* dst = out.vertices.data() + vstart;
-        bool numbers = true;
-        const Rect2 placed = _place(list, xf, dst, numbers);
-        const double minx = placed.position.x, miny = placed.position.y, maxx = placed.end().x, maxy = placed.end().y;
-        if (maxx < cull.position.x || maxy < cull.position.y || minx > cull_end.x || miny > cull_end.y) {
-            out.vertices.resize(vstart); // wholly outside the view
-            continue;
-        }
-        _colour(list, e.modulate, dst);
+        const PlacedVertices& placed = _place_item(*e.item, list, xf, e.modulate, cull, out.vertices);
+        if (placed.outside) continue;
         ++stats.items;
-        const bool inside =
-            minx >= cull.position.x && miny >= cull.position.y && maxx <= cull_end.x && maxy <= cull_end.y;
+        const bool inside = placed.inside;
         if (inside) {
             // Its area is the list's own, scaled: summed again only when the fringes' width changes.
             const double scale = xf.scale_factor();
@@ -225,12 +218,16 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
                 list.fringe_k = k;
             }
             area += list.area_at_k * std::fabs(xf.a * xf.d - xf.b * xf.c);
+        } else {
+            area += placed.edge_area;
         }
         // Where a position is NaN, nobody knows what the rasteriser covers: such runs stay put.
-        const Box item_box =
-            numbers ? Box{float(minx), float(miny), float(maxx), float(maxy)} : Box{-1e30f, -1e30f, 1e30f, 1e30f};
+        const Box item_box = placed.numbers ? Box{float(placed.box.position.x), float(placed.box.position.y),
+                                                  float(placed.box.end().x), float(placed.box.end().y)}
+                                            : Box{-1e30f, -1e30f, 1e30f, 1e30f};
         const bool one_batch = list.batches.size() == 1;
-        for (const DrawBatch& b : list.batches) {
+        for (size_t bi = 0; bi < list.batches.size(); ++bi) {
+            const DrawBatch& b = list.batches[bi];
             const BlendMode blend =
                 (b.blend == BlendMode::ADD || e.item->blend == BlendMode::ADD) ? BlendMode::ADD : BlendMode::MIX;
             Texture* tex = b.texture.get();
@@ -252,21 +249,7 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
             for (size_t i = 0; i < n; ++i) di[i] = base + int(si[i]);
             run.count += b.index_count;
             stats.triangles += b.index_count / 3;
-            if (one_batch && inside) {
-                run.box.add(item_box);
-                continue;
-            }
-            // The batch's own box (an item's batches often lie apart), and the area of what crosses
-            // the view's edges.
-            Box box{1e30f, 1e30f, -1e30f, -1e30f};
-            for (uint32_t i = 0; i + 2 < b.index_count; i += 3) {
-                const FrameVertex &p = dst[si[i]], &q = dst[si[i + 1]], &r = dst[si[i + 2]];
-                const Box tri{std::min({p.x, q.x, r.x}), std::min({p.y, q.y, r.y}), std::max({p.x, q.x, r.x}),
-                              std::max({p.y, q.y, r.y})};
-                box.add(tri);
-                if (!inside) area += area_in({p.x, p.y}, {q.x, q.y}, {r.x, r.y}, tri.x0, tri.y0, tri.x1, tri.y1, cull);
-            }
-            run.box.add(numbers ? box : item_box);
+            run.box.add(one_batch && inside ? item_box : placed.numbers ? placed.boxes[bi] : item_box);
         }
     }
     _close_run();
@@ -279,6 +262,66 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
     const double view_scale = view_xf.scale_factor();
     stats.pixels_drawn = area / (view_scale * view_scale);
     stats.batches = out.batches.size();
+}
+
+const PlacedVertices& RenderQueue::_place_item(CanvasItem& item, const DrawList& list, const Transform2D& xf,
+                                               const Color& modulate, const Rect2& cull,
+                                               FrameBuffer<FrameVertex>& out) const {
+    if (!item._placed) item._placed = std::make_unique<PlacedVertices>();
+    PlacedVertices& p = *item._placed;
+    const bool same = p.known && p.redraws == item.redraw_count() && same_bits(p.xf, xf) &&
+                      same_bits(p.modulate, modulate) && same_bits(p.fringe, fringe_) && same_bits(p.cull, cull);
+    if (same && (p.outside || p.has_vertices)) {
+        const size_t at = out.size();
+        out.resize(at + p.vertices.size());
+        if (!p.vertices.empty())
+            std::memcpy(out.data() + at, p.vertices.data(), p.vertices.size() * sizeof(FrameVertex));
+        return p;
+    }
+    const size_t vstart = out.size();
+    out.resize(vstart + list.vertices.size());
+    FrameVertex* dst = out.data() + vstart;
+    p.box = _place(list, xf, dst, p.numbers);
+    const Vec2 cull_end = cull.end();
+    const double minx = p.box.position.x, miny = p.box.position.y, maxx = p.box.end().x, maxy = p.box.end().y;
+    p.outside = maxx < cull.position.x || maxy < cull.position.y || minx > cull_end.x || miny > cull_end.y;
+    p.inside = minx >= cull.position.x && miny >= cull.position.y && maxx <= cull_end.x && maxy <= cull_end.y;
+    p.boxes.clear();
+    p.edge_area = 0;
+    if (p.outside) {
+        out.resize(vstart);
+    } else {
+        _colour(list, modulate, dst);
+        // Unless the item is one batch wholly inside the view: each batch's own box (an item's
+        // batches often lie apart), and the area of what crosses the view's edges.
+        if (list.batches.size() != 1 || !p.inside) {
+            for (const DrawBatch& b : list.batches) {
+                const uint32_t* si = list.indices.data() + b.first_index;
+                Box box{1e30f, 1e30f, -1e30f, -1e30f};
+                for (uint32_t i = 0; i + 2 < b.index_count; i += 3) {
+                    const FrameVertex &a = dst[si[i]], &q = dst[si[i + 1]], &r = dst[si[i + 2]];
+                    const Box tri{std::min({a.x, q.x, r.x}), std::min({a.y, q.y, r.y}), std::max({a.x, q.x, r.x}),
+                                  std::max({a.y, q.y, r.y})};
+                    box.add(tri);
+                    if (!p.inside)
+                        p.edge_area +=
+                            area_in({a.x, a.y}, {q.x, q.y}, {r.x, r.y}, tri.x0, tri.y0, tri.x1, tri.y1, cull);
+                }
+                p.boxes.push_back(box);
+            }
+        }
+    }
+    // The second frame drawn alike keeps the vertices; one that differs lets them go.
+    p.has_vertices = same;
+    if (same) p.vertices.assign(dst, dst + (out.size() - vstart));
+    else if (p.vertices.capacity() > 0) FrameBuffer<FrameVertex>().swap(p.vertices);
+    p.redraws = item.redraw_count();
+    p.xf = xf;
+    p.modulate = modulate;
+    p.fringe = fringe_;
+    p.cull = cull;
+    p.known = true;
+    return p;
 }
 
 Rect2 RenderQueue::_place(const DrawList& list, const Transform2D& xf, FrameVertex* dst, bool& numbers) const {

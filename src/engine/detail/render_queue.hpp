@@ -55,6 +55,39 @@ struct FrameGeometry {
     }
 };
 
+// A box in output pixels, as the batching compares them.
+struct FrameBox {
+    float x0, y0, x1, y1;
+    void add(const FrameBox& o);
+    bool overlaps(const FrameBox& o) const;
+};
+
+// What a build made of an item's recording, kept with the item (CanvasItem::_placed): an item
+// drawn as on the last frame, with the same recording, transform, tint, fringe and view, comes
+// out vertex for vertex the same, and most stand still from frame to frame (the menu's all of
+// them, the interface's while a run goes on). Its vertices are copied rather than placed and
+// tinted again, and its boxes and the area it covers are taken as they were.
+struct PlacedVertices {
+    // What the item was placed with, compared bit for bit.
+    size_t redraws = 0;
+    Transform2D xf;
+    Color modulate;
+    double fringe = 0;
+    Rect2 cull;
+    bool known = false;   // the fields below are what those gave
+    Rect2 box;            // the vertices' bounding box
+    bool numbers = true;  // no position is NaN
+    bool outside = false; // wholly outside the view: nothing is drawn
+    bool inside = false;  // wholly inside it
+    // Unless the item has one batch and lies wholly inside the view: each batch's box, and the
+    // area of its triangles inside the view (when it crosses the view's edges).
+    std::vector<FrameBox> boxes;
+    double edge_area = 0;
+    // Kept from the second frame drawn alike on, so an item that moves every frame copies none.
+    bool has_vertices = false;
+    FrameBuffer<FrameVertex> vertices;
+};
+
 // Pictures of large drawings, kept by a renderer that can draw into textures: an item whose
 // recording has many triangles, drawn the same way as on the last frame, is drawn as one picture
 // of itself (premultiplied), which costs the rasteriser two triangles instead of thousands.
@@ -102,11 +135,7 @@ private:
         Transform2D xf;
         Color modulate;
     };
-    struct Box {
-        float x0, y0, x1, y1;
-        void add(const Box& o);
-        bool overlaps(const Box& o) const;
-    };
+    using Box = FrameBox;
     // Consecutive triangles of one texture, blend and opacity, as they come in drawing order:
     // indices [first, first + count) of scratch_.
     struct Run {
@@ -131,6 +160,10 @@ private:
         uint32_t index;
     };
     void _collect(Node* n, int layer, int parent_z, const Transform2D& xf, const Color& mod, bool top);
+    // The item's vertices through xf, tinted by modulate, appended to out unless wholly outside
+    // cull; the record says where they lie (copied from the last frame when nothing changed).
+    const PlacedVertices& _place_item(CanvasItem& item, const DrawList& list, const Transform2D& xf,
+                                      const Color& modulate, const Rect2& cull, FrameBuffer<FrameVertex>& out) const;
     // The list's positions through xf into dst; their bounding box, and whether none is NaN.
     Rect2 _place(const DrawList& list, const Transform2D& xf, FrameVertex* dst, bool& numbers) const;
     static void _colour(const DrawList& list, const Color& modulate, FrameVertex* dst);
