@@ -271,7 +271,7 @@ const PlacedVertices& RenderQueue::_place_item(CanvasItem& item, const DrawList&
     PlacedVertices& p = *item._placed;
     const bool same = p.known && p.redraws == item.redraw_count() && same_bits(p.xf, xf) &&
                       same_bits(p.modulate, modulate) && same_bits(p.fringe, fringe_) && same_bits(p.cull, cull);
-    if (same && (p.outside || p.has_vertices)) {
+    if (same && (p.outside || !p.vertices.empty())) {
         const size_t at = out.size();
         out.resize(at + p.vertices.size());
         if (!p.vertices.empty())
@@ -312,7 +312,6 @@ const PlacedVertices& RenderQueue::_place_item(CanvasItem& item, const DrawList&
         }
     }
     // The second frame drawn alike keeps the vertices; one that differs lets them go.
-    p.has_vertices = same;
     if (same) p.vertices.assign(dst, dst + (out.size() - vstart));
     else if (p.vertices.capacity() > 0) FrameBuffer<FrameVertex>().swap(p.vertices);
     p.redraws = item.redraw_count();

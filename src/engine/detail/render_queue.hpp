@@ -83,8 +83,8 @@ struct PlacedVertices {
     // area of its triangles inside the view (when it crosses the view's edges).
     std::vector<FrameBox> boxes;
     double edge_area = 0;
-    // Kept from the second frame drawn alike on, so an item that moves every frame copies none.
-    bool has_vertices = false;
+    // Kept from the second frame drawn alike on (empty before), so an item that moves every
+    // frame copies none.
     FrameBuffer<FrameVertex> vertices;
 };
 
