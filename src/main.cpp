@@ -11,6 +11,7 @@
 #include "game/app_info.hpp"
 #include "game/game.hpp"
 #include "game/save/preferences.hpp"
+#include "game/save/settings_file.hpp"
 #include "game/startup_work.hpp"
 
 int main(int argc, char** argv) {
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEO_X11_WMCLASS", "org.zelmor.Zelmor", 0);
     eng::Options options = parsed.options;
     if (options.user_data.empty()) options.user_data = eng::default_user_data_dir(info);
+    // A frame never waits for the disk; what is still to be written is when main returns.
+    const zelmor::BackgroundSettingsWrites settings_writes;
     // The window comes back as the player left it.
     zelmor::Preferences preferences(options.user_data);
     preferences.apply_window(options);

@@ -6,7 +6,9 @@
 
 #include "engine/config_file.hpp"
 #include "engine/paths.hpp"
+#include "game/save/preferences.hpp"
 #include "game/save/progress.hpp"
+#include "game/save/settings_file.hpp"
 #include "support/scratch_files.hpp"
 
 using eng::ConfigFile;
@@ -324,4 +326,28 @@ TEST_F(ProgressStore, StoredValuesOfAnotherTypeFallBack) {
     EXPECT_EQ(progress.load_text("playerName", "none"), "none");
     EXPECT_EQ(progress.load_value("playerName", false), ConfigValue(std::int64_t{7}));
     EXPECT_FALSE(progress.save_value("bad key", true));
+}
+
+TEST_F(ProgressStore, WrittenInTheBackgroundEveryReaderSeesTheLastWriteAndTheEndWritesIt) {
+    const std::string junk = "[zelmor]\nbest=\"oops\n";
+    write_raw(junk);
+    {
+        const zelmor::BackgroundSettingsWrites background;
+        Progress progress(dir);
+        progress.record(300.0, 120, 4, 2);
+        ASSERT_TRUE(progress.save_value("introSeen", true));
+        ASSERT_TRUE(zelmor::Preferences(dir).set_muted(true));
+        // Whether the disk has them yet or not.
+        const Progress again(dir);
+        EXPECT_EQ(again.best, 120);
+        EXPECT_TRUE(again.load_bool("introSeen"));
+        EXPECT_TRUE(zelmor::Preferences(dir).muted());
+        EXPECT_NE(again.copy_for_replays().find("best=120"), std::string::npos);
+    }
+    const ConfigFile file = file_on_disk();
+    EXPECT_EQ(file.get_int("zelmor", "best"), 120);
+    EXPECT_TRUE(file.get_bool("progress", "introSeen"));
+    EXPECT_TRUE(file.get_bool("preferences", "muted"));
+    EXPECT_EQ(test::read_file(path + ".bad"), junk) << "the unreadable file is kept";
+    EXPECT_EQ(test::permissions(path), 0600);
 }

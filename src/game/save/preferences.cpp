@@ -13,13 +13,13 @@ constexpr std::int64_t MIN_SIDE = 64, MAX_SIDE = 16384;
 
 bool Preferences::muted() const {
     eng::ConfigFile file;
-    if (file.load(settings_path(dir_)) != eng::ConfigFile::LoadResult::OK) return false;
+    if (load_settings_file(dir_, file) != eng::ConfigFile::LoadResult::OK) return false;
     return file.get_bool(SECTION, MUTED, false);
 }
 
 eng::App::WindowState Preferences::window() const {
     eng::ConfigFile file;
-    if (file.load(settings_path(dir_)) != eng::ConfigFile::LoadResult::OK) return {};
+    if (load_settings_file(dir_, file) != eng::ConfigFile::LoadResult::OK) return {};
     const std::int64_t w = file.get_int(SECTION, WINDOW_WIDTH, 0), h = file.get_int(SECTION, WINDOW_HEIGHT, 0);
     const bool full = file.get_bool(SECTION, FULLSCREEN, false);
     // A hand-edited or foreign size is forgotten, not passed on to the window.

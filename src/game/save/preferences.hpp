@@ -20,8 +20,8 @@ public:
 
     explicit Preferences(std::string user_data_dir) : dir_(std::move(user_data_dir)) {}
 
-    // Read afresh from the file on every call; the defaults (sound on, no remembered window) when
-    // it cannot be read or holds nothing usable.
+    // Read afresh on every call (as last written: see load_settings_file); the defaults (sound on,
+    // no remembered window) when it cannot be read or holds nothing usable.
     bool muted() const;
     // The remembered window; 0 x 0 when there is none or it is not a size a window can have.
     eng::App::WindowState window() const;

@@ -103,7 +103,7 @@ Progress::Progress(std::string user_data_dir)
     : dir_(user_data_dir.empty() ? "." : std::move(user_data_dir)), path_(settings_path(dir_)) {
     eng::remove_stale_temporaries(path_);
     eng::ConfigFile file;
-    if (file.load(path_) != eng::ConfigFile::LoadResult::OK) return;
+    if (load_settings_file(dir_, file) != eng::ConfigFile::LoadResult::OK) return;
     best = file.get_int(STATS_SECTION, BEST, 0);
     best_distance = file.get_int(STATS_SECTION, BEST_DISTANCE, 0);
     total_suppli = file.get_int(STATS_SECTION, TOTAL_SUPPLI, 0);
@@ -174,7 +174,7 @@ std::string Progress::secret_key(std::string_view slot) { return "player" + std:
 eng::ConfigValue Progress::load_value(std::string_view key, const eng::ConfigValue& fallback) const {
     if (const auto it = pending_.find(std::string(key)); it != pending_.end()) return it->second;
     eng::ConfigFile file;
-    if (file.load(path_) != eng::ConfigFile::LoadResult::OK) return fallback;
+    if (load_settings_file(dir_, file) != eng::ConfigFile::LoadResult::OK) return fallback;
     const eng::ConfigValue* v = file.get_value(FLAGS_SECTION, key);
     return v ? *v : fallback;
 }
@@ -193,7 +193,7 @@ std::string Progress::load_text(std::string_view key, std::string_view fallback)
 
 std::string Progress::copy_for_replays() const {
     eng::ConfigFile file;
-    if (file.load(path_) != eng::ConfigFile::LoadResult::OK) return "";
+    if (load_settings_file(dir_, file) != eng::ConfigFile::LoadResult::OK) return "";
     for (const char* slot : {"", "Test"}) file.erase_section_key(FLAGS_SECTION, secret_key(slot));
     return file.to_text();
 }

@@ -75,9 +75,9 @@ public:
     static std::string name_key(std::string_view slot);
     static std::string secret_key(std::string_view slot);
 
-    // Section "progress", read afresh from the file on every call: the stored value, or the
-    // fallback when the file cannot be read or has no such key. A value whose write failed is
-    // remembered and answered until a later write gets it into the file.
+    // Section "progress", read afresh on every call (as last written: see load_settings_file): the
+    // stored value, or the fallback when the file cannot be read or has no such key. A value whose
+    // write failed is remembered and answered until a later write gets it into the file.
     eng::ConfigValue load_value(std::string_view key, const eng::ConfigValue& fallback) const;
     bool load_bool(std::string_view key, bool fallback = false) const;
     std::string load_text(std::string_view key, std::string_view fallback = {}) const;
