@@ -180,43 +180,89 @@ TEST(RoadPictures, ARoadAskedForWhileItIsBakingIsShownOnceThatBakeEnds) {
     for (auto* t : h->road_tiles) EXPECT_EQ(t->texture(), three);
 }
 
-TEST(RoadPictures, BakedInBandsTheSameAsInOnePiece) {
+namespace {
+
+// How many blocks of `block` x `block` pixels of `b` differ from those of `a` (of `scale` times the
+// side, summed to the same area) by more than `tolerance` per pixel in some channel. The tile's own
+// top and bottom edges aside.
+int blocks_differing(const eng::Image& a, const eng::Image& b, int block, int scale, int tolerance) {
+    int differ = 0;
+    const int n = block * block;
+    for (int by = block; by + 2 * block <= b.height(); by += block)
+        for (int bx = 0; bx + block <= b.width(); bx += block)
+            for (int k = 0; k < 4; ++k) {
+                int sum_a = 0, sum_b = 0;
+                for (int y = by; y < by + block; ++y)
+                    for (int x = bx; x < bx + block; ++x) {
+                        sum_b += b.data()[(size_t(y) * b.width() + x) * 4 + k];
+                        for (int dy = 0; dy < scale; ++dy)
+                            for (int dx = 0; dx < scale; ++dx)
+                                sum_a += a.data()[(size_t(y * scale + dy) * a.width() + x * scale + dx) * 4 + k];
+                    }
+                if (std::abs(sum_a - sum_b * scale * scale) > n * scale * scale * tolerance) ++differ;
+            }
+    return differ;
+}
+
+eng::Task bake_cobbles(Game* game, double detail, bool in_bands, std::shared_ptr<eng::TextureRef> out) {
+    auto tile = [](double top, double bottom) {
+        auto t = std::make_unique<RoadTile>();
+        t->configure(900, 2520, 3);
+        t->set_cobbles(true);
+        t->draw_only_rows(top, bottom);
+        return std::unique_ptr<eng::CanvasItem>(std::move(t));
+    };
+    if (in_bands) *out = co_await Baker::bake_in_bands(game->app(), game, tile, 900, 2520, {450, 1260}, 128, 0, detail);
+    else *out = co_await Baker::bake(game->app(), game, tile(-1e300, 1e300), 900, 2520, {450, 1260}, detail);
+}
+
+} // namespace
+
+TEST(RoadPictures, BakedInBandsTheSameAsInOnePieceAndAtHalfDetailTheSamePicture) {
     GameHarness h(HarnessOptions{.draw = true});
     h.finish_startup();
     ready_roads_around(h, "VIA NOMENTANA"); // the cobbled ones go a band at a time
-    struct Whole {
-        static eng::Task bake(Game* game, eng::TextureRef* out) {
-            auto tile = std::make_unique<RoadTile>();
-            tile->configure(900, 2520, 3);
-            tile->set_cobbles(true);
-            *out = co_await Baker::bake(game->app(), game, std::move(tile), 900, 2520, {450, 1260});
-        }
+    auto bake = [&h](double detail, bool in_bands) {
+        auto tex = std::make_shared<eng::TextureRef>(); // outlives the bake, however long it takes
+        h.app().tree().start(bake_cobbles(h.operator->(), detail, in_bands, tex));
+        for (int i = 0; i < 100 && !*tex; ++i) h.step();
+        return *tex;
     };
-    eng::TextureRef whole;
-    h.app().tree().start(Whole::bake(h.operator->(), &whole));
-    for (int i = 0; i < 10 && !whole; ++i) h.step();
-    ASSERT_TRUE(whole);
-    const eng::Image& a = whole->image();
-    const eng::Image& b = h->_road_cache.get("3-1")->image();
-    ASSERT_EQ(b.width(), a.width());
-    ASSERT_EQ(b.height(), a.height());
+    const eng::TextureRef whole = bake(1, false), half = bake(0.5, false), half_bands = bake(0.5, true);
+    ASSERT_TRUE(whole && half && half_bands);
+    const eng::TextureRef game_bands = h->_road_cache.get("3-1");
+    ASSERT_TRUE(game_bands);
+    ASSERT_EQ(game_bands->size(), whole->size());
+    for (const eng::TextureRef& t : {half, half_bands}) {
+        EXPECT_EQ(t->size(), (eng::Vec2{450, 1260}));
+        EXPECT_EQ(t->drawn_size(), whole->drawn_size()) << "drawn at the full size";
+    }
     // In blocks of 4 x 4: the software rasteriser cuts a long edge crossing a target's edge a pixel
     // differently (a single edge pixel may differ; at the tile's top and bottom the one-piece
     // target cuts what the bands' margins do not), while a stone misplaced, a band shifted or a
     // seam shows across whole blocks.
-    int differ = 0;
-    for (int by = 4; by + 8 <= a.height(); by += 4) // the tile's own top and bottom edges aside
-        for (int bx = 0; bx + 4 <= a.width(); bx += 4)
-            for (int k = 0; k < 4; ++k) {
-                int sum_a = 0, sum_b = 0;
-                for (int y = by; y < by + 4; ++y)
-                    for (int x = bx; x < bx + 4; ++x) {
-                        sum_a += a.data()[(size_t(y) * a.width() + x) * 4 + k];
-                        sum_b += b.data()[(size_t(y) * b.width() + x) * 4 + k];
-                    }
-                if (std::abs(sum_a - sum_b) > 16 * 6) ++differ;
-            }
-    EXPECT_EQ(differ, 0) << "every stone where it was, no seam between the bands";
+    EXPECT_EQ(blocks_differing(whole->image(), game_bands->image(), 4, 1, 6), 0)
+        << "every stone where it was, no seam between the bands";
+    EXPECT_EQ(blocks_differing(half->image(), half_bands->image(), 4, 1, 6), 0) << "at half detail too";
+    // The same picture at half the pixels: each of its pixels about what four of the whole one
+    // average to, and the markings where the whole one has them, at half the coordinates.
+    EXPECT_EQ(blocks_differing(whole->image(), half->image(), 16, 2, 24), 0) << "the same stones";
+    auto brightest_column = [](const eng::Image& img, int from, int to) {
+        int best = from;
+        double most = -1;
+        for (int x = from; x < to; ++x) {
+            double sum = 0;
+            for (int y = 0; y < img.height(); ++y) sum += lum(img, x, y);
+            if (sum > most) most = sum, best = x;
+        }
+        return best;
+    };
+    const int line_x = brightest_column(whole->image(), 270, 330); // the first lane line, at 300
+    EXPECT_NEAR(brightest_column(half->image(), 135, 165), line_x / 2.0, 1.0);
+    const std::vector<int> dashes = run_starts(whole->image(), line_x, 0.3);
+    const std::vector<int> half_dashes = run_starts(half->image(), line_x / 2, 0.3);
+    ASSERT_EQ(half_dashes.size(), dashes.size());
+    for (size_t i = 0; i < dashes.size(); ++i) EXPECT_NEAR(half_dashes[i], dashes[i] / 2.0, 1.0) << "dash " << i;
 }
 
 TEST(RoadTiles, WrapAboveTheOtherTileAndTakeThePendingPicture) {

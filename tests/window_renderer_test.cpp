@@ -298,3 +298,43 @@ TEST_F(WindowFixture, AnOffScreenTargetIsDrawnOnlyOnTheFrameThatReadsItBack) {
     EXPECT_NEAR(back.get_pixel(10, 10).r, 0.9, 2.0 / 255);
     EXPECT_EQ(back.get_pixel(50, 10).a, 0.0);
 }
+
+TEST_F(WindowFixture, LargePicturesAreMadeAtHalfDetailWhereTheWorldReachesTheWindowAtHalfItsPixels) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!window) GTEST_SKIP() << "no OpenGL window";
+    struct Case {
+        int w, h;
+        double scale, detail;
+    };
+    const Case cases[] = {
+        {540, 960, 1.0, 0.5},   // half the view's size
+        {600, 960, 1.0, 0.5},   // letterboxed to the same
+        {1080, 1920, 1.0, 1.0}, // the view's own size
+        {1080, 1920, 0.5, 0.5}, // at a render scale of 0.5
+        {956, 1700, 0.62, 1.0}, // 0.55 of the view's pixels: a halved picture would show soft
+        {956, 1700, 0.5, 0.5},
+    };
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(window, c.w, c.h);
+        r->window_resized();
+        r->set_world_scale(c.scale);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        if (w != c.w || h != c.h) GTEST_SKIP() << "the display does not take a window of " << c.w << " x " << c.h;
+        EXPECT_EQ(r->world_picture_detail(), c.detail) << c.w << " x " << c.h << " at " << c.scale;
+    }
+    // Such a picture is drawn at the size of the drawing it holds.
+    SDL_SetWindowSize(window, 540, 960);
+    r->window_resized();
+    r->set_world_scale(1);
+    auto tex = Texture::from_image(Image(100, 60, {1, 1, 1, 1}));
+    tex->set_detail(0.5);
+    auto* sprite = root->make_child<Sprite>();
+    sprite->set_texture(tex);
+    sprite->set_centered(false);
+    sprite->position = {400, 600};
+    const Image out = frame(); // the view at half size: the sprite covers 100 x 60 of the window
+    auto lit = [&out](int x, int y) { return out.get_pixel(x, y).r > 0.9; };
+    EXPECT_TRUE(lit(201, 301) && lit(298, 358));
+    EXPECT_FALSE(lit(302, 330) || lit(250, 362));
+}

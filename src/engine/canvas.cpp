@@ -401,7 +401,7 @@ void Canvas::draw_texture_rect(const TextureRef& tex, const Rect2& r, Color tint
 }
 
 void Canvas::draw_texture(const TextureRef& tex, Vec2 position, Color tint) {
-    if (tex) draw_texture_rect(tex, {position, tex->size()}, tint);
+    if (tex) draw_texture_rect(tex, {position, tex->drawn_size()}, tint);
 }
 
 void Canvas::draw_set_transform(Vec2 position, double rotation, Vec2 scale) {

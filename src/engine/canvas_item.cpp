@@ -46,10 +46,10 @@ const DrawList& CanvasItem::draw_list() {
 
 void Sprite::draw(Canvas& canvas) {
     if (!texture_) return;
-    Vec2 size = texture_->size();
+    const Vec2 pixels = texture_->size(), size = texture_->drawn_size();
     Vec2 at = offset_ - (centered_ ? size * 0.5 : Vec2{});
-    Rect2 src{{0, 0}, size};
-    if (flip_h_) src = Rect2{{size.x, 0}, {-size.x, size.y}};
+    Rect2 src{{0, 0}, pixels};
+    if (flip_h_) src = Rect2{{pixels.x, 0}, {-pixels.x, pixels.y}};
     canvas.draw_texture_rect(texture_, {at, size}, {1, 1, 1, 1}, src);
 }
 

@@ -58,6 +58,14 @@ public:
     // Window renderers only; captures of the view are always drawn at full size.
     void set_world_scale(double s) { world_scale_ = std::clamp(s, 0.5, 1.0); }
     double world_scale() const { return world_scale_; }
+    // How finely a large picture of the world (a road, a row of buildings) needs to be made: 0.5
+    // where the world reaches the output at half the view's pixels or fewer (a small window, a
+    // render scale of 0.5), else 1. Made at 0.5 it holds a quarter of the pixels and looks the same
+    // there.
+    double world_picture_detail() const { return world_output_scale() <= 0.5 + 1e-9 ? 0.5 : 1.0; }
+    // Output pixels per view pixel of the world as drawn: the window's letterbox scale times the
+    // render scale. 1 for renderers without a window.
+    virtual double world_output_scale() const { return 1.0; }
     void set_interface_layer(int layer) { interface_layer_ = layer; }
     int interface_layer() const { return interface_layer_; }
 

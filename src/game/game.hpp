@@ -231,6 +231,8 @@ public:
     void _build_scenery();
     // ahead: nobody waits for it, so its bake goes a band a frame.
     eng::Co<eng::TextureRef> _road_texture(int lanes, bool cobbles, bool ahead = false);
+    // The detail the road and strip pictures are made at now (see Renderer::world_picture_detail).
+    double _picture_detail() const { return app_.renderer().world_picture_detail(); }
     void _prebake_roads(std::function<void()> done);
     // Holds the road pictures this leg and its neighbours can ask for, and bakes the missing ones
     // a few frames apart; lets go of the rest.

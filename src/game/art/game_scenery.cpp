@@ -59,7 +59,13 @@ private:
     bool glow_;
 };
 
-std::string road_key(int lanes, bool cobbles) { return std::to_string(lanes) + "-" + (cobbles ? "1" : "0"); }
+// A picture made at half detail (see Renderer::world_picture_detail) is another picture: "@0.5"
+// follows its key.
+std::string detail_suffix(double detail) { return detail < 1 ? "@0.5" : ""; }
+
+std::string road_key(int lanes, bool cobbles, double detail) {
+    return std::to_string(lanes) + "-" + (cobbles ? "1" : "0") + detail_suffix(detail);
+}
 
 bool is_cobbled(const Route::Leg& leg) { return leg.road == "PIAZZA SEMPIONE"; }
 
@@ -103,7 +109,8 @@ void Game::_build_scenery() {
 }
 
 eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles, bool ahead) {
-    const std::string key = road_key(lanes, cobbles);
+    const double detail = _picture_detail();
+    const std::string key = road_key(lanes, cobbles, detail);
     // One bake per picture: a second asker waits for the first one's.
     if (_roads_baking.count(key)) co_await app_.tree().until([this, &key] { return !_roads_baking.count(key); });
     if (eng::TextureRef cached = _road_cache.get(key)) co_return cached;
@@ -123,7 +130,7 @@ eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles, bool ahead
         };
     const int w = int(road_width()), h = int(tile_height());
     eng::TextureRef tex =
-        co_await Baker::bake_in_bands(app_, this, drawer, w, h, {w / 2.0, h / 2.0}, band_rows, frames_apart);
+        co_await Baker::bake_in_bands(app_, this, drawer, w, h, {w / 2.0, h / 2.0}, band_rows, frames_apart, detail);
     _roads_baking.erase(key);
     if (!_road_cache.on_evict)
         _road_cache.on_evict = [this](const std::string&, const eng::TextureRef& gone) {
@@ -182,7 +189,8 @@ void Game::_keep_roads_ready(const Route::Leg& leg) {
     _roads_ready.clear();
     bool missing = false;
     for (const auto& [l, cobbles] : wanted) {
-        if (eng::TextureRef tex = _road_cache.get(road_key(l, cobbles))) _roads_ready.push_back(std::move(tex));
+        if (eng::TextureRef tex = _road_cache.get(road_key(l, cobbles, _picture_detail())))
+            _roads_ready.push_back(std::move(tex));
         else missing = true;
     }
     _road_cache.trim();
@@ -198,7 +206,7 @@ eng::Task Game::_bake_roads_ahead() {
         co_await app_.tree().frames(FRAMES_APART);
         const std::pair<int, bool>* next = nullptr;
         for (const auto& variant : _roads_wanted) {
-            const std::string key = road_key(variant.first, variant.second);
+            const std::string key = road_key(variant.first, variant.second, _picture_detail());
             if (!_road_cache.contains(key) && !_roads_baking.count(key)) {
                 next = &variant;
                 break;
@@ -225,15 +233,17 @@ eng::Task Game::_rebake(const Route::Leg* leg) {
     _baking = true;
     _pending_road_tex = co_await _road_texture(lane_count, is_cobbled(*leg));
     for (eng::Sprite* tile : road_tiles) {
-        double half = tile->texture() ? tile->texture()->height() / 2.0 : tile_height() / 2;
+        double half = tile->texture() ? tile->texture()->drawn_size().y / 2 : tile_height() / 2;
         bool off_screen = tile->position.y - half > screen.y || tile->position.y + half < 0;
         if (!tile->texture() || off_screen) tile->set_texture(_pending_road_tex);
     }
     const double sw = side_strip_width(), th = tile_height();
     const int seed = area_seed(leg->area);
     for (bool far : {true, false}) {
-        char key[96];
-        std::snprintf(key, sizeof key, "%s-%s-%d", leg->skyline.c_str(), leg->facade.to_hex().c_str(), far ? 1 : 0);
+        const double detail = _picture_detail();
+        char name[96];
+        std::snprintf(name, sizeof name, "%s-%s-%d", leg->skyline.c_str(), leg->facade.to_hex().c_str(), far ? 1 : 0);
+        const std::string key = name + detail_suffix(detail);
         eng::TextureRef tex;
         if (eng::TextureRef cached = _strip_cache.get(key)) {
             tex = cached;
@@ -241,7 +251,8 @@ eng::Task Game::_rebake(const Route::Leg* leg) {
             auto strip = std::make_unique<BuildingStrip>();
             strip->configure(sw, th, far, seed);
             strip->restyle(leg->skyline, leg->facade, leg->haze, seed);
-            tex = co_await Baker::bake(app_, this, std::move(strip), int(sw), int(th), {int(sw) / 2.0, int(th) / 2.0});
+            tex = co_await Baker::bake(app_, this, std::move(strip), int(sw), int(th), {int(sw) / 2.0, int(th) / 2.0},
+                                       detail);
             _strip_cache.put(key, tex);
         }
         for (StripNode& s : strips)
@@ -257,7 +268,7 @@ void Game::_show_pending_road() {
 
 eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
     if (!_road_leg) return nullptr;
-    const std::string key = road_key(count, is_cobbled(*_road_leg));
+    const std::string key = road_key(count, is_cobbled(*_road_leg), _picture_detail());
     eng::TextureRef cached = _road_cache.get(key);
     if (!cached) {
         // Never for a leg's own lanes, which are held ready; should it happen, bake now and let the
