@@ -218,7 +218,7 @@ eng::Task bake_cobbles(Game* game, double detail, bool in_bands, std::shared_ptr
 
 } // namespace
 
-TEST(RoadPictures, BakedInBandsTheSameAsInOnePieceAndAtHalfDetailTheSamePicture) {
+TEST(RoadPictures, BakedInBandsTheSameAsInOnePieceAndAtLowerDetailTheSamePicture) {
     GameHarness h(HarnessOptions{.draw = true});
     h.finish_startup();
     ready_roads_around(h, "VIA NOMENTANA"); // the cobbled ones go a band at a time
@@ -229,14 +229,15 @@ TEST(RoadPictures, BakedInBandsTheSameAsInOnePieceAndAtHalfDetailTheSamePicture)
         return *tex;
     };
     const eng::TextureRef whole = bake(1, false), half = bake(0.5, false), half_bands = bake(0.5, true);
-    ASSERT_TRUE(whole && half && half_bands);
+    const eng::TextureRef most = bake(0.875, false), most_bands = bake(0.875, true); // rows of fractions
+    ASSERT_TRUE(whole && half && half_bands && most && most_bands);
     const eng::TextureRef game_bands = h->_road_cache.get("3-1");
     ASSERT_TRUE(game_bands);
     ASSERT_EQ(game_bands->size(), whole->size());
-    for (const eng::TextureRef& t : {half, half_bands}) {
-        EXPECT_EQ(t->size(), (eng::Vec2{450, 1260}));
+    for (const eng::TextureRef& t : {half, half_bands, most, most_bands})
         EXPECT_EQ(t->drawn_size(), whole->drawn_size()) << "drawn at the full size";
-    }
+    EXPECT_EQ(half->size(), (eng::Vec2{450, 1260}));
+    EXPECT_EQ(most_bands->size(), (eng::Vec2{788, 2205}));
     // In blocks of 4 x 4: the software rasteriser cuts a long edge crossing a target's edge a pixel
     // differently (a single edge pixel may differ; at the tile's top and bottom the one-piece
     // target cuts what the bands' margins do not), while a stone misplaced, a band shifted or a
@@ -244,6 +245,11 @@ TEST(RoadPictures, BakedInBandsTheSameAsInOnePieceAndAtHalfDetailTheSamePicture)
     EXPECT_EQ(blocks_differing(whole->image(), game_bands->image(), 4, 1, 6), 0)
         << "every stone where it was, no seam between the bands";
     EXPECT_EQ(blocks_differing(half->image(), half_bands->image(), 4, 1, 6), 0) << "at half detail too";
+    // At seven eighths the vertices are not whole halves: a band's land a float's rounding away
+    // from the one piece's, and where the software rasteriser joins two triangles of a translucent
+    // shape (it draws their shared edge twice) the join falls on other pixels; a few blocks along
+    // markings, where a band out of place would make thousands.
+    EXPECT_LT(blocks_differing(most->image(), most_bands->image(), 4, 1, 6), 100) << "and at seven eighths";
     // The same picture at half the pixels: each of its pixels about what four of the whole one
     // average to, and the markings where the whole one has them, at half the coordinates.
     EXPECT_EQ(blocks_differing(whole->image(), half->image(), 16, 2, 24), 0) << "the same stones";

@@ -307,12 +307,14 @@ TEST_F(WindowFixture, LargePicturesAreMadeAtHalfDetailWhereTheWorldReachesTheWin
         double scale, detail;
     };
     const Case cases[] = {
-        {540, 960, 1.0, 0.5},   // half the view's size
-        {600, 960, 1.0, 0.5},   // letterboxed to the same
-        {1080, 1920, 1.0, 1.0}, // the view's own size
-        {1080, 1920, 0.5, 0.5}, // at a render scale of 0.5
-        {956, 1700, 0.62, 1.0}, // 0.55 of the view's pixels: a halved picture would show soft
-        {956, 1700, 0.5, 0.5},
+        {540, 960, 1.0, 0.5},     // half the view's size
+        {600, 960, 1.0, 0.5},     // letterboxed to the same
+        {400, 700, 1.0, 0.5},     // never below a half: halved copies take over from there
+        {1080, 1920, 1.0, 1.0},   // the view's own size
+        {1080, 1920, 0.75, 0.75}, // at a render scale of 0.75
+        {1080, 1920, 0.5, 0.5},
+        {956, 1700, 1.0, 0.875}, // the default window on a display 2000 high: 0.885 of the view
+        {956, 1700, 0.625, 0.5}, // 0.553, to the nearest eighth
     };
     for (const Case& c : cases) {
         SDL_SetWindowSize(window, c.w, c.h);
@@ -328,7 +330,7 @@ TEST_F(WindowFixture, LargePicturesAreMadeAtHalfDetailWhereTheWorldReachesTheWin
     r->window_resized();
     r->set_world_scale(1);
     auto tex = Texture::from_image(Image(100, 60, {1, 1, 1, 1}));
-    tex->set_detail(0.5);
+    tex->set_drawn_size({200, 120});
     auto* sprite = root->make_child<Sprite>();
     sprite->set_texture(tex);
     sprite->set_centered(false);

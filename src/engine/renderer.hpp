@@ -58,11 +58,15 @@ public:
     // Window renderers only; captures of the view are always drawn at full size.
     void set_world_scale(double s) { world_scale_ = std::clamp(s, 0.5, 1.0); }
     double world_scale() const { return world_scale_; }
-    // How finely a large picture of the world (a road, a row of buildings) needs to be made: 0.5
-    // where the world reaches the output at half the view's pixels or fewer (a small window, a
-    // render scale of 0.5), else 1. Made at 0.5 it holds a quarter of the pixels and looks the same
-    // there.
-    double world_picture_detail() const { return world_output_scale() <= 0.5 + 1e-9 ? 0.5 : 1.0; }
+    // How finely a large picture of the world (a road, a row of buildings) needs to be made, as a
+    // fraction of the view's pixels across: the scale the world reaches the output at (see
+    // world_output_scale), to the nearest eighth, from 0.5 to 1. Made so, a picture is drawn about
+    // a texel to a pixel: as sharp as the output can show it, for fewer pixels (0.77 of them in the
+    // default window, a quarter at a render scale of 0.5); further down, a halved copy takes over.
+    double world_picture_detail() const {
+        return std::clamp(std::round(world_output_scale() * DETAIL_STEPS) / DETAIL_STEPS, 0.5, 1.0);
+    }
+    static constexpr double DETAIL_STEPS = 8;
     // Output pixels per view pixel of the world as drawn: the window's letterbox scale times the
     // render scale. 1 for renderers without a window.
     virtual double world_output_scale() const { return 1.0; }

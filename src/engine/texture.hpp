@@ -45,12 +45,11 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     Vec2 size() const { return {double(width()), double(height())}; }
-    // Pixels per unit of the size it is drawn at: 1, or less for a picture made at reduced detail
-    // (see Renderer::world_picture_detail), which holds fewer pixels than the drawing it shows.
-    double detail() const { return detail_; }
-    void set_detail(double d) { detail_ = d > 0 ? d : 1.0; }
-    // The size it is drawn at by a sprite or draw_texture: its pixels' over its detail.
-    Vec2 drawn_size() const { return size() / detail_; }
+    // The size a sprite or draw_texture draws it at: its pixels' own, or the size of the drawing
+    // it holds when it was made at reduced detail (see Renderer::world_picture_detail), with
+    // fewer pixels than that drawing.
+    Vec2 drawn_size() const { return drawn_size_.x > 0 ? drawn_size_ : size(); }
+    void set_drawn_size(Vec2 s) { drawn_size_ = s; }
     size_t byte_size() const { return size_t(width_) * size_t(height_) * 4; }
     // What renderers compare with the version of their copy: the image's, except that pixels made
     // again after a drop are the picture the renderer already holds.
@@ -114,7 +113,7 @@ private:
 
     mutable Image image_;
     int width_ = 0, height_ = 0;
-    double detail_ = 1.0;
+    Vec2 drawn_size_; // none: the pixels' size
     uint64_t dropped_version_ = 0;
     // The image's version just after its pixels were made again, and the one they were dropped at.
     mutable uint64_t restored_at_ = 0, restored_as_ = 0;

@@ -252,8 +252,11 @@ public:
     std::vector<eng::Sprite*> road_tiles; // textured rectangles centred on their position
     std::vector<StripNode> strips;
     // A road tile is 9 MB: the cache keeps only what is on screen or held in _roads_ready.
-    eng::PictureCache _road_cache{0};              // "lanes-cobbles"
-    eng::PictureCache _strip_cache{8u << 20};      // "style-facade-far": the pairs on screen and next, and some
+    eng::PictureCache _road_cache{0}; // "lanes-cobbles", "@" and the detail below 1
+    // "style-facade-far", "@" and the detail below 1: the pairs on screen and next, and some; the
+    // budget is for pictures at full detail and shrinks with the detail's square.
+    static constexpr size_t STRIP_CACHE_BYTES = 8u << 20;
+    eng::PictureCache _strip_cache{STRIP_CACHE_BYTES};
     std::set<const eng::Texture*> _setts_textures; // the road pictures that show cobbles
     eng::TextureRef _pending_road_tex;
     bool _baking = false;

@@ -18,9 +18,9 @@ void place(eng::CanvasItem& drawer, eng::Vec2 origin, double detail) {
     drawer.scale = drawer.scale * detail;
 }
 
-eng::TextureRef flat(int width, int height, double detail) {
+eng::TextureRef flat(int width, int height, eng::Vec2 drawn) {
     auto tex = eng::Texture::from_image(eng::Image(width, height, Baker::HEADLESS_FILL));
-    tex->set_detail(detail);
+    tex->set_drawn_size(drawn);
     return tex;
 }
 
@@ -29,11 +29,12 @@ eng::TextureRef flat(int width, int height, double detail) {
 eng::Co<eng::TextureRef> Baker::bake(eng::App& app, eng::Node* host, std::unique_ptr<eng::CanvasItem> drawer, int width,
                                      int height, eng::Vec2 origin, double detail) {
     const int w = pixels(width, detail), h = pixels(height, detail);
+    const eng::Vec2 drawn{double(std::max(1, width)), double(std::max(1, height))};
     // Headless too, the target goes into the scene: the renderer that draws nothing still takes it
     // through the same frames, so a bake ends on the same frame with or without a display.
     if (!host) {
         drawer.reset();
-        co_return flat(w, h, detail);
+        co_return flat(w, h, drawn);
     }
     auto target = std::make_unique<eng::SubViewport>(w, h);
     place(*drawer, origin * detail, detail);
@@ -41,9 +42,9 @@ eng::Co<eng::TextureRef> Baker::bake(eng::App& app, eng::Node* host, std::unique
     eng::Handle<eng::SubViewport> vp(host->add_child(std::move(target)));
     co_await app.tree().until([vp] { return !vp || vp->has_capture(); });
     eng::SubViewport* v = vp.get();
-    if (!v) co_return flat(w, h, detail);
+    if (!v) co_return flat(w, h, drawn);
     auto tex = eng::Texture::from_image(v->take_captured());
-    tex->set_detail(detail);
+    tex->set_drawn_size(drawn);
     v->queue_free();
     // A read-back's buffers (and the drawer's recording) leave the allocator holding their pages
     // otherwise; bakes are rare (start-up, a new district), so the trim costs nothing that shows.
@@ -55,18 +56,19 @@ eng::Co<eng::TextureRef>
 Baker::bake_in_bands(eng::App& app, eng::Node* host,
                      std::function<std::unique_ptr<eng::CanvasItem>(double top, double bottom)> make_drawer, int width,
                      int height, eng::Vec2 origin, int band_rows, int frames_apart, double detail) {
+    const eng::Vec2 drawn{double(std::max(1, width)), double(std::max(1, height))};
     // From here on, sides and rows are the picture's own pixels.
     width = pixels(width, detail);
     height = pixels(height, detail);
     band_rows = pixels(std::max(1, band_rows), detail);
-    if (!host) co_return flat(width, height, detail);
+    if (!host) co_return flat(width, height, drawn);
     // Bands of one height where it divides, so the renderer's targets are all of one size.
     const int bands = (height + band_rows - 1) / band_rows;
     const int rows = (height + bands - 1) / bands;
     // Uploaded a band at a time: no frame carries the whole picture to the renderer, and a window
     // holds no copy of the pixels.
     eng::TextureRef tex = eng::Texture::blank(width, height);
-    tex->set_detail(detail);
+    tex->set_drawn_size(drawn);
     std::vector<eng::Handle<eng::SubViewport>> pending;
     // Each band is drawn with a margin above and below, which is thrown away: a shape crossing
     // the band's edge is cut there by the target and its edge pixels would show the cut.

@@ -16,7 +16,7 @@ struct Baker {
     // host: a node in the scene under which the target is attached. drawer is consumed. origin is
     // where the drawer's own origin lands in the texture. At a detail below 1 the picture holds
     // that fraction of the pixels across and down (the drawing scaled to fit) and is drawn at the
-    // full size all the same (see Texture::detail); width, height and origin stay the full ones.
+    // full size all the same (see Texture::drawn_size); width, height and origin stay the full ones.
     static eng::Co<eng::TextureRef> bake(eng::App& app, eng::Node* host, std::unique_ptr<eng::CanvasItem> drawer,
                                          int width, int height, eng::Vec2 origin, double detail = 1.0);
     // The same picture drawn in bands of at most band_rows rows, each by a drawer of its own (the

@@ -59,9 +59,9 @@ private:
     bool glow_;
 };
 
-// A picture made at half detail (see Renderer::world_picture_detail) is another picture: "@0.5"
-// follows its key.
-std::string detail_suffix(double detail) { return detail < 1 ? "@0.5" : ""; }
+// A picture made at a detail below 1 (see Renderer::world_picture_detail) is another picture: "@"
+// and the detail in thousandths follow its key ("2-0@875").
+std::string detail_suffix(double detail) { return detail >= 1 ? "" : "@" + std::to_string(std::lround(detail * 1000)); }
 
 std::string road_key(int lanes, bool cobbles, double detail) {
     return std::to_string(lanes) + "-" + (cobbles ? "1" : "0") + detail_suffix(detail);
@@ -253,6 +253,8 @@ eng::Task Game::_rebake(const Route::Leg* leg) {
             strip->restyle(leg->skyline, leg->facade, leg->haze, seed);
             tex = co_await Baker::bake(app_, this, std::move(strip), int(sw), int(th), {int(sw) / 2.0, int(th) / 2.0},
                                        detail);
+            // As many strips as at full detail: the pairs on screen and next, and some.
+            _strip_cache.set_budget(size_t(double(STRIP_CACHE_BYTES) * detail * detail));
             _strip_cache.put(key, tex);
         }
         for (StripNode& s : strips)
