@@ -306,15 +306,18 @@ TEST_F(WindowFixture, LargePicturesAreMadeAtHalfDetailWhereTheWorldReachesTheWin
         int w, h;
         double scale, detail;
     };
+    // In order: the detail is halved at the lowest render scale and restored from 0.75 up.
     const Case cases[] = {
         {540, 960, 1.0, 0.5},     // half the view's size
         {600, 960, 1.0, 0.5},     // letterboxed to the same
         {400, 700, 1.0, 0.5},     // never below a half: halved copies take over from there
         {1080, 1920, 1.0, 1.0},   // the view's own size
-        {1080, 1920, 0.75, 0.75}, // at a render scale of 0.75
-        {1080, 1920, 0.5, 0.5},
-        {956, 1700, 1.0, 0.875}, // the default window on a display 2000 high: 0.885 of the view
-        {956, 1700, 0.625, 0.5}, // 0.553, to the nearest eighth
+        {1080, 1920, 0.875, 1.0}, // a render scale's steps do not change it
+        {1080, 1920, 0.5, 0.5},   // the lowest does
+        {1080, 1920, 0.625, 0.5}, // and stays
+        {1080, 1920, 0.75, 1.0},  // until 0.75
+        {956, 1700, 1.0, 0.875},  // the default window on a display 2000 high: 0.885 of the view
+        {956, 1700, 0.5, 0.5},    // 0.443, to the nearest eighth and not under a half
     };
     for (const Case& c : cases) {
         SDL_SetWindowSize(window, c.w, c.h);

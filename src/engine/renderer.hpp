@@ -56,26 +56,33 @@ public:
     // The world (every layer below the interface layer) can be drawn at a fraction of the output's
     // resolution and stretched into the view, so fewer pixels are filled; the interface stays sharp.
     // Window renderers only; captures of the view are always drawn at full size.
-    void set_world_scale(double s) { world_scale_ = std::clamp(s, 0.5, 1.0); }
+    void set_world_scale(double s) {
+        world_scale_ = std::clamp(s, 0.5, 1.0);
+        if (world_scale_ <= 0.5) low_detail_ = true;
+        else if (world_scale_ >= 0.75) low_detail_ = false;
+    }
     double world_scale() const { return world_scale_; }
     // How finely a large picture of the world (a road, a row of buildings) needs to be made, as a
-    // fraction of the view's pixels across: the scale the world reaches the output at (see
-    // world_output_scale), to the nearest eighth, from 0.5 to 1. Made so, a picture is drawn about
-    // a texel to a pixel: as sharp as the output can show it, for fewer pixels (0.77 of them in the
-    // default window, a quarter at a render scale of 0.5); further down, a halved copy takes over.
+    // fraction of the view's pixels across: the scale the window shows the view at (see
+    // output_scale), halved while the world is drawn at a low render scale, to the nearest eighth
+    // from 0.5 to 1. Made so, a picture is drawn about a texel to a pixel, for fewer pixels (0.77
+    // of them in the default window, a quarter at a render scale of 0.5). Pictures are made again
+    // at another detail, so the render scale's steps in between do not change it: it is halved
+    // once the scale reaches its lowest and restored once the scale is back at 0.75 or more.
     double world_picture_detail() const {
-        return std::clamp(std::round(world_output_scale() * DETAIL_STEPS) / DETAIL_STEPS, 0.5, 1.0);
+        const double reach = output_scale() * (low_detail_ ? 0.5 : 1.0);
+        return std::clamp(std::round(reach * DETAIL_STEPS) / DETAIL_STEPS, 0.5, 1.0);
     }
     static constexpr double DETAIL_STEPS = 8;
-    // Output pixels per view pixel of the world as drawn: the window's letterbox scale times the
-    // render scale. 1 for renderers without a window.
-    virtual double world_output_scale() const { return 1.0; }
+    // Output pixels per view pixel: the window's letterbox scale; 1 for renderers without a window.
+    virtual double output_scale() const { return 1.0; }
     void set_interface_layer(int layer) { interface_layer_ = layer; }
     int interface_layer() const { return interface_layer_; }
 
 protected:
     RenderStats stats_;
     double world_scale_ = 1.0;
+    bool low_detail_ = false; // see world_picture_detail
     int interface_layer_ = 1;
 };
 

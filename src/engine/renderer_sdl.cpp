@@ -211,9 +211,7 @@ public:
         return img;
     }
 
-    double world_output_scale() const override {
-        return window_ ? Letterbox::fit(_output_size(), view_).scale * world_scale_ : 1.0;
-    }
+    double output_scale() const override { return window_ ? Letterbox::fit(_output_size(), view_).scale : 1.0; }
 
 private:
     Vec2 _output_size() const {
