@@ -71,3 +71,24 @@ TEST(RenderScale, ATryThatDoesNotHoldComesEverMoreRarely) {
     // The first four seconds are the way down from full resolution.
     EXPECT_LE(over - 4, int(tries.size()));
 }
+
+TEST(RenderScale, PicturesGoToLowDetailOnlyOnAMachineThatStaysAtTheLowestScale) {
+    using C = eng::RenderScaleChooser;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, double>> seconds; // how many seconds at which p99
+        bool low;
+    };
+    const Case cases[] = {
+        {"a busy stretch that takes the scale down for a while", {{4, 40}, {C::LOW_DETAIL_AFTER - 2, 14}}, false},
+        {"a machine that needs the lowest scale", {{4, 40}, {C::LOW_DETAIL_AFTER, 14}}, true},
+        {"a few seconds back up do not restore it", {{4, 40}, {C::LOW_DETAIL_AFTER, 14}, {10, 6}}, true},
+        {"staying at 0.75 or more does", {{4, 40}, {C::LOW_DETAIL_AFTER, 14}, {40, 6}}, false},
+    };
+    for (const Case& c : cases) {
+        C chooser;
+        for (const auto& [n, p99] : c.seconds)
+            for (int i = 0; i < n; ++i) chooser.add_second(p99);
+        EXPECT_EQ(chooser.low_detail(), c.low) << c.what;
+    }
+}

@@ -299,39 +299,36 @@ TEST_F(WindowFixture, AnOffScreenTargetIsDrawnOnlyOnTheFrameThatReadsItBack) {
     EXPECT_EQ(back.get_pixel(50, 10).a, 0.0);
 }
 
-TEST_F(WindowFixture, LargePicturesAreMadeAtHalfDetailWhereTheWorldReachesTheWindowAtHalfItsPixels) {
+TEST_F(WindowFixture, LargePicturesAreMadeAtTheScaleTheWindowShowsTheWorldAt) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     if (!window) GTEST_SKIP() << "no OpenGL window";
     struct Case {
         int w, h;
-        double scale, detail;
+        bool low;
+        double detail;
     };
-    // In order: the detail is halved at the lowest render scale and restored from 0.75 up.
     const Case cases[] = {
-        {540, 960, 1.0, 0.5},     // half the view's size
-        {600, 960, 1.0, 0.5},     // letterboxed to the same
-        {400, 700, 1.0, 0.5},     // never below a half: halved copies take over from there
-        {1080, 1920, 1.0, 1.0},   // the view's own size
-        {1080, 1920, 0.875, 1.0}, // a render scale's steps do not change it
-        {1080, 1920, 0.5, 0.5},   // the lowest does
-        {1080, 1920, 0.625, 0.5}, // and stays
-        {1080, 1920, 0.75, 1.0},  // until 0.75
-        {956, 1700, 1.0, 0.875},  // the default window on a display 2000 high: 0.885 of the view
-        {956, 1700, 0.5, 0.5},    // 0.443, to the nearest eighth and not under a half
+        {540, 960, false, 0.5},    // half the view's size
+        {600, 960, false, 0.5},    // letterboxed to the same
+        {400, 700, false, 0.5},    // never below a half: halved copies take over from there
+        {1080, 1920, false, 1.0},  // the view's own size
+        {1080, 1920, true, 0.5},   // at low detail
+        {956, 1700, false, 0.875}, // the default window on a display 2000 high: 0.885 of the view
+        {956, 1700, true, 0.5},    // 0.443, to the nearest eighth and not under a half
     };
     for (const Case& c : cases) {
         SDL_SetWindowSize(window, c.w, c.h);
         r->window_resized();
-        r->set_world_scale(c.scale);
+        r->set_low_detail(c.low);
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         if (w != c.w || h != c.h) GTEST_SKIP() << "the display does not take a window of " << c.w << " x " << c.h;
-        EXPECT_EQ(r->world_picture_detail(), c.detail) << c.w << " x " << c.h << " at " << c.scale;
+        EXPECT_EQ(r->world_picture_detail(), c.detail) << c.w << " x " << c.h << (c.low ? " at low detail" : "");
     }
     // Such a picture is drawn at the size of the drawing it holds.
     SDL_SetWindowSize(window, 540, 960);
     r->window_resized();
-    r->set_world_scale(1);
+    r->set_low_detail(false);
     auto tex = Texture::from_image(Image(100, 60, {1, 1, 1, 1}));
     tex->set_drawn_size({200, 120});
     auto* sprite = root->make_child<Sprite>();

@@ -141,6 +141,7 @@ App::App(Options options, AppInfo info, Display display, const std::function<voi
     if (window_) {
         // The world's resolution: fixed by the option, else chosen from the frame times as they come.
         renderer_->set_world_scale(options_.render_scale.value_or(1.0));
+        renderer_->set_low_detail(options_.render_scale && *options_.render_scale <= RenderScaleChooser::LOWEST);
         auto_scale_ = !options_.render_scale;
     }
     device_._set(VIEW, renderer_->draws(), options_.game_args, info_.release);
@@ -345,8 +346,10 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
     // unless handed back: tens of MB after a minute in a window.
     return_free_memory();
     // The first seconds are the start-up's bakes behind their cover: not a measure of the game.
-    if (auto_scale_ && frame_stats_.last().t > 2)
+    if (auto_scale_ && frame_stats_.last().t > 2) {
         renderer_->set_world_scale(scale_chooser_.add_second(frame_stats_.last().busy_p99));
+        renderer_->set_low_detail(scale_chooser_.low_detail());
+    }
     if (frame_stats_file_) {
         std::fprintf(frame_stats_file_, "%s\n", frame_stats_.last().line().c_str());
         std::fflush(frame_stats_file_);

@@ -5,6 +5,17 @@
 namespace eng {
 
 double RenderScaleChooser::add_second(double p99_ms) {
+    _choose(p99_ms);
+    const bool toward = low_detail_ ? scale_ >= FULL_DETAIL_FROM : scale_ <= LOWEST;
+    detail_seconds_ = toward ? detail_seconds_ + 1 : 0;
+    if (detail_seconds_ >= LOW_DETAIL_AFTER) {
+        low_detail_ = !low_detail_;
+        detail_seconds_ = 0;
+    }
+    return scale_;
+}
+
+double RenderScaleChooser::_choose(double p99_ms) {
     if (p99_ms > BUDGET_MS) {
         if (since_raise_ >= 0) try_wait_ = std::min(LONGEST_WAIT, try_wait_ * 2); // the raise did not hold
         since_raise_ = -1;

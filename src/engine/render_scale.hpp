@@ -23,9 +23,17 @@ public:
     static constexpr int LONGEST_WAIT = 160;
     static constexpr int HOLD = 5;
 
+    // Large pictures of the world are made at half their detail on a machine that needs the
+    // lowest scale (see Renderer::world_picture_detail): once the scale has stayed there for
+    // LOW_DETAIL_AFTER seconds in a row, until it has stayed at FULL_DETAIL_FROM or above as long.
+    // A busy stretch that takes the scale down for a few seconds makes no picture again.
+    static constexpr int LOW_DETAIL_AFTER = 20;
+    static constexpr double FULL_DETAIL_FROM = 0.75;
+
     // One second's 99th percentile of the frames' work, in ms; returns the scale to draw at.
     double add_second(double p99_ms);
     double scale() const { return scale_; }
+    bool low_detail() const { return low_detail_; }
 
 private:
     double scale_ = 1.0;
@@ -33,6 +41,9 @@ private:
     int forecast_seconds_ = 0; // in a row with room kept at the next scale by the forecast
     int try_wait_ = TRY_AFTER;
     int since_raise_ = -1; // seconds since the last raise while it is on trial, else -1
+    bool low_detail_ = false;
+    int detail_seconds_ = 0; // in a row at the scale that would change low_detail_
+    double _choose(double p99_ms);
 };
 
 } // namespace eng

@@ -56,19 +56,17 @@ public:
     // The world (every layer below the interface layer) can be drawn at a fraction of the output's
     // resolution and stretched into the view, so fewer pixels are filled; the interface stays sharp.
     // Window renderers only; captures of the view are always drawn at full size.
-    void set_world_scale(double s) {
-        world_scale_ = std::clamp(s, 0.5, 1.0);
-        if (world_scale_ <= 0.5) low_detail_ = true;
-        else if (world_scale_ >= 0.75) low_detail_ = false;
-    }
+    void set_world_scale(double s) { world_scale_ = std::clamp(s, 0.5, 1.0); }
+    // Window renderers: the world is drawn at a low render scale for good (see
+    // RenderScaleChooser::low_detail), so its large pictures need half the detail.
+    void set_low_detail(bool on) { low_detail_ = on; }
     double world_scale() const { return world_scale_; }
     // How finely a large picture of the world (a road, a row of buildings) needs to be made, as a
     // fraction of the view's pixels across: the scale the window shows the view at (see
-    // output_scale), halved while the world is drawn at a low render scale, to the nearest eighth
-    // from 0.5 to 1. Made so, a picture is drawn about a texel to a pixel, for fewer pixels (0.77
-    // of them in the default window, a quarter at a render scale of 0.5). Pictures are made again
-    // at another detail, so the render scale's steps in between do not change it: it is halved
-    // once the scale reaches its lowest and restored once the scale is back at 0.75 or more.
+    // output_scale), halved while the world is drawn at low detail (see set_low_detail), to the
+    // nearest eighth from 0.5 to 1. Made so, a picture is drawn about a texel to a pixel, for fewer
+    // pixels (0.77 of them in the default window, a quarter at low detail and a render scale of
+    // 0.5). Pictures are made again at another detail: it does not follow the render scale's steps.
     double world_picture_detail() const {
         const double reach = output_scale() * (low_detail_ ? 0.5 : 1.0);
         return std::clamp(std::round(reach * DETAIL_STEPS) / DETAIL_STEPS, 0.5, 1.0);
