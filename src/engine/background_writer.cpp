@@ -67,11 +67,11 @@ void BackgroundWriter::_run() {
         lock.unlock();
         const bool ok = write_file_atomic(path, text, options);
         lock.lock();
-        Entry& done = entries_[path]; // the same entry: only this thread erases one while it is out
-        done.writing = false;
+        // `e` is still the path's entry: only this thread erases one while it is being written.
+        e.writing = false;
         if (ok) {
-            if (done.version == version) entries_.erase(path); // the file holds the latest text
-            else done.options.keep_old = false;                // kept already: the newer text replaces ours
+            if (e.version == version) entries_.erase(path); // the file holds the latest text
+            else e.options.keep_old = false;                // kept already: the newer text replaces ours
         }
         if (queue_.empty()) idle_.notify_all();
     }

@@ -15,13 +15,13 @@ double RenderScaleChooser::add_second(double p99_ms) {
     return scale_;
 }
 
-double RenderScaleChooser::_choose(double p99_ms) {
+void RenderScaleChooser::_choose(double p99_ms) {
     if (p99_ms > BUDGET_MS) {
         if (since_raise_ >= 0) try_wait_ = std::min(LONGEST_WAIT, try_wait_ * 2); // the raise did not hold
         since_raise_ = -1;
         scale_ = std::max(LOWEST, scale_ - STEP);
         roomy_seconds_ = forecast_seconds_ = 0;
-        return scale_;
+        return;
     }
     if (since_raise_ >= 0 && ++since_raise_ >= HOLD) {
         since_raise_ = -1;
@@ -30,7 +30,7 @@ double RenderScaleChooser::_choose(double p99_ms) {
     const double up = std::min(1.0, scale_ + STEP);
     if (up <= scale_ || p99_ms >= ROOM * BUDGET_MS) {
         roomy_seconds_ = forecast_seconds_ = 0;
-        return scale_;
+        return;
     }
     ++roomy_seconds_;
     const double grown = p99_ms * (up * up) / (scale_ * scale_);
@@ -40,7 +40,6 @@ double RenderScaleChooser::_choose(double p99_ms) {
         roomy_seconds_ = forecast_seconds_ = 0;
         since_raise_ = 0;
     }
-    return scale_;
 }
 
 } // namespace eng

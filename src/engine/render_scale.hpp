@@ -43,7 +43,7 @@ private:
     int since_raise_ = -1; // seconds since the last raise while it is on trial, else -1
     bool low_detail_ = false;
     int detail_seconds_ = 0; // in a row at the scale that would change low_detail_
-    double _choose(double p99_ms);
+    void _choose(double p99_ms);
 };
 
 } // namespace eng

@@ -188,9 +188,9 @@ void Game::_keep_roads_ready(const Route::Leg& leg) {
     _roads_wanted = wanted;
     _roads_ready.clear();
     bool missing = false;
+    const double detail = _picture_detail();
     for (const auto& [l, cobbles] : wanted) {
-        if (eng::TextureRef tex = _road_cache.get(road_key(l, cobbles, _picture_detail())))
-            _roads_ready.push_back(std::move(tex));
+        if (eng::TextureRef tex = _road_cache.get(road_key(l, cobbles, detail))) _roads_ready.push_back(std::move(tex));
         else missing = true;
     }
     _road_cache.trim();
@@ -205,8 +205,9 @@ eng::Task Game::_bake_roads_ahead() {
     for (;;) {
         co_await app_.tree().frames(FRAMES_APART);
         const std::pair<int, bool>* next = nullptr;
+        const double detail = _picture_detail();
         for (const auto& variant : _roads_wanted) {
-            const std::string key = road_key(variant.first, variant.second, _picture_detail());
+            const std::string key = road_key(variant.first, variant.second, detail);
             if (!_road_cache.contains(key) && !_roads_baking.count(key)) {
                 next = &variant;
                 break;

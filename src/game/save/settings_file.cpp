@@ -1,5 +1,8 @@
 #include "game/save/settings_file.hpp"
 
+#include <memory>
+
+#include "engine/background_writer.hpp"
 #include "engine/log.hpp"
 #include "engine/paths.hpp"
 #include "game/save/progress.hpp"

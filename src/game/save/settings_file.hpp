@@ -4,10 +4,8 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "engine/background_writer.hpp"
 #include "engine/config_file.hpp"
 
 namespace zelmor {
