@@ -1,5 +1,7 @@
 // Fonts: measuring, the fallback chain, synthetic weight and slant, outlines, broken text and
-// the atlas that recorded draw lists rely on.
+// the atlas: bounded, and safe for the draw lists recorded from it.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ft2build.h>
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include "engine/detail/glyph_atlas.hpp"
 #include "engine/detail/gpos_kerning.hpp"
 #include "engine/font.hpp"
 #include "engine/rng.hpp"
@@ -227,24 +230,45 @@ TEST(Font, MalformedUtf8NeverBreaksTheLine) {
     EXPECT_NEAR(f->measure("A\nB\t", 40), f->measure("AB", 40), 1e-9);
 }
 
-TEST(Font, AtlasKeepsEveryGlyphWhereItWasPlaced) {
+TEST(Font, AtlasHoldsAFewPagesWhileEveryLaidGlyphKeepsItsPixels) {
     FontRef f = Font::builtin()->variation(0, 0, {}); // a fresh atlas
-    auto first = lay(f, "Q", 40);
+    const auto first = lay(f, "Q", 40), kept = lay(f, "K", 40);
     ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(kept.size(), 1u);
     const Ink before = ink(first[0]);
-    std::set<const Texture*> pages;
-    // Enough large glyphs to need several pages.
+    // Each page seen, with the first glyph laid on it and its pixels.
+    struct Seen {
+        std::weak_ptr<Texture> page;
+        std::string text;
+        int size;
+        Ink pixels;
+    };
+    std::vector<Seen> pages;
+    // Large glyphs at size after size, as a long session's fitted texts: many pages' worth. "K" is
+    // laid again after each, as a label on screen is.
     for (int size = 60; size <= 200; size += 20)
-        for (char32_t c = 'A'; c <= 'Z'; ++c) {
-            std::string s(1, char(c));
-            for (const auto& q : lay(f, s + "abcdefghijklmnopqrstuvwxyz", size)) pages.insert(q.atlas.get());
+        for (char c = 'A'; c <= 'z'; ++c) {
+            if (!std::isalpha(static_cast<unsigned char>(c))) continue;
+            const auto q = lay(f, std::string(1, c), size);
+            ASSERT_EQ(q.size(), 1u);
+            if (std::none_of(pages.begin(), pages.end(), [&](const Seen& p) { return p.page.lock() == q[0].atlas; }))
+                pages.push_back({q[0].atlas, std::string(1, c), size, ink(q[0])});
+            const auto k = lay(f, "K", 40);
+            ASSERT_EQ(k[0].atlas, kept[0].atlas) << "a glyph in use stays where it is";
+            ASSERT_EQ(k[0].source, kept[0].source);
         }
-    EXPECT_GT(pages.size(), 1u);
-    auto again = lay(f, "Q", 40);
-    ASSERT_EQ(again.size(), 1u);
-    EXPECT_EQ(again[0].atlas, first[0].atlas);
-    EXPECT_EQ(again[0].source, first[0].source);
-    EXPECT_EQ(ink(again[0]).alpha, before.alpha);
+    ASSERT_GT(pages.size(), GlyphAtlas::MAX_PAGES + 1);
+    const auto alive = std::count_if(pages.begin(), pages.end(), [](const Seen& p) { return !p.page.expired(); });
+    EXPECT_LE(size_t(alive), GlyphAtlas::MAX_PAGES) << "pages let go are freed once nothing draws from them";
+    // What was laid before keeps its page and pixels, as a recorded draw list does; a glyph whose
+    // page was let go is made anew, the same.
+    EXPECT_EQ(ink(first[0]).alpha, before.alpha);
+    for (const Seen& p : pages) {
+        if (!p.page.expired()) continue;
+        const auto again = lay(f, p.text, p.size);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(ink(again[0]).alpha, p.pixels.alpha) << p.text << " at " << p.size;
+    }
 }
 
 TEST(Font, KerningComesFromGposWhereTheFaceKeepsIt) {

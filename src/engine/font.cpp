@@ -274,8 +274,12 @@ private:
     const GlyphBitmap& _bitmap(char32_t cp, const Resolved& r, int size, int outline) const {
         const uint64_t key = uint64_t(cp) | (uint64_t(size) << 21) | (uint64_t(outline) << 32);
         auto it = bitmaps_.find(key);
-        if (it != bitmaps_.end()) return it->second;
-        return bitmaps_.emplace(key, _rasterise(r, size, outline)).first->second;
+        if (it != bitmaps_.end()) {
+            if (it->second.page) atlas_.used(it->second.page.get());
+            return it->second;
+        }
+        GlyphBitmap made = _rasterise(r, size, outline);
+        return bitmaps_.emplace(key, std::move(made)).first->second;
     }
 
     GlyphBitmap _rasterise(const Resolved& r, int size, int outline) const {
@@ -311,6 +315,9 @@ private:
                 const uint8_t* rows = _coverage(bm, gray);
                 int pitch = bm.pixel_mode == FT_PIXEL_MODE_GRAY ? bm.pitch : int(bm.width);
                 auto placed = atlas_.add(rows, int(bm.width), int(bm.rows), pitch);
+                // The glyphs of a page let go are made again when next asked for.
+                if (placed.let_go)
+                    std::erase_if(bitmaps_, [&](const auto& kept) { return kept.second.page == placed.let_go; });
                 out.page = placed.page;
                 out.source = placed.source;
                 out.offset = {double(bg->left - GlyphAtlas::PADDING), double(-bg->top - GlyphAtlas::PADDING)};

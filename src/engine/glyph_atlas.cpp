@@ -37,13 +37,32 @@ GlyphAtlas::Page GlyphAtlas::_new_page(int w, int h) {
     return page;
 }
 
+void GlyphAtlas::used(const Texture* page) {
+    for (Page& p : pages_)
+        if (p.texture.get() == page) {
+            p.last_use = ++clock_;
+            return;
+        }
+}
+
+TextureRef GlyphAtlas::_make_room() {
+    if (pages_.size() < MAX_PAGES) return nullptr;
+    auto oldest = std::min_element(pages_.begin(), pages_.end(),
+                                   [](const Page& a, const Page& b) { return a.last_use < b.last_use; });
+    TextureRef gone = oldest->texture;
+    pages_.erase(oldest);
+    return gone;
+}
+
 GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
     if (w > PAGE_SIZE || h > PAGE_SIZE) {
+        TextureRef gone = _make_room();
         Page page = _new_page(w, h);
         page.exclusive = true;
         page.used_height = h;
+        page.last_use = ++clock_;
         pages_.push_back(std::move(page));
-        return {pages_.back().texture, Rect2(0, 0, w, h)};
+        return {pages_.back().texture, Rect2(0, 0, w, h), std::move(gone)};
     }
     for (Page& page : pages_) {
         if (page.exclusive) continue;
@@ -52,21 +71,25 @@ GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
             if (h <= shelf.height && h * 3 >= shelf.height * 2 && shelf.cursor + w <= PAGE_SIZE) {
                 Rect2 r(shelf.cursor, shelf.y, w, h);
                 shelf.cursor += w;
-                return {page.texture, r};
+                page.last_use = ++clock_;
+                return {page.texture, r, nullptr};
             }
         }
         if (page.used_height + h <= PAGE_SIZE) {
             page.shelves.push_back({page.used_height, h, w});
             Rect2 r(0, page.used_height, w, h);
             page.used_height += h;
-            return {page.texture, r};
+            page.last_use = ++clock_;
+            return {page.texture, r, nullptr};
         }
     }
+    TextureRef gone = _make_room();
     pages_.push_back(_new_page(PAGE_SIZE, PAGE_SIZE));
     Page& page = pages_.back();
     page.shelves.push_back({0, h, w});
     page.used_height = h;
-    return {page.texture, Rect2(0, 0, w, h)};
+    page.last_use = ++clock_;
+    return {page.texture, Rect2(0, 0, w, h), std::move(gone)};
 }
 
 GlyphAtlas::Placement GlyphAtlas::add(const uint8_t* coverage, int width, int height, int pitch) {

@@ -97,6 +97,7 @@ public:
         SDL_Rect vr{int(std::lround(lb.offset.x)), int(std::lround(lb.offset.y)), int(std::lround(view_.x * lb.scale)),
                     int(std::lround(view_.y * lb.scale))};
         SDL_Texture* world = scaled ? _draw_world_scaled(vr, lb, clear) : nullptr;
+        if (!scaled) _release_world_target(); // back at full scale: its pixels are a window's worth
         bool bars = vr.x > 0 || vr.y > 0;
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         if (bars) {
@@ -322,13 +323,20 @@ private:
         return sdl;
     }
 
+    void _release_world_target() {
+        if (!world_target_) return;
+        destroy_render_target(r_, world_target_);
+        world_target_ = nullptr;
+        world_w_ = world_h_ = 0;
+    }
+
     // The world's batches into a target of the scaled size, which the caller stretches into the
     // view's rectangle; the interface is drawn over it at full resolution.
     SDL_Texture* _draw_world_scaled(const SDL_Rect& vr, const Letterbox& lb, Color clear) {
         const int w = std::max(1, int(std::lround(vr.w * world_scale_)));
         const int h = std::max(1, int(std::lround(vr.h * world_scale_)));
         if (!world_target_ || world_w_ != w || world_h_ != h) {
-            if (world_target_) destroy_render_target(r_, world_target_);
+            _release_world_target();
             world_target_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
             world_w_ = w, world_h_ = h;
             if (!world_target_) return nullptr;

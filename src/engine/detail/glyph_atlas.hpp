@@ -1,8 +1,12 @@
-// Pages of rasterised glyphs for one font. A glyph keeps its place for the life of the atlas:
-// recorded draw lists point at page regions, so nothing is ever moved or evicted. A page keeps its
-// glyphs' coverage, a byte a pixel, and makes its white picture from it only when a whole one
-// is needed: a window's copy of the page takes each glyph's rectangle as it comes, so there the
-// page costs a quarter of its picture and a new glyph or a new page no more than its pixels.
+// Pages of rasterised glyphs for one font, at most a few of them: texts come at many sizes over a
+// long session (fitted lines shrink as their numbers grow), and each page is a 4 MB picture. When
+// a new page is needed and the atlas holds its most, the page whose glyphs were used longest ago
+// is let go and its glyphs are made again when next asked for. Nothing on a page ever moves:
+// recorded draw lists hold the page they point into, so a page let go still draws what they show
+// until the last of them is recorded again. A page keeps its glyphs' coverage, a byte a pixel,
+// and makes its white picture from it only when a whole one is needed: a window's copy of the page
+// takes each glyph's rectangle as it comes, so there the page costs a quarter of its picture and
+// a new glyph or a new page no more than its pixels.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +20,22 @@ namespace eng {
 class GlyphAtlas {
 public:
     static constexpr int PAGE_SIZE = 1024;
+    // A working set of glyphs fits one page with room to spare; the second takes what comes next.
+    static constexpr size_t MAX_PAGES = 2;
     // Transparent border kept around every glyph so linear filtering never bleeds a neighbour in.
     static constexpr int PADDING = 1;
 
     struct Placement {
         TextureRef page;
-        Rect2 source; // texture pixels, the padding included
+        Rect2 source;      // texture pixels, the padding included
+        TextureRef let_go; // the page given up to make room, if one was: its glyphs are gone
     };
 
     // Copies an 8-bit coverage bitmap (rows of `pitch` bytes) into a free spot as white with that
     // alpha, and marks the glyph's rectangle of the page changed so the renderer uploads it.
     Placement add(const uint8_t* coverage, int width, int height, int pitch);
+    // A glyph on this page was used again: the page is among the last to be let go.
+    void used(const Texture* page);
 
     size_t page_count() const { return pages_.size(); }
 
@@ -40,11 +49,15 @@ private:
         std::vector<Shelf> shelves;
         int used_height = 0;
         bool exclusive = false; // made to measure for a glyph larger than a page
+        uint64_t last_use = 0;
     };
 
     Placement _place(int w, int h);
+    // Room for a new page: the one used longest ago goes when the atlas holds its most.
+    TextureRef _make_room();
     static Page _new_page(int w, int h);
 
+    uint64_t clock_ = 0;
     std::vector<Page> pages_;
 };
 
