@@ -230,12 +230,23 @@ TEST(Font, MalformedUtf8NeverBreaksTheLine) {
     EXPECT_NEAR(f->measure("A\nB\t", 40), f->measure("AB", 40), 1e-9);
 }
 
-TEST(Font, AtlasHoldsAFewPagesWhileEveryLaidGlyphKeepsItsPixels) {
+// Large glyphs at size after size, as a long session's fitted texts: many pages' worth. Each is
+// handed to `seen` as it is laid.
+template <class F> void lay_many_sizes(const FontRef& f, F&& seen) {
+    for (int size = 60; size <= 200; size += 20)
+        for (char c = 'A'; c <= 'z'; ++c)
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                const auto q = lay(f, std::string(1, c), size);
+                ASSERT_EQ(q.size(), 1u);
+                seen(q[0], std::string(1, c), size);
+            }
+}
+
+TEST(Font, AtlasHoldsAFewPagesWhileEveryGlyphADrawListHoldsKeepsItsPixels) {
     FontRef f = Font::builtin()->variation(0, 0, {}); // a fresh atlas
-    const auto first = lay(f, "Q", 40), kept = lay(f, "K", 40);
-    ASSERT_EQ(first.size(), 1u);
-    ASSERT_EQ(kept.size(), 1u);
-    const Ink before = ink(first[0]);
+    const auto held = lay(f, "Q", 40); // as a recorded draw list holds it, never laid again
+    ASSERT_EQ(held.size(), 1u);
+    const Ink before = ink(held[0]);
     // Each page seen, with the first glyph laid on it and its pixels.
     struct Seen {
         std::weak_ptr<Texture> page;
@@ -244,31 +255,38 @@ TEST(Font, AtlasHoldsAFewPagesWhileEveryLaidGlyphKeepsItsPixels) {
         Ink pixels;
     };
     std::vector<Seen> pages;
-    // Large glyphs at size after size, as a long session's fitted texts: many pages' worth. "K" is
-    // laid again after each, as a label on screen is.
-    for (int size = 60; size <= 200; size += 20)
-        for (char c = 'A'; c <= 'z'; ++c) {
-            if (!std::isalpha(static_cast<unsigned char>(c))) continue;
-            const auto q = lay(f, std::string(1, c), size);
-            ASSERT_EQ(q.size(), 1u);
-            if (std::none_of(pages.begin(), pages.end(), [&](const Seen& p) { return p.page.lock() == q[0].atlas; }))
-                pages.push_back({q[0].atlas, std::string(1, c), size, ink(q[0])});
-            const auto k = lay(f, "K", 40);
-            ASSERT_EQ(k[0].atlas, kept[0].atlas) << "a glyph in use stays where it is";
-            ASSERT_EQ(k[0].source, kept[0].source);
-        }
+    lay_many_sizes(f, [&](const GlyphQuad& q, const std::string& text, int size) {
+        if (std::none_of(pages.begin(), pages.end(), [&](const Seen& p) { return p.page.lock() == q.atlas; }))
+            pages.push_back({q.atlas, text, size, ink(q)});
+    });
     ASSERT_GT(pages.size(), GlyphAtlas::MAX_PAGES + 1);
     const auto alive = std::count_if(pages.begin(), pages.end(), [](const Seen& p) { return !p.page.expired(); });
-    EXPECT_LE(size_t(alive), GlyphAtlas::MAX_PAGES) << "pages let go are freed once nothing draws from them";
-    // What was laid before keeps its page and pixels, as a recorded draw list does; a glyph whose
-    // page was let go is made anew, the same.
-    EXPECT_EQ(ink(first[0]).alpha, before.alpha);
+    EXPECT_LE(size_t(alive), GlyphAtlas::MAX_PAGES) << "the pages nothing held went, not the held one";
+    // The held glyph is where it was, and laid again it is found there; a glyph whose page was let
+    // go is made anew, the same.
+    EXPECT_EQ(ink(held[0]).alpha, before.alpha);
+    EXPECT_EQ(lay(f, "Q", 40)[0].atlas, held[0].atlas);
     for (const Seen& p : pages) {
         if (!p.page.expired()) continue;
         const auto again = lay(f, p.text, p.size);
         ASSERT_EQ(again.size(), 1u);
         EXPECT_EQ(ink(again[0]).alpha, p.pixels.alpha) << p.text << " at " << p.size;
     }
+}
+
+TEST(Font, WhenEveryPageIsHeldTheOneUsedLongestAgoGoes) {
+    FontRef f = Font::builtin()->variation(0, 0, {});
+    const auto kept = lay(f, "K", 40);
+    std::vector<GlyphQuad> held; // a glyph of every page, as draw lists on screen hold them
+    lay_many_sizes(f, [&](const GlyphQuad& q, const std::string&, int) {
+        if (std::none_of(held.begin(), held.end(), [&](const GlyphQuad& h) { return h.atlas == q.atlas; }))
+            held.push_back(q);
+        // "K" laid again after each, as a label re-recorded every frame.
+        const auto k = lay(f, "K", 40);
+        ASSERT_EQ(k[0].atlas, kept[0].atlas) << "a glyph in use stays where it is";
+        ASSERT_EQ(k[0].source, kept[0].source);
+    });
+    EXPECT_GT(held.size(), GlyphAtlas::MAX_PAGES + 1);
 }
 
 TEST(Font, KerningComesFromGposWhereTheFaceKeepsIt) {

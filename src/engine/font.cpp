@@ -130,7 +130,8 @@ struct Resolved {
 };
 
 struct GlyphBitmap {
-    TextureRef page;
+    // Not held: the atlas tells a page it may let go by nobody but itself holding it.
+    std::weak_ptr<Texture> page;
     Rect2 source;
     Vec2 offset; // from the pen on the baseline to the top-left of source
 };
@@ -189,9 +190,9 @@ public:
         _walk(utf8, [&](char32_t cp, const Resolved& r) {
             pen += _kerning(prev, r, size);
             const GlyphBitmap& g = _bitmap(cp, r, size, outline);
-            if (g.page) {
+            if (TextureRef page = g.page.lock()) {
                 Vec2 at{std::floor(pen + 0.5) + g.offset.x, baseline + g.offset.y};
-                out.push_back({g.page, Rect2(at, g.source.size), g.source});
+                out.push_back({std::move(page), Rect2(at, g.source.size), g.source});
             }
             pen += _advance(r, size);
             prev = &r;
@@ -275,7 +276,7 @@ private:
         const uint64_t key = uint64_t(cp) | (uint64_t(size) << 21) | (uint64_t(outline) << 32);
         auto it = bitmaps_.find(key);
         if (it != bitmaps_.end()) {
-            if (it->second.page) atlas_.used(it->second.page.get());
+            if (TextureRef page = it->second.page.lock()) atlas_.used(page.get());
             return it->second;
         }
         GlyphBitmap made = _rasterise(r, size, outline);
@@ -317,7 +318,7 @@ private:
                 auto placed = atlas_.add(rows, int(bm.width), int(bm.rows), pitch);
                 // The glyphs of a page let go are made again when next asked for.
                 if (placed.let_go)
-                    std::erase_if(bitmaps_, [&](const auto& kept) { return kept.second.page == placed.let_go; });
+                    std::erase_if(bitmaps_, [&](const auto& kept) { return kept.second.page.lock() == placed.let_go; });
                 out.page = placed.page;
                 out.source = placed.source;
                 out.offset = {double(bg->left - GlyphAtlas::PADDING), double(-bg->top - GlyphAtlas::PADDING)};

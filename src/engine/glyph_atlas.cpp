@@ -47,8 +47,13 @@ void GlyphAtlas::used(const Texture* page) {
 
 TextureRef GlyphAtlas::_make_room() {
     if (pages_.size() < MAX_PAGES) return nullptr;
-    auto oldest = std::min_element(pages_.begin(), pages_.end(),
-                                   [](const Page& a, const Page& b) { return a.last_use < b.last_use; });
+    // A page nothing draws from goes first: its memory goes with it. One a draw list still holds
+    // lives on until that list is recorded again, beside the new page.
+    auto older = [](const Page& a, const Page& b) {
+        const bool a_free = a.texture.use_count() == 1, b_free = b.texture.use_count() == 1;
+        return a_free != b_free ? a_free : a.last_use < b.last_use;
+    };
+    auto oldest = std::min_element(pages_.begin(), pages_.end(), older);
     TextureRef gone = oldest->texture;
     pages_.erase(oldest);
     return gone;

@@ -1,7 +1,8 @@
 // Pages of rasterised glyphs for one font, at most a few of them: texts come at many sizes over a
 // long session (fitted lines shrink as their numbers grow), and each page is a 4 MB picture. When
-// a new page is needed and the atlas holds its most, the page whose glyphs were used longest ago
-// is let go and its glyphs are made again when next asked for. Nothing on a page ever moves:
+// a new page is needed and the atlas holds its most, a page is let go, its glyphs made again when
+// next asked for: one that no draw list holds if there is one, else the one whose glyphs were used
+// longest ago. Nothing on a page ever moves:
 // recorded draw lists hold the page they point into, so a page let go still draws what they show
 // until the last of them is recorded again. A page keeps its glyphs' coverage, a byte a pixel,
 // and makes its white picture from it only when a whole one is needed: a window's copy of the page
