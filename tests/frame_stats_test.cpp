@@ -40,3 +40,21 @@ TEST(FrameStats, OneLinePerSecondOfRealTime) {
     // The hitch ends the second four frames early and is its worst frame.
     EXPECT_EQ(lines[1], "t=2 fps=96 p50=10.0 p99=50.0 max=50.0 step=0.2 walk=0.5 submit=1.5 scale=0.75 mem=123 over=1");
 }
+
+TEST(FrameStats, TheSceneQuantileLeavesOutFramesThatPreparedPicturesForLater) {
+    // A second of 10 ms frames, two of them 40 ms bakes; then a second of bakes alone.
+    eng::FrameStats stats;
+    double now = 0;
+    std::vector<eng::FrameSecond> seconds;
+    for (int i = 0; i < 300 && seconds.size() < 2; ++i) {
+        const bool bake = i == 30 || i == 60 || !seconds.empty();
+        const double wall = bake ? 40.0 : 10.0;
+        now += wall;
+        eng::FrameTimes f{wall, 0, 0, 0, wall, bake};
+        if (stats.add(f, now, 1, nullptr)) seconds.push_back(stats.last());
+    }
+    ASSERT_EQ(seconds.size(), 2u);
+    EXPECT_EQ(seconds[0].busy_p99, 40.0);
+    EXPECT_EQ(seconds[0].scene_p99, 10.0);
+    EXPECT_EQ(seconds[1].scene_p99, 40.0) << "every frame a bake: all of them are the measure";
+}

@@ -290,6 +290,8 @@ TEST_F(WindowFixture, AnOffScreenTargetIsDrawnOnlyOnTheFrameThatReadsItBack) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(target->has_capture());
         frame();
+        // Only that frame counts as preparing a picture (the render scale leaves it out).
+        EXPECT_EQ(r->stats().prepared, i == 2) << "frame " << i;
     }
     ASSERT_TRUE(target->has_capture());
     EXPECT_EQ(target->frames_drawn, 3);

@@ -339,7 +339,7 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
     const double now = std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
     if (last_present_ms_ < 0) last_present_ms_ = now;
     const RenderStats& rs = renderer_->stats();
-    FrameTimes f{now - last_present_ms_, step_ms, rs.walk_ms, rs.submit_ms, busy_ms};
+    FrameTimes f{now - last_present_ms_, step_ms, rs.walk_ms, rs.submit_ms, busy_ms, rs.prepared};
     last_present_ms_ = now;
     if (!frame_stats_.add(f, now, render_scale(), resident_memory_mb)) return;
     // Pictures come and go in the driver's heap, and their freed pages stay in the middle of it
@@ -347,7 +347,8 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
     return_free_memory();
     // The first seconds are the start-up's bakes behind their cover: not a measure of the game.
     if (auto_scale_ && frame_stats_.last().t > 2) {
-        renderer_->set_world_scale(scale_chooser_.add_second(frame_stats_.last().busy_p99));
+        // By the frames that drew the scene alone: a bake's frame costs what it costs at any scale.
+        renderer_->set_world_scale(scale_chooser_.add_second(frame_stats_.last().scene_p99));
         renderer_->set_low_detail(scale_chooser_.low_detail());
     }
     if (frame_stats_file_) {

@@ -31,6 +31,7 @@ bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double (*
     if (start_ms_ < 0) start_ms_ = second_start_ms_ = now_ms - f.wall;
     walls_.push_back(f.wall);
     busy_.push_back(f.busy < 0 ? f.wall : f.busy);
+    if (!f.preparing) scene_busy_.push_back(busy_.back());
     step_ += f.step;
     walk_ += f.walk;
     submit_ += f.submit;
@@ -45,6 +46,7 @@ bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double (*
     s.p99 = quantile(walls_, 0.99);
     s.p50 = quantile(walls_, 0.5);
     s.busy_p99 = quantile(busy_, 0.99);
+    s.scene_p99 = scene_busy_.empty() ? s.busy_p99 : quantile(scene_busy_, 0.99);
     s.step = step_ / s.frames;
     s.walk = walk_ / s.frames;
     s.submit = submit_ / s.frames;
@@ -54,6 +56,7 @@ bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double (*
     ++seconds_;
     walls_.clear();
     busy_.clear();
+    scene_busy_.clear();
     step_ = walk_ = submit_ = 0;
     second_start_ms_ = now_ms;
     return true;

@@ -14,6 +14,9 @@ namespace eng {
 // time of the frame's own work (without the pause that holds the loop to its rate).
 struct FrameTimes {
     double wall = 0, step = 0, walk = 0, submit = 0, busy = -1; // busy < 0: the same as wall
+    // The frame also drew or uploaded pictures for later frames (a bake, a halved copy): work the
+    // render scale cannot make cheaper.
+    bool preparing = false;
 };
 
 // A second's summary.
@@ -24,6 +27,7 @@ struct FrameSecond {
     double step = 0, walk = 0, submit = 0; // means
     double scale = 1;                      // the render scale in use
     double busy_p99 = 0;                   // 99th percentile of the frames' own work
+    double scene_p99 = 0;                  // the same of the frames that prepared nothing, if any did not
     double mem_mb = 0;
     int over = 0; // frames whose own work ran past the 60 fps budget
     // "t=12 fps=60 p50=7.9 p99=12.1 max=14.0 step=0.3 walk=0.4 submit=1.2 scale=1.00 mem=210 over=0"
@@ -44,7 +48,7 @@ public:
     static double quantile(std::vector<double>& values, double q);
 
 private:
-    std::vector<double> walls_, busy_;
+    std::vector<double> walls_, busy_, scene_busy_;
     double step_ = 0, walk_ = 0, submit_ = 0;
     double start_ms_ = -1, second_start_ms_ = 0;
     int seconds_ = 0;

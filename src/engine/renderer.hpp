@@ -23,6 +23,9 @@ struct RenderStats {
     double walk_ms = 0, submit_ms = 0;
     // Window renderers: the bytes of the halved copies held (see the window renderer).
     size_t halved_copy_bytes = 0;
+    // The last frame (or the tree's step before it) also drew or uploaded pictures for later
+    // frames: a bake's target, a halved copy, an item's picture, a large picture's upload.
+    bool prepared = false;
     double view_pixels = 1080.0 * 1920.0;
     double overdraw() const { return view_pixels > 0 ? pixels_drawn / view_pixels : 0; }
 };

@@ -122,6 +122,8 @@ public:
         _forget_unused_levels();
         _forget_unseen_pictures();
         stats_.halved_copy_bytes = _halved_copy_bytes();
+        stats_.prepared = prepared_;
+        prepared_ = false;
         stats_.walk_ms = t1 - t0;
         stats_.submit_ms = thread_cpu_ms() - t1;
     }
@@ -165,6 +167,7 @@ public:
         }
         _upload_area(tex, sdl, {0, top, tex.width(), rows}, from.data() + size_t(from_row) * size_t(from.width()) * 4);
         tex.gpu_version = tex.version();
+        prepared_ = true;
     }
 
     void allow_item_pictures(bool on) override {
@@ -312,6 +315,7 @@ private:
             registry_->drop_levels(tex); // of the old pixels
             const SDL_Rect rows{0, top, img.width(), bottom - top};
             if (bottom > top) SDL_UpdateTexture(sdl, whole ? nullptr : &rows, upload_.data(), img.width() * 4);
+            if (size_t(img.width()) * size_t(bottom - top) * 4 > PREPARING_UPLOAD) prepared_ = true;
             tex->gpu_version = tex->version();
             tex->rows_uploaded();
             // A road tile's worth of scratch is not worth keeping between the rare large uploads.
@@ -465,6 +469,7 @@ private:
             ++vp.frames_drawn;
             return;
         }
+        prepared_ = true;
         FrameGeometry geo;
         RenderStats st;
         RenderQueue q;
@@ -568,6 +573,7 @@ private:
         }
         level_wanted_.clear();
         SDL_SetRenderTarget(r_, nullptr);
+        if (pixels > 0) prepared_ = true;
     }
 
     // ---- pictures of large drawings
@@ -651,6 +657,7 @@ private:
     }
 
     void _draw_pictures() {
+        if (!picture_jobs_.empty()) prepared_ = true;
         for (const PictureJob& job : picture_jobs_) {
             FrameGeometry geo;
             queue_.append_vertices(*job.list, job.xf, Color{1, 1, 1, 1}, geo.vertices);
@@ -749,6 +756,7 @@ private:
     std::vector<Issued> issued_;
     FrameBuffer<FrameVertex> replay_expanded_;
     static constexpr size_t LARGE_UPLOAD = 1024 * 1024;
+    static constexpr size_t PREPARING_UPLOAD = 256 * 1024; // bytes: a vehicle's first upload and up
     std::vector<Uint32> upload_;
     std::vector<SubViewport*> targets_;
     TextureRef white_ = Texture::from_image(Image(1, 1, {1, 1, 1, 1}));
@@ -760,6 +768,7 @@ private:
     std::vector<std::pair<Texture*, int>> level_wanted_;
     FrameBuffer<FrameVertex> scratch_;
     size_t picture_bytes_ = 0;
+    bool prepared_ = false; // since the last frame's end: see RenderStats::prepared
     uint64_t frame_no_ = 1;
     bool pictures_enabled_ = false, pictures_allowed_ = true;
     SDL_BlendMode accumulate_ = SDL_BLENDMODE_BLEND, composite_ = SDL_BLENDMODE_BLEND;
