@@ -244,7 +244,7 @@ template <class F> void lay_many_sizes(const FontRef& f, F&& seen) {
 
 TEST(Font, AtlasHoldsAFewPagesWhileEveryGlyphADrawListHoldsKeepsItsPixels) {
     FontRef f = Font::builtin()->variation(0, 0, {}); // a fresh atlas
-    const auto held = lay(f, "Q", 40); // as a recorded draw list holds it, never laid again
+    const auto held = lay(f, "Q", 40);                // as a recorded draw list holds it, never laid again
     ASSERT_EQ(held.size(), 1u);
     const Ink before = ink(held[0]);
     // Each page seen, with the first glyph laid on it and its pixels.
