@@ -65,7 +65,6 @@ GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
         Page page = _new_page(w, h);
         page.exclusive = true;
         page.used_height = h;
-        page.last_use = ++clock_;
         pages_.push_back(std::move(page));
         return {pages_.back().texture, Rect2(0, 0, w, h), std::move(gone)};
     }
@@ -76,7 +75,6 @@ GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
             if (h <= shelf.height && h * 3 >= shelf.height * 2 && shelf.cursor + w <= PAGE_SIZE) {
                 Rect2 r(shelf.cursor, shelf.y, w, h);
                 shelf.cursor += w;
-                page.last_use = ++clock_;
                 return {page.texture, r, nullptr};
             }
         }
@@ -84,7 +82,6 @@ GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
             page.shelves.push_back({page.used_height, h, w});
             Rect2 r(0, page.used_height, w, h);
             page.used_height += h;
-            page.last_use = ++clock_;
             return {page.texture, r, nullptr};
         }
     }
@@ -93,7 +90,6 @@ GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
     Page& page = pages_.back();
     page.shelves.push_back({0, h, w});
     page.used_height = h;
-    page.last_use = ++clock_;
     return {page.texture, Rect2(0, 0, w, h), std::move(gone)};
 }
 
@@ -104,7 +100,10 @@ GlyphAtlas::Placement GlyphAtlas::add(const uint8_t* coverage, int width, int he
     const int page_width = p.page->width();
     std::vector<uint8_t>* kept = nullptr;
     for (Page& page : pages_)
-        if (page.texture == p.page) kept = page.coverage.get();
+        if (page.texture == p.page) {
+            kept = page.coverage.get();
+            page.last_use = ++clock_; // a glyph placed is a glyph used
+        }
     for (int y = 0; y < height && kept; ++y)
         std::memcpy(kept->data() + size_t(y0 + y) * size_t(page_width) + size_t(x0), coverage + ptrdiff_t(y) * pitch,
                     size_t(std::max(0, width)));
