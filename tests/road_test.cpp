@@ -136,7 +136,7 @@ TEST(RoadPictures, HeldAreTheRoadsTheRouteCanAskForNextInItsDirection) {
         std::vector<std::string> held;
     } cases[] = {
         {5, 2, 0, 0, {"2-0", "2-1", "3-1"}},    // before the square: its road on entering and after its change
-        {6, 2, 3, 0, {"2-0", "2-1", "3-1"}},    // on the square, its change to come
+        {6, 2, 3, 0, {"2-1", "3-1"}},           // on the square, its change to come: its two only
         {6, 3, 0, 0, {"2-0", "3-0", "3-1"}},    // its change done: the next leg's, on entering it and after
         {6, 3, 0, back, {"2-0", "3-0", "3-1"}}, // the same either way: tarmac of two lanes on both sides
         {7, 2, 0, 0, {"2-0"}},                  // past the square
@@ -147,6 +147,9 @@ TEST(RoadPictures, HeldAreTheRoadsTheRouteCanAskForNextInItsDirection) {
     };
     GameHarness h;
     h.finish_startup();
+    // Only what the route holds: no tile shows a road.
+    for (auto* t : h->road_tiles) t->set_texture(nullptr);
+    h->_pending_road_tex = {};
     for (const Case& c : cases) {
         h->lane_count = c.lanes;
         h->pending_lanes = c.pending;
@@ -288,12 +291,30 @@ TEST(RoadTiles, WrapAboveTheOtherTileAndTakeThePendingPicture) {
 }
 
 TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {
-    GameHarness h;
-    h.start_run();
-    ready_roads_around(h, "PIAZZA SEMPIONE");
-    for (auto* t : h->road_tiles) t->set_texture(h->_road_cache.get("3-1"));
-    h->_start_run();
-    for (auto* t : h->road_tiles) EXPECT_EQ(t->texture(), h->_road_cache.get("2-0"));
+    // Also after a run that ended on the square, which lets the first leg's road go: it is made
+    // again within the card's delay, and a tap before that starts the run once it is.
+    for (bool tap_early : {false, true}) {
+        GameHarness h;
+        h.start_run();
+        ready_roads_around(h, "PIAZZA SEMPIONE");
+        h->_pending_road_tex = h->_road_cache.get("3-1");
+        for (auto* t : h->road_tiles) t->set_texture(h->_pending_road_tex);
+        h->_road_cache.trim();
+        ASSERT_FALSE(h->_road_cache.contains("2-0"));
+        h->_game_over();
+        int frames = 0;
+        if (tap_early) {
+            h->_reset_run();
+            EXPECT_EQ(h->state, Game::State::OVER) << "the tap waits for the road";
+            for (; frames < 200 && h->state == Game::State::OVER; ++frames) h.step();
+        } else {
+            for (; frames < 200 && !h->_first_road_ready(); ++frames) h.step();
+            h->_reset_run();
+        }
+        EXPECT_LE(frames, int(Game::RESTART_DELAY * 60)) << (tap_early ? "tapped early" : "tapped late");
+        ASSERT_EQ(h->state, Game::State::PLAYING);
+        for (auto* t : h->road_tiles) EXPECT_EQ(t->texture(), h->_road_cache.get("2-0"));
+    }
 }
 
 TEST(RoadTiles, RepaintChoosesTheHighestTileWellAheadOfTheRider) {

@@ -134,6 +134,7 @@ void Game::process(double delta) {
     log_clock_ += delta;
     _frame_delta = delta;
     _prune_props();
+    if (_restart_asked && state == State::OVER && _first_road_ready()) _start_run();
     // 3. Developer switches that act before the step.
     _dev_before_step();
     // 4. The performance line, once a second.

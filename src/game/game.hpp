@@ -194,7 +194,8 @@ public:
     // ---- a run's start, end and score (ride/game_run.cpp)
     int current_score() const;
     void _start_run();
-    void _reset_run() { _start_run(); }
+    // The card's restart: at once when the first leg's road is ready, else as soon as it is.
+    void _reset_run();
     void arrest();
     void _game_over();
 
@@ -237,6 +238,9 @@ public:
     // Holds the road pictures this leg and its neighbours can ask for, and bakes the missing ones
     // a few frames apart; lets go of the rest.
     void _keep_roads_ready(const Route::Leg& leg);
+    // After a run's end: holds the first leg's road only, baking it soon if it was let go.
+    void _ready_first_road();
+    bool _first_road_ready();
     eng::Task _bake_roads_ahead();
     void _rebake_road(const Route::Leg& leg);
     eng::Task _rebake(const Route::Leg* leg);
@@ -265,6 +269,8 @@ public:
     std::vector<eng::TextureRef> _roads_ready;       // those of them baked
     std::set<std::string> _roads_baking;             // keys whose bake is under way
     bool _baking_ahead = false;
+    bool _roads_soon = false;    // a run has ended: the next one's road is wanted within seconds
+    bool _restart_asked = false; // the card was tapped before that road was ready
 
     // ---- hit effects (screens/game_effects.cpp)
     void _burst(eng::Vec2 at, eng::Color colour);

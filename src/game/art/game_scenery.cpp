@@ -67,8 +67,6 @@ std::string road_key(int lanes, bool cobbles, double detail) {
     return std::to_string(lanes) + "-" + (cobbles ? "1" : "0") + detail_suffix(detail);
 }
 
-bool is_cobbled(const Route::Leg& leg) { return leg.road == "PIAZZA SEMPIONE"; }
-
 // A stable, non-negative seed from a district's name (FNV-1a).
 int area_seed(const std::string& area) {
     uint32_t h = 2166136261u;
@@ -119,7 +117,8 @@ eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles, bool ahead
     // into for the rest of the run. Ahead of need, a band every third of a second; a cobbled band
     // costs about four tarmac ones for the same rows (its stones), so it is a quarter the height
     // and comes four times as often.
-    const int band_rows = cobbles ? 128 : 512, frames_apart = ahead ? (cobbles ? 5 : 20) : 0;
+    // After a run's end, its successor's road comes at the cobbles' pace: within the card's delay.
+    const int band_rows = cobbles ? 128 : 512, frames_apart = ahead ? (cobbles || _roads_soon ? 5 : 20) : 0;
     const std::function<std::unique_ptr<eng::CanvasItem>(double, double)> drawer =
         [this, lanes, cobbles](double top, double bottom) {
             auto tile = std::make_unique<RoadTile>();
@@ -153,7 +152,7 @@ void Game::_prebake_roads(std::function<void()> done) {
             eng::SceneTree& tree = game->app_.tree();
             const uint64_t began = tree.frame();
             const Route::Leg& first = Route::legs()[0];
-            co_await game->_road_texture(first.lanes, is_cobbled(first));
+            co_await game->_road_texture(first.lanes, first.cobbled());
             if (const int left = COVER_FRAMES - int(tree.frame() - began); left > 0) co_await tree.frames(left);
             finished();
         }
@@ -166,18 +165,19 @@ void Game::_keep_roads_ready(const Route::Leg& leg) {
     // its lane change has not come yet) and on each lane change; each must find its picture
     // baked, as waiting for a bake would hold back the lane change. So, in the direction of
     // travel: this leg's road and the one its lane change asks for; once that change is done, the
-    // next leg's road with these lanes and with its own; and the first leg's road for the next
-    // run. At most three pictures, where the legs either way of the cobbled square made four.
+    // next leg's road with these lanes and with its own; and, but on the cobbled square, the first
+    // leg's road for the next run. At most three pictures, two on the square's legs, whose own two
+    // are cobbled: the first leg's road is made again after them, or when the run ends there.
     const std::vector<Route::Leg>& legs = Route::legs();
     const int at = int(&leg - legs.data()), ahead = Route::position_at(distance).returning ? -1 : 1;
     // At either end of the route the rider turns round.
     const Route::Leg& next = legs[size_t(at + ahead >= 0 && at + ahead < int(legs.size()) ? at + ahead : at - ahead)];
     std::vector<std::pair<int, bool>> wanted;
     auto want = [&wanted](int lanes, const Route::Leg& on) {
-        if (std::find(wanted.begin(), wanted.end(), std::pair{lanes, is_cobbled(on)}) == wanted.end())
-            wanted.push_back({lanes, is_cobbled(on)});
+        if (std::find(wanted.begin(), wanted.end(), std::pair{lanes, on.cobbled()}) == wanted.end())
+            wanted.push_back({lanes, on.cobbled()});
     };
-    want(legs[0].lanes, legs[0]);
+    if (!leg.cobbled()) want(legs[0].lanes, legs[0]);
     want(lane_count, leg);
     if (const int change = pending_lanes ? pending_lanes : leg.lanes; change != lane_count) {
         want(change, leg);
@@ -197,13 +197,30 @@ void Game::_keep_roads_ready(const Route::Leg& leg) {
     if (missing && !_baking_ahead) app_.tree().start(_bake_roads_ahead());
 }
 
+void Game::_ready_first_road() {
+    const Route::Leg& first = Route::legs()[0];
+    _roads_wanted = {{first.lanes, first.cobbled()}};
+    _roads_ready.clear();
+    if (eng::TextureRef tex = _road_cache.get(road_key(first.lanes, first.cobbled(), _picture_detail()))) {
+        _roads_ready.push_back(std::move(tex));
+        return;
+    }
+    _roads_soon = true;
+    if (!_baking_ahead) app_.tree().start(_bake_roads_ahead());
+}
+
+bool Game::_first_road_ready() {
+    const Route::Leg& first = Route::legs()[0];
+    return _road_cache.contains(road_key(first.lanes, first.cobbled(), _picture_detail()));
+}
+
 eng::Task Game::_bake_roads_ahead() {
     // One picture at a time, a moment apart, so that a new leg's strips, baked on entering it, and
     // each road bake fall in frames of their own.
     constexpr int FRAMES_APART = 20;
     _baking_ahead = true;
     for (;;) {
-        co_await app_.tree().frames(FRAMES_APART);
+        co_await app_.tree().frames(_roads_soon ? FRAMES_APART / 4 : FRAMES_APART);
         const std::pair<int, bool>* next = nullptr;
         const double detail = _picture_detail();
         for (const auto& variant : _roads_wanted) {
@@ -232,7 +249,7 @@ void Game::_rebake_road(const Route::Leg& leg) {
 
 eng::Task Game::_rebake(const Route::Leg* leg) {
     _baking = true;
-    _pending_road_tex = co_await _road_texture(lane_count, is_cobbled(*leg));
+    _pending_road_tex = co_await _road_texture(lane_count, leg->cobbled());
     for (eng::Sprite* tile : road_tiles) {
         double half = tile->texture() ? tile->texture()->drawn_size().y / 2 : tile_height() / 2;
         bool off_screen = tile->position.y - half > screen.y || tile->position.y + half < 0;
@@ -271,7 +288,7 @@ void Game::_show_pending_road() {
 
 eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
     if (!_road_leg) return nullptr;
-    const std::string key = road_key(count, is_cobbled(*_road_leg), _picture_detail());
+    const std::string key = road_key(count, _road_leg->cobbled(), _picture_detail());
     eng::TextureRef cached = _road_cache.get(key);
     if (!cached) {
         // Never for a leg's own lanes, which are held ready; should it happen, bake now and let the
@@ -279,7 +296,7 @@ eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
         struct Job {
             static eng::Task run(Game* game, int lanes, bool cobbles) { co_await game->_road_texture(lanes, cobbles); }
         };
-        app_.tree().start(Job::run(this, count, is_cobbled(*_road_leg)));
+        app_.tree().start(Job::run(this, count, _road_leg->cobbled()));
         return nullptr;
     }
     const double limit = (rider ? rider->position.y : player_y()) - 200, half = tile_height() / 2;

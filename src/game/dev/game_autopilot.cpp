@@ -11,15 +11,20 @@ using K = Prop::Kind;
 void Game::_dev_ride_switches() {
     if (has_switch("auto")) _start_run();
     if (has_switch("sempione")) {
+        // A little before the cobbled square.
         _start_run();
-        distance = 1200;
+        for (const Route::Leg& leg : Route::legs())
+            if (leg.cobbled()) {
+                distance = leg.start - 50;
+                break;
+            }
     }
 }
 
 void Game::_dev_ride_step() {
     const double dt = _frame_delta;
     if (has_switch("auto")) {
-        if (state == State::OVER && elapsed > 1.2) _start_run();
+        if (state == State::OVER && elapsed > 1.2) _reset_run();
         _pilot(dt);
     }
     if (has_switch("lanetest")) _stress_lanes(dt);

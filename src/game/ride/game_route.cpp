@@ -28,7 +28,7 @@ void Game::_update_leg() {
 void Game::_apply_leg(const Route::Leg& leg, int index) {
     // The cobbles last exactly as long as the square, in both directions.
     if (events) {
-        if (leg.road == "PIAZZA SEMPIONE") {
+        if (leg.cobbled()) {
             if (events->kind != RoadEvents::Kind::COBBLES) events->start(RoadEvents::Kind::COBBLES);
             events->timer = 999;
         } else if (events->kind == RoadEvents::Kind::COBBLES) {

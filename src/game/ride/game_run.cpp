@@ -15,7 +15,14 @@ int Game::current_score() const {
     return std::max(0, int(std::floor(distance_score)) + graze_score + mission_score - penalty);
 }
 
+void Game::_reset_run() {
+    if (_first_road_ready()) _start_run();
+    else _restart_asked = true;
+}
+
 void Game::_start_run() {
+    _restart_asked = false;
+    _roads_soon = false;
     events->reset();
     app_.tree().time_scale = 1.0;
     _clear_transient_texts();
@@ -64,6 +71,7 @@ void Game::_game_over() {
     if (state != State::PLAYING) return;
     state = State::OVER;
     elapsed = 0;
+    _ready_first_road();
     _make_room_on_card(true);
     audio->play("crash");
     audio->stop_nitro_now();

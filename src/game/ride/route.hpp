@@ -36,6 +36,8 @@ public:
 
         // Only the ring road names its district: its legs all share one road name.
         bool shows_area() const { return road == "LO STRADONE"; }
+        // The square is paved with setts, both ways across it.
+        bool cobbled() const { return road == "PIAZZA SEMPIONE"; }
         std::string banner() const;
     };
 
