@@ -233,7 +233,7 @@ TEST(Font, MalformedUtf8NeverBreaksTheLine) {
 // Large glyphs at size after size, as a long session's fitted texts: many pages' worth. Each is
 // handed to `seen` as it is laid.
 template <class F> void lay_many_sizes(const FontRef& f, F&& seen) {
-    for (int size = 60; size <= 200; size += 20)
+    for (int size = 60; size <= 320; size += 20)
         for (char c = 'A'; c <= 'z'; ++c)
             if (std::isalpha(static_cast<unsigned char>(c))) {
                 const auto q = lay(f, std::string(1, c), size);
@@ -243,8 +243,8 @@ template <class F> void lay_many_sizes(const FontRef& f, F&& seen) {
 }
 
 TEST(Font, AtlasHoldsAFewPagesWhileEveryGlyphADrawListHoldsKeepsItsPixels) {
-    FontRef f = Font::builtin()->variation(0, 0, {}); // a fresh atlas
-    const auto held = lay(f, "Q", 40);                // as a recorded draw list holds it, never laid again
+    FontRef f = Font::load(ROBOTO);    // a fresh atlas
+    const auto held = lay(f, "Q", 40); // as a recorded draw list holds it, never laid again
     ASSERT_EQ(held.size(), 1u);
     const Ink before = ink(held[0]);
     // Each page seen, with the first glyph laid on it and its pixels.
@@ -275,7 +275,7 @@ TEST(Font, AtlasHoldsAFewPagesWhileEveryGlyphADrawListHoldsKeepsItsPixels) {
 }
 
 TEST(Font, WhenEveryPageIsHeldTheOneUsedLongestAgoGoes) {
-    FontRef f = Font::builtin()->variation(0, 0, {});
+    FontRef f = Font::load(ROBOTO);
     const auto kept = lay(f, "K", 40);
     std::vector<GlyphQuad> held; // a glyph of every page, as draw lists on screen hold them
     lay_many_sizes(f, [&](const GlyphQuad& q, const std::string&, int) {
@@ -287,6 +287,21 @@ TEST(Font, WhenEveryPageIsHeldTheOneUsedLongestAgoGoes) {
         ASSERT_EQ(k[0].source, kept[0].source);
     });
     EXPECT_GT(held.size(), GlyphAtlas::MAX_PAGES + 1);
+}
+
+TEST(Font, AVariationFillsTheSamePagesAndItsGlyphsAreMadeAgainWhenOneGoes) {
+    FontRef plain = Font::load(ROBOTO), slanted = plain->variation(0.4, 0.2, {});
+    auto q = lay(plain, "Q", 40);
+    const Ink before = ink(q[0]);
+    const std::weak_ptr<Texture> first_page = q[0].atlas;
+    EXPECT_EQ(lay(slanted, "Q", 40)[0].atlas, q[0].atlas) << "one atlas";
+    q.clear();
+    // The variation's glyphs fill page after page; nothing holds the first one.
+    lay_many_sizes(slanted, [](const GlyphQuad&, const std::string&, int) {});
+    EXPECT_TRUE(first_page.expired());
+    const auto again = lay(plain, "Q", 40);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(ink(again[0]).alpha, before.alpha) << "made again on a page the atlas holds";
 }
 
 TEST(Font, KerningComesFromGposWhereTheFaceKeepsIt) {

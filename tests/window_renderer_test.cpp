@@ -200,7 +200,10 @@ private:
 } // namespace
 
 TEST_F(WindowFixture, GlyphsAddedToAPageTheWindowHoldsShowAsOnAPageUploadedWhole) {
-    FontRef held = Font::builtin()->variation(0, 0, {}), fresh = Font::builtin()->variation(0, 0, {});
+    // Fonts of their own, each with its atlas, gone with the test.
+    const std::string roboto = std::string(ZELMOR_SOURCE_DIR) + "/assets/fonts/RobotoCondensed-Bold.ttf";
+    FontRef held = Font::load(roboto), fresh = Font::load(roboto);
+    ASSERT_TRUE(held && fresh);
     auto* first = root->make_child<Text>(held, "ZE");
     first->position = {60, 100};
     frame();

@@ -130,20 +130,25 @@ struct Resolved {
 };
 
 struct GlyphBitmap {
-    // Not held: the atlas tells a page it may let go by nobody but itself holding it.
+    // Not held: the atlas tells a page it may let go by nobody but itself holding it. A page it
+    // has let go is a glyph to make again.
     std::weak_ptr<Texture> page;
+    bool drawn = false; // has a page at all (a space has none)
     Rect2 source;
     Vec2 offset; // from the pen on the baseline to the top-left of source
 };
 
 class FtFont final : public Font {
 public:
-    FtFont(std::shared_ptr<Face> face, double embolden, double shear, std::vector<FontRef> fallbacks)
-        : face_(std::move(face)), embolden_(embolden), shear_(shear), fallbacks_(std::move(fallbacks)) {}
+    // A font and its variations share one atlas: their pages fill together.
+    FtFont(std::shared_ptr<Face> face, double embolden, double shear, std::vector<FontRef> fallbacks,
+           std::shared_ptr<GlyphAtlas> atlas = std::make_shared<GlyphAtlas>())
+        : face_(std::move(face)), embolden_(embolden), shear_(shear), fallbacks_(std::move(fallbacks)),
+          atlas_(std::move(atlas)) {}
 
     FontRef variation(double embolden, double shear, std::vector<FontRef> fallbacks) const override {
         return std::make_shared<FtFont>(face_, embolden_ + embolden, shear_ + shear,
-                                        fallbacks.empty() ? fallbacks_ : std::move(fallbacks));
+                                        fallbacks.empty() ? fallbacks_ : std::move(fallbacks), atlas_);
     }
 
     double measure(const std::string& utf8, int size) const override {
@@ -276,7 +281,9 @@ private:
         const uint64_t key = uint64_t(cp) | (uint64_t(size) << 21) | (uint64_t(outline) << 32);
         auto it = bitmaps_.find(key);
         if (it != bitmaps_.end()) {
-            if (TextureRef page = it->second.page.lock()) atlas_.used(page.get());
+            if (!it->second.drawn) return it->second;
+            if (TextureRef page = it->second.page.lock(); page && atlas_->use(page.get())) return it->second;
+            it->second = _rasterise(r, size, outline); // its page was let go
             return it->second;
         }
         GlyphBitmap made = _rasterise(r, size, outline);
@@ -315,11 +322,9 @@ private:
                 std::vector<uint8_t> gray;
                 const uint8_t* rows = _coverage(bm, gray);
                 int pitch = bm.pixel_mode == FT_PIXEL_MODE_GRAY ? bm.pitch : int(bm.width);
-                auto placed = atlas_.add(rows, int(bm.width), int(bm.rows), pitch);
-                // The glyphs of a page let go are made again when next asked for.
-                if (placed.let_go)
-                    std::erase_if(bitmaps_, [&](const auto& kept) { return kept.second.page.lock() == placed.let_go; });
+                auto placed = atlas_->add(rows, int(bm.width), int(bm.rows), pitch);
                 out.page = placed.page;
+                out.drawn = true;
                 out.source = placed.source;
                 out.offset = {double(bg->left - GlyphAtlas::PADDING), double(-bg->top - GlyphAtlas::PADDING)};
             }
@@ -350,7 +355,7 @@ private:
     mutable std::unordered_map<char32_t, Resolved> resolved_;
     mutable std::array<const Resolved*, 256> latin1_{};
     mutable std::unordered_map<uint64_t, GlyphBitmap> bitmaps_;
-    mutable GlyphAtlas atlas_;
+    std::shared_ptr<GlyphAtlas> atlas_;
     static constexpr size_t MAX_MEASURED = 512;
     mutable std::unordered_map<std::string, double> measured_ems_;
     mutable std::string last_measured_;

@@ -1,5 +1,6 @@
 // Fonts through FreeType: a face with optional synthetic emboldening and shear, a chain of
-// fallback fonts for glyphs the face lacks, and a glyph atlas per font shared by all sizes.
+// fallback fonts for glyphs the face lacks, and a glyph atlas shared by all sizes of a font and its
+// variations.
 #pragma once
 
 #include <memory>
@@ -39,6 +40,7 @@ public:
     // characters this face lacks. Emboldening and shear add to this font's own, so a variation of
     // a bold variation is bolder still; an empty fallback list keeps this font's fallbacks.
     // Glyphs taken from a fallback get the same emboldening and shear as the text around them.
+    // The variation's glyphs go into this font's atlas, within its bound.
     virtual FontRef variation(double embolden, double shear, std::vector<FontRef> fallbacks) const = 0;
 
     // Text is UTF-8; broken sequences show as U+FFFD and control characters take no room.

@@ -37,36 +37,34 @@ GlyphAtlas::Page GlyphAtlas::_new_page(int w, int h) {
     return page;
 }
 
-void GlyphAtlas::used(const Texture* page) {
+bool GlyphAtlas::use(const Texture* page) {
     for (Page& p : pages_)
         if (p.texture.get() == page) {
             p.last_use = ++clock_;
-            return;
+            return true;
         }
+    return false;
 }
 
-TextureRef GlyphAtlas::_make_room() {
-    if (pages_.size() < MAX_PAGES) return nullptr;
+void GlyphAtlas::_make_room() {
+    if (pages_.size() < MAX_PAGES) return;
     // A page nothing draws from goes first: its memory goes with it. One a draw list still holds
     // lives on until that list is recorded again, beside the new page.
     auto older = [](const Page& a, const Page& b) {
         const bool a_free = a.texture.use_count() == 1, b_free = b.texture.use_count() == 1;
         return a_free != b_free ? a_free : a.last_use < b.last_use;
     };
-    auto oldest = std::min_element(pages_.begin(), pages_.end(), older);
-    TextureRef gone = oldest->texture;
-    pages_.erase(oldest);
-    return gone;
+    pages_.erase(std::min_element(pages_.begin(), pages_.end(), older));
 }
 
 GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
     if (w > PAGE_SIZE || h > PAGE_SIZE) {
-        TextureRef gone = _make_room();
+        _make_room();
         Page page = _new_page(w, h);
         page.exclusive = true;
         page.used_height = h;
         pages_.push_back(std::move(page));
-        return {pages_.back().texture, Rect2(0, 0, w, h), std::move(gone)};
+        return {pages_.back().texture, Rect2(0, 0, w, h)};
     }
     for (Page& page : pages_) {
         if (page.exclusive) continue;
@@ -75,22 +73,22 @@ GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
             if (h <= shelf.height && h * 3 >= shelf.height * 2 && shelf.cursor + w <= PAGE_SIZE) {
                 Rect2 r(shelf.cursor, shelf.y, w, h);
                 shelf.cursor += w;
-                return {page.texture, r, nullptr};
+                return {page.texture, r};
             }
         }
         if (page.used_height + h <= PAGE_SIZE) {
             page.shelves.push_back({page.used_height, h, w});
             Rect2 r(0, page.used_height, w, h);
             page.used_height += h;
-            return {page.texture, r, nullptr};
+            return {page.texture, r};
         }
     }
-    TextureRef gone = _make_room();
+    _make_room();
     pages_.push_back(_new_page(PAGE_SIZE, PAGE_SIZE));
     Page& page = pages_.back();
     page.shelves.push_back({0, h, w});
     page.used_height = h;
-    return {page.texture, Rect2(0, 0, w, h), std::move(gone)};
+    return {page.texture, Rect2(0, 0, w, h)};
 }
 
 GlyphAtlas::Placement GlyphAtlas::add(const uint8_t* coverage, int width, int height, int pitch) {

@@ -1,12 +1,13 @@
-// Pages of rasterised glyphs for one font, at most a few of them: texts come at many sizes over a
-// long session (fitted lines shrink as their numbers grow), and each page is a 4 MB picture. When
-// a new page is needed and the atlas holds its most, a page is let go, its glyphs made again when
-// next asked for: one that no draw list holds if there is one, else the one whose glyphs were used
-// longest ago. Nothing on a page ever moves: recorded draw lists hold the page they point into, so
-// a page let go still draws what they show until the last of them is recorded again. A page keeps
-// its glyphs' coverage, a byte a pixel, and makes its white picture from it only when a whole one
-// is needed: a window's copy of the page takes each glyph's rectangle as it comes, so there the
-// page costs a quarter of its picture and a new glyph or a new page no more than its pixels.
+// Pages of rasterised glyphs for a font and its variations, at most a few of them: texts come at
+// many sizes over a long session (fitted lines shrink as their numbers grow), and each page is a
+// 4 MB picture. When a new page is needed and the atlas holds its most, a page is let go, its
+// glyphs made again when next asked for: one that no draw list holds if there is one, else the
+// one whose glyphs were used longest ago. Nothing on a page ever moves: recorded draw lists hold
+// the page they point into, so a page let go still draws what they show until the last of them is
+// recorded again. A page keeps its glyphs' coverage, a byte a pixel, and makes its white picture
+// from it only when a whole one is needed: a window's copy of the page takes each glyph's
+// rectangle as it comes, so there the page costs a quarter of its picture and a new glyph or a new
+// page no more than its pixels.
 #pragma once
 
 #include <cstdint>
@@ -20,22 +21,22 @@ namespace eng {
 class GlyphAtlas {
 public:
     static constexpr int PAGE_SIZE = 1024;
-    // A working set of glyphs fits one page with room to spare; the second takes what comes next.
-    static constexpr size_t MAX_PAGES = 2;
+    // For a font and its variations: the HUD's working set fits a page with room to spare.
+    static constexpr size_t MAX_PAGES = 3;
     // Transparent border kept around every glyph so linear filtering never bleeds a neighbour in.
     static constexpr int PADDING = 1;
 
     struct Placement {
         TextureRef page;
-        Rect2 source;      // texture pixels, the padding included
-        TextureRef let_go; // the page given up to make room, if one was: its glyphs are gone
+        Rect2 source; // texture pixels, the padding included
     };
 
     // Copies an 8-bit coverage bitmap (rows of `pitch` bytes) into a free spot as white with that
     // alpha, and marks the glyph's rectangle of the page changed so the renderer uploads it.
     Placement add(const uint8_t* coverage, int width, int height, int pitch);
-    // A glyph on this page was used again: the page is among the last to be let go.
-    void used(const Texture* page);
+    // A glyph on this page is used again: false when the atlas has let the page go (the glyph is
+    // to be made again), else the page is among the last to go.
+    bool use(const Texture* page);
 
     size_t page_count() const { return pages_.size(); }
 
@@ -53,8 +54,8 @@ private:
     };
 
     Placement _place(int w, int h);
-    // Room for a new page: the one used longest ago goes when the atlas holds its most.
-    TextureRef _make_room();
+    // Room for a new page: one goes when the atlas holds its most.
+    void _make_room();
     static Page _new_page(int w, int h);
 
     uint64_t clock_ = 0;
