@@ -50,26 +50,60 @@ TEST(RenderScale, SettlesInsteadOfFlickering) {
 }
 
 TEST(RenderScale, ATryThatDoesNotHoldComesEverMoreRarely) {
-    // Half resolution has room, anything more is over the budget: each try costs a second over it,
-    // and the waits between tries double up to the longest.
-    eng::RenderScaleChooser chooser;
-    std::vector<int> tries;
-    int over = 0;
-    const int seconds = 1000;
-    for (int second = 0; second < seconds; ++second) {
-        const double before = chooser.scale();
-        const double p99 = before <= 0.5 ? 12.0 : 20.0;
-        over += p99 > eng::RenderScaleChooser::BUDGET_MS;
-        if (chooser.add_second(p99) > before) tries.push_back(second);
+    // One step has room, the next one up is over the budget: each try costs a second over it, and
+    // the waits between tries double up to the longest.
+    using C = eng::RenderScaleChooser;
+    // Steps from the bottom: nearest sampling at the lowest scale, then the scales.
+    auto step = [](const C& c) { return c.nearest() ? 0 : 1 + int((c.scale() - C::LOWEST) / C::STEP + 0.5); };
+    struct Case {
+        const char* what;
+        int fits;     // the highest step with room
+        int way_down; // seconds over the budget on the way down to it from full resolution
+    } cases[] = {{"half resolution has room", 1, 4}, {"only nearest sampling has room", 0, 5}};
+    for (const Case& c : cases) {
+        C chooser;
+        std::vector<int> tries;
+        int over = 0;
+        for (int second = 0; second < 1000; ++second) {
+            const int before = step(chooser);
+            const double p99 = before <= c.fits ? 12.0 : 20.0;
+            over += p99 > C::BUDGET_MS;
+            chooser.add_second(p99);
+            if (step(chooser) > before) tries.push_back(second);
+        }
+        ASSERT_GE(tries.size(), 5u) << c.what;
+        std::vector<int> waits;
+        for (size_t i = 1; i < tries.size(); ++i) waits.push_back(tries[i] - tries[i - 1] - 1);
+        EXPECT_EQ(waits.front(), 2 * C::TRY_AFTER) << c.what;
+        EXPECT_EQ(waits.back(), C::LONGEST_WAIT) << c.what;
+        for (size_t i = 1; i < waits.size(); ++i) EXPECT_GE(waits[i], waits[i - 1]) << c.what;
+        EXPECT_LE(over - c.way_down, int(tries.size())) << c.what;
     }
-    ASSERT_GE(tries.size(), 5u);
-    std::vector<int> waits;
-    for (size_t i = 1; i < tries.size(); ++i) waits.push_back(tries[i] - tries[i - 1] - 1);
-    EXPECT_EQ(waits.front(), 2 * eng::RenderScaleChooser::TRY_AFTER);
-    EXPECT_EQ(waits.back(), eng::RenderScaleChooser::LONGEST_WAIT);
-    for (size_t i = 1; i < waits.size(); ++i) EXPECT_GE(waits[i], waits[i - 1]);
-    // The first four seconds are the way down from full resolution.
-    EXPECT_LE(over - 4, int(tries.size()));
+}
+
+TEST(RenderScale, StillOverAtTheLowestScaleTheWorldIsSampledNearest) {
+    using C = eng::RenderScaleChooser;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, double>> seconds; // how many seconds at which p99
+        double scale;
+        bool nearest;
+    };
+    const Case cases[] = {
+        {"four seconds over reach the lowest scale", {{4, 40}}, 0.5, false},
+        {"a fifth samples nearest", {{5, 40}}, 0.5, true},
+        // Room then tells nothing of what smooth sampling would cost: it is a try, after its wait.
+        {"room for less than a try's wait", {{5, 40}, {C::TRY_AFTER - 1, 5}}, 0.5, true},
+        {"room for a try's wait", {{5, 40}, {C::TRY_AFTER, 5}}, 0.5, false},
+        {"then the scales as before", {{5, 40}, {C::TRY_AFTER, 5}, {C::RAISE_AFTER, 5}}, 0.625, false},
+    };
+    for (const Case& c : cases) {
+        C chooser;
+        for (const auto& [n, p99] : c.seconds)
+            for (int i = 0; i < n; ++i) chooser.add_second(p99);
+        EXPECT_DOUBLE_EQ(chooser.scale(), c.scale) << c.what;
+        EXPECT_EQ(chooser.nearest(), c.nearest) << c.what;
+    }
 }
 
 TEST(RenderScale, PicturesGoToLowDetailOnlyOnAMachineThatStaysAtTheLowestScale) {

@@ -1,6 +1,7 @@
 // The window's renderer on a real display (the suite runs it under a virtual one): a large drawing
 // that stays the same is drawn from a picture of itself, and looks as its triangles do.
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -15,8 +16,10 @@
 #include "engine/renderer.hpp"
 #include "engine/rng.hpp"
 #include "engine/scene_tree.hpp"
+#include "support/window_pixels.hpp"
 
 using namespace eng;
+using zelmor::testing::window_reds;
 
 namespace {
 
@@ -344,4 +347,36 @@ TEST_F(WindowFixture, LargePicturesAreMadeAtTheScaleTheWindowShowsTheWorldAt) {
     auto lit = [&out](int x, int y) { return out.get_pixel(x, y).r > 0.9; };
     EXPECT_TRUE(lit(201, 301) && lit(298, 358));
     EXPECT_FALSE(lit(302, 330) || lit(250, 362));
+}
+
+TEST_F(WindowFixture, TheWorldSampledNearestKeepsItsEdgesHardAndTheInterfaceStaysSmooth) {
+    if (!SDL_GL_GetCurrentWindow()) GTEST_SKIP() << "no OpenGL window";
+    // Black and white texels, 400 view pixels wide: at the window's half size, 200 pixels in the
+    // window and 100 in the world drawn at half scale. Smooth sampling ramps between the two.
+    Image two(2, 1, {0, 0, 0, 1});
+    two.set_pixel(1, 0, {1, 1, 1, 1});
+    auto tex = Texture::from_image(two);
+    tex->set_drawn_size({400, 400});
+    auto place = [&tex](Node* parent, double y) {
+        auto* s = parent->make_child<Sprite>();
+        s->set_texture(tex);
+        s->set_centered(false);
+        s->position = {200, y};
+    };
+    place(root, 200);                                                 // the world
+    place(root->make_child<CanvasLayer>(r->interface_layer()), 1000); // the interface
+    r->set_world_scale(0.5);
+    auto ramp = [](const std::vector<int>& reds) {
+        return int(std::count_if(reds.begin(), reds.end(), [](int v) { return v > 25 && v < 230; }));
+    };
+    for (bool nearest : {false, true}) {
+        r->set_world_nearest(nearest);
+        frame();
+        const std::vector<int> world = window_reds(200, 100, 300), interface = window_reds(600, 100, 300);
+        if (world.empty()) GTEST_SKIP() << "the display's pixels cannot be read";
+        if (nearest) EXPECT_EQ(ramp(world), 0) << "the world sampled nearest";
+        else EXPECT_GT(ramp(world), 50) << "the world sampled smoothly";
+        EXPECT_GT(ramp(interface), 50) << "the interface, the world sampled " << (nearest ? "nearest" : "smoothly");
+        EXPECT_TRUE(world[10] < 10 && world[190] > 245) << "black to white, the sprite's own";
+    }
 }

@@ -350,6 +350,11 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
         // By the frames that drew the scene alone: a bake's frame costs what it costs at any scale.
         renderer_->set_world_scale(scale_chooser_.add_second(frame_stats_.last().scene_p99));
         renderer_->set_low_detail(scale_chooser_.low_detail());
+        if (scale_chooser_.nearest() != renderer_->world_nearest())
+            log_line("%s", scale_chooser_.nearest()
+                               ? "over the frame budget at the lowest render scale: the world is sampled nearest"
+                               : "the world is sampled smoothly again");
+        renderer_->set_world_nearest(scale_chooser_.nearest());
     }
     if (frame_stats_file_) {
         std::fprintf(frame_stats_file_, "%s\n", frame_stats_.last().line().c_str());

@@ -1,6 +1,7 @@
 // The render scale's automatic choice: the world is drawn at a scale below 1 when the frames'
 // 99th percentile runs over the budget, and back up when there is room, with a gap between the
-// two thresholds and a wait before raising so that it settles instead of flickering.
+// two thresholds and a wait before raising so that it settles instead of flickering. Below the
+// lowest scale is one more step: the world sampled nearest (see Renderer::set_world_nearest).
 #pragma once
 
 namespace eng {
@@ -17,7 +18,8 @@ public:
     // grew with the pixels (with their square). Part of a frame does not grow with them, so with
     // room but no such forecast the next scale is tried after TRY_AFTER seconds; a try that is
     // back down within HOLD seconds doubles that wait (up to LONGEST_WAIT), one that holds resets
-    // it.
+    // it. The step from nearest sampling back to smooth at the lowest scale is always such a try:
+    // what smooth sampling costs does not follow the pixels.
     static constexpr int RAISE_AFTER = 3;
     static constexpr int TRY_AFTER = 10;
     static constexpr int LONGEST_WAIT = 160;
@@ -33,10 +35,13 @@ public:
     // One second's 99th percentile of the frames' work, in ms; returns the scale to draw at.
     double add_second(double p99_ms);
     double scale() const { return scale_; }
+    // The world sampled nearest: still over the budget at the lowest scale.
+    bool nearest() const { return nearest_; }
     bool low_detail() const { return low_detail_; }
 
 private:
     double scale_ = 1.0;
+    bool nearest_ = false;
     int roomy_seconds_ = 0;    // in a row with room
     int forecast_seconds_ = 0; // in a row with room kept at the next scale by the forecast
     int try_wait_ = TRY_AFTER;

@@ -64,6 +64,13 @@ public:
     // RenderScaleChooser::low_detail), so its large pictures need half the detail.
     void set_low_detail(bool on) { low_detail_ = on; }
     double world_scale() const { return world_scale_; }
+    // Window renderers: the world below 1 is sampled nearest, its pictures and its stretch into the
+    // view alike, where a machine still runs over the budget at the lowest scale (see
+    // RenderScaleChooser::nearest): the software rasteriser fills such pixels in about two thirds
+    // the time. At a scale of one half the stretch doubles each pixel. The interface keeps
+    // smooth sampling.
+    void set_world_nearest(bool on) { world_nearest_ = on; }
+    bool world_nearest() const { return world_nearest_; }
     // How finely a large picture of the world (a road, a row of buildings) needs to be made, as a
     // fraction of the view's pixels across: the scale the window shows the view at (see
     // output_scale), halved while the world is drawn at low detail (see set_low_detail), to the
@@ -84,6 +91,7 @@ protected:
     RenderStats stats_;
     double world_scale_ = 1.0;
     bool low_detail_ = false; // see world_picture_detail
+    bool world_nearest_ = false;
     int interface_layer_ = 1;
 };
 

@@ -344,9 +344,9 @@ private:
             world_target_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
             world_w_ = w, world_h_ = h;
             if (!world_target_) return nullptr;
-            SDL_SetTextureScaleMode(world_target_, SDL_ScaleModeLinear);
             SDL_SetTextureBlendMode(world_target_, SDL_BLENDMODE_NONE);
         }
+        SDL_SetTextureScaleMode(world_target_, world_nearest_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         // World vertices were placed in the window; move them into the target's own pixels.
         const float sx = float(w) / float(vr.w), sy = float(h) / float(vr.h);
         for (size_t i = 0; i < frame_.split_vertex; ++i) {
@@ -358,12 +358,26 @@ private:
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         _set_color(clear);
         SDL_RenderClear(r_);
+        nearest_ = world_nearest_;
         _submit(frame_, 0, frame_.split_batch);
+        nearest_ = false;
         SDL_SetRenderTarget(r_, nullptr);
         return world_target_;
     }
 
     void _draw(const FrameGeometry& geo) { _submit(geo, 0, geo.batches.size()); }
+
+    // Sampling is a texture's state, not a draw's: what was queued with the other sampling goes
+    // first. (The change of target between the world and the interface sends the world's draws
+    // already; a picture both of them draw changes its sampling twice a frame.)
+    void _sample(SDL_Texture* t) {
+        if (!accelerated_) return; // the software renderer samples nearest throughout
+        const SDL_ScaleMode want = nearest_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+        SDL_ScaleMode now = want;
+        if (SDL_GetTextureScaleMode(t, &now) != 0 || now == want) return;
+        SDL_RenderFlush(r_);
+        SDL_SetTextureScaleMode(t, want);
+    }
 
     // The frame's vertices go to SDL as they are: their fields are where SDL_Vertex has its own.
     void _geometry(SDL_Texture* t, const FrameVertex* v, size_t count, const int* indices, size_t index_count) {
@@ -410,6 +424,7 @@ private:
             // the software renderer copies several times faster than it blends.
             else if (t && mode == SDL_BLENDMODE_BLEND && b.texture->gpu_opaque && b.opaque) mode = SDL_BLENDMODE_NONE;
             if (t && !b.premultiplied) t = _level(b.texture, t, geo, b);
+            if (t) _sample(t);
             if (t) SDL_SetTextureBlendMode(t, mode);
             SDL_SetRenderDrawBlendMode(r_, mode);
             _geometry(t, geo.vertices.data(), geo.vertices.size(), geo.indices.data() + b.first_index, b.index_count);
@@ -762,6 +777,7 @@ private:
     TextureRef white_ = Texture::from_image(Image(1, 1, {1, 1, 1, 1}));
     Color last_clear_{0, 0, 0, 1};
     SDL_Texture* world_target_ = nullptr;
+    bool nearest_ = false; // the batches being issued are the world's, sampled nearest
     int world_w_ = 0, world_h_ = 0;
     std::unordered_map<uint64_t, ItemPicture> pictures_;
     std::vector<PictureJob> picture_jobs_;

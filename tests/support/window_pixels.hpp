@@ -1,0 +1,13 @@
+// What a window shows, read back from the display itself (X11 only): for checks of what reaches
+// the screen after the renderer's last step, the stretch of a scaled world included.
+#pragma once
+
+#include <vector>
+
+namespace zelmor::testing {
+
+// The red channel (0-255) of pixels [x0, x1) of row y of the current OpenGL window; empty where
+// the display cannot be read.
+std::vector<int> window_reds(int y, int x0, int x1);
+
+} // namespace zelmor::testing
