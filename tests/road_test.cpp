@@ -183,6 +183,27 @@ TEST(RoadPictures, ARoadAskedForWhileItIsBakingIsShownOnceThatBakeEnds) {
     for (auto* t : h->road_tiles) EXPECT_EQ(t->texture(), three);
 }
 
+TEST(RoadPictures, TheRoadsAheadWaitForTheRoadLeftBehindToGoAWhile) {
+    // A tile on screen keeps the road before a lane change until it wraps: the next bake waits
+    // for it, and not for ever.
+    for (bool wraps : {true, false}) {
+        GameHarness h;
+        h.start_run();
+        h.step(6);
+        const eng::TextureRef behind = eng::Texture::from_image(eng::Image(4, 4, {0, 0, 0, 1}));
+        h->_keep_roads_ready(leg_named("VIA SPINOZA")); // three lanes come next: baked ahead
+        int started = -1;
+        for (int frame = 0; frame < 600 && started < 0; ++frame) {
+            if (!wraps || frame < 100) h->road_tiles[0]->set_texture(behind); // still on screen
+            else if (frame == 100) h->road_tiles[0]->set_texture(h->_pending_road_tex);
+            h.step();
+            if (h->_roads_baking.count("3-0") || h->_road_cache.contains("3-0")) started = frame;
+        }
+        if (wraps) EXPECT_TRUE(started > 100 && started < 160) << "soon after the tile wrapped, at " << started;
+        else EXPECT_TRUE(started > 240 && started < 300) << "after the longest wait, at " << started;
+    }
+}
+
 namespace {
 
 // How many blocks of `block` x `block` pixels of `b` differ from those of `a` (of `scale` times the
@@ -296,6 +317,9 @@ TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {
     for (bool tap_early : {false, true}) {
         GameHarness h;
         h.start_run();
+        // As on the square: no tile shows the first leg's road (nor waits the bakes for it to go).
+        h->_pending_road_tex = {};
+        for (auto* t : h->road_tiles) t->set_texture(nullptr);
         ready_roads_around(h, "PIAZZA SEMPIONE");
         h->_pending_road_tex = h->_road_cache.get("3-1");
         for (auto* t : h->road_tiles) t->set_texture(h->_pending_road_tex);

@@ -240,7 +240,9 @@ public:
     void _keep_roads_ready(const Route::Leg& leg);
     // After a run's end: holds the first leg's road only, baking it soon if it was let go.
     void _ready_first_road();
-    bool _first_road_ready();
+    bool _first_road_ready() const;
+    // A tile shows a road the route no longer holds ready: the road left behind, until it wraps.
+    bool _showing_a_road_left_behind() const;
     eng::Task _bake_roads_ahead();
     void _rebake_road(const Route::Leg& leg);
     eng::Task _rebake(const Route::Leg* leg);

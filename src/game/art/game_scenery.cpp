@@ -209,7 +209,15 @@ void Game::_ready_first_road() {
     if (!_baking_ahead) app_.tree().start(_bake_roads_ahead());
 }
 
-bool Game::_first_road_ready() {
+bool Game::_showing_a_road_left_behind() const {
+    for (const eng::Sprite* tile : road_tiles)
+        if (tile->texture() &&
+            std::find(_roads_ready.begin(), _roads_ready.end(), tile->texture()) == _roads_ready.end())
+            return true;
+    return false;
+}
+
+bool Game::_first_road_ready() const {
     const Route::Leg& first = Route::legs()[0];
     return _road_cache.contains(road_key(first.lanes, first.cobbled(), _picture_detail()));
 }
@@ -218,9 +226,17 @@ eng::Task Game::_bake_roads_ahead() {
     // One picture at a time, a moment apart, so that a new leg's strips, baked on entering it, and
     // each road bake fall in frames of their own.
     constexpr int FRAMES_APART = 20;
+    // A road a tile still shows that the route no longer wants goes first: the tile takes the
+    // new one as it wraps, within a couple of seconds, so that the road left behind and the roads
+    // ahead are not held side by side. Not after a run's end, whose successor's road is wanted
+    // within the card's delay, and never for longer than this.
+    constexpr int LONGEST_WAIT = 240;
     _baking_ahead = true;
     for (;;) {
         co_await app_.tree().frames(_roads_soon ? FRAMES_APART / 4 : FRAMES_APART);
+        for (int waited = 0; !_roads_soon && waited < LONGEST_WAIT && _showing_a_road_left_behind();
+             waited += FRAMES_APART)
+            co_await app_.tree().frames(FRAMES_APART);
         const std::pair<int, bool>* next = nullptr;
         const double detail = _picture_detail();
         for (const auto& variant : _roads_wanted) {
