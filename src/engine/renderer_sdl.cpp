@@ -99,14 +99,16 @@ public:
         SDL_Texture* world = scaled ? _draw_world_scaled(vr, lb, clear) : nullptr;
         if (!scaled) _release_world_target(); // back at full scale: its pixels are a window's worth
         bool bars = vr.x > 0 || vr.y > 0;
+        // The world's stretch is copied, not blended: it fills the view's rectangle by itself.
+        const bool covered = world && (bars || (vr.w >= int(out.x) && vr.h >= int(out.y)));
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         if (bars) {
             SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
             SDL_RenderClear(r_);
             _set_color(clear);
-            SDL_RenderFillRect(r_, &vr);
+            if (!covered) SDL_RenderFillRect(r_, &vr);
             SDL_RenderSetClipRect(r_, &vr);
-        } else {
+        } else if (!covered) {
             _set_color(clear);
             SDL_RenderClear(r_);
         }
