@@ -81,11 +81,25 @@ TEST(RenderScale, ATryThatDoesNotHoldComesEverMoreRarely) {
     }
 }
 
+namespace {
+
+// Runs of seconds: how many seconds at which p99, in turn.
+using Seconds = std::vector<std::pair<int, double>>;
+
+eng::RenderScaleChooser chooser_after(const Seconds& seconds) {
+    eng::RenderScaleChooser chooser;
+    for (const auto& [n, p99] : seconds)
+        for (int i = 0; i < n; ++i) chooser.add_second(p99);
+    return chooser;
+}
+
+} // namespace
+
 TEST(RenderScale, StillOverAtTheLowestScaleTheWorldIsSampledNearest) {
     using C = eng::RenderScaleChooser;
     struct Case {
         const char* what;
-        std::vector<std::pair<int, double>> seconds; // how many seconds at which p99
+        Seconds seconds;
         double scale;
         bool nearest;
     };
@@ -98,9 +112,7 @@ TEST(RenderScale, StillOverAtTheLowestScaleTheWorldIsSampledNearest) {
         {"then the scales as before", {{5, 40}, {C::TRY_AFTER, 5}, {C::RAISE_AFTER, 5}}, 0.625, false},
     };
     for (const Case& c : cases) {
-        C chooser;
-        for (const auto& [n, p99] : c.seconds)
-            for (int i = 0; i < n; ++i) chooser.add_second(p99);
+        const C chooser = chooser_after(c.seconds);
         EXPECT_DOUBLE_EQ(chooser.scale(), c.scale) << c.what;
         EXPECT_EQ(chooser.nearest(), c.nearest) << c.what;
     }
@@ -110,7 +122,7 @@ TEST(RenderScale, PicturesGoToLowDetailOnlyOnAMachineThatStaysAtTheLowestScale) 
     using C = eng::RenderScaleChooser;
     struct Case {
         const char* what;
-        std::vector<std::pair<int, double>> seconds; // how many seconds at which p99
+        Seconds seconds;
         bool low;
     };
     const Case cases[] = {
@@ -119,10 +131,5 @@ TEST(RenderScale, PicturesGoToLowDetailOnlyOnAMachineThatStaysAtTheLowestScale) 
         {"a few seconds back up do not restore it", {{4, 40}, {C::LOW_DETAIL_AFTER, 14}, {10, 6}}, true},
         {"staying at 0.75 or more does", {{4, 40}, {C::LOW_DETAIL_AFTER, 14}, {40, 6}}, false},
     };
-    for (const Case& c : cases) {
-        C chooser;
-        for (const auto& [n, p99] : c.seconds)
-            for (int i = 0; i < n; ++i) chooser.add_second(p99);
-        EXPECT_EQ(chooser.low_detail(), c.low) << c.what;
-    }
+    for (const Case& c : cases) EXPECT_EQ(chooser_after(c.seconds).low_detail(), c.low) << c.what;
 }
