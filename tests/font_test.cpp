@@ -13,7 +13,9 @@
 #include "engine/detail/glyph_atlas.hpp"
 #include "engine/detail/gpos_kerning.hpp"
 #include "engine/font.hpp"
+#include "engine/label.hpp"
 #include "engine/rng.hpp"
+#include "engine/scene_tree.hpp"
 
 using namespace eng;
 
@@ -287,6 +289,50 @@ TEST(Font, WhenEveryPageIsHeldTheOneUsedLongestAgoGoes) {
         ASSERT_EQ(k[0].source, kept[0].source);
     });
     EXPECT_GT(held.size(), GlyphAtlas::MAX_PAGES + 1);
+}
+
+// A long session: a label shown once and hidden since, one on screen and one whose text has a
+// page of its own, while texts at ever new sizes fill page after page, each held by what draws it.
+TEST(Font, APageLetGoWhileLabelsDrawFromItGoesOnceTheyRecordAgainHiddenOnesToo) {
+    FontRef f = Font::load(ROBOTO);
+    SceneTree tree;
+    auto* root = tree.set_root(std::make_unique<Node>());
+    auto label = [&](const char* text, int size) {
+        auto* l = root->make_child<Label>(text);
+        l->font = f;
+        l->font_size = size;
+        return l;
+    };
+    Label *hidden = label("Q", 40), *shown = label("Q", 40);
+    hidden->draw_list();
+    hidden->visible = false;
+    const std::vector<Vertex> before = shown->draw_list().vertices;
+    const std::weak_ptr<Texture> first = shown->draw_list().batches.at(0).texture;
+    std::vector<GlyphQuad> held;
+    lay_many_sizes(f, [&](const GlyphQuad& q, const std::string&, int) {
+        if (std::none_of(held.begin(), held.end(), [&](const GlyphQuad& h) { return h.atlas == q.atlas; }))
+            held.push_back(q);
+    });
+    ASSERT_GT(held.size(), GlyphAtlas::MAX_PAGES + 1);
+    ASSERT_TRUE(first.lock() && first.lock()->retired()) << "let go, still held by the labels";
+    Label* fresh = label("Z", 300); // on the newest page, which the atlas keeps
+    fresh->draw_list();
+    const size_t fresh_redraws = fresh->redraw_count();
+    held.clear();
+
+    tree.step(1.0 / 60);
+    EXPECT_TRUE(first.expired()) << "nothing holds the let-go page any more";
+    EXPECT_EQ(fresh->redraw_count(), fresh_redraws) << "a recording from a kept page stays";
+    // The shown label draws the same glyph again, from a page the atlas holds.
+    const DrawList& after = shown->draw_list();
+    ASSERT_EQ(after.batches.size(), 1u);
+    EXPECT_FALSE(after.batches[0].texture->retired());
+    ASSERT_EQ(after.vertices.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_FLOAT_EQ(after.vertices[i].x, before[i].x);
+        EXPECT_FLOAT_EQ(after.vertices[i].y, before[i].y);
+    }
+    EXPECT_FALSE(hidden->draw_list().batches.at(0).texture->retired()) << "and so does the hidden one, when shown";
 }
 
 TEST(Font, AVariationFillsTheSamePagesAndItsGlyphsAreMadeAgainWhenOneGoes) {

@@ -1,5 +1,7 @@
 #include "engine/canvas_item.hpp"
 
+#include <algorithm>
+
 #include "engine/detail/render_queue.hpp"
 
 namespace eng {
@@ -42,6 +44,16 @@ const DrawList& CanvasItem::draw_list() {
         ++redraws_;
     }
     return list_;
+}
+
+bool CanvasItem::_drop_retired() {
+    const bool holds = std::any_of(list_.batches.begin(), list_.batches.end(),
+                                   [](const DrawBatch& b) { return b.texture && b.texture->retired(); });
+    if (!holds) return false;
+    list_ = DrawList();
+    _placed.reset();
+    dirty_ = true;
+    return true;
 }
 
 void Sprite::draw(Canvas& canvas) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/canvas_item.hpp"
+
 namespace eng {
 
 namespace {
@@ -41,6 +43,17 @@ void SceneTree::step(double delta) {
     }
     std::erase_if(tweens_, [](const auto& t) { return !t || !t->is_valid() || !t->is_running(); });
     _flush_deletions();
+    // A picture let go by its owner: every item that still draws from it records again, hidden
+    // ones included (they would hold it until shown), so that it goes. Seldom: a walk of all.
+    if (Texture::retirements() != retirements_seen_) {
+        retirements_seen_ = Texture::retirements();
+        if (root_) _drop_retired(root_.get());
+    }
+}
+
+void SceneTree::_drop_retired(Node* n) {
+    if (CanvasItem* item = as_canvas_item(n)) item->_drop_retired();
+    for (const auto& c : n->children()) _drop_retired(c.get());
 }
 
 void SceneTree::_process_tree(Node* n, double delta) {

@@ -34,7 +34,8 @@ public:
     }
 
     // One frame: resumes waiting work, processes every node with delta × time scale, advances
-    // the animations, then frees what was marked. delta is the real frame time in seconds.
+    // the animations, then frees what was marked and drops the recordings that draw from a
+    // retired picture (Texture::retire). delta is the real frame time in seconds.
     void step(double delta);
     void dispatch_input(const InputEvent& event);
 
@@ -74,6 +75,7 @@ private:
     void _input_tree(Node* n, const InputEvent& e);
     void _flush_deletions();
     void _resume_waiting();
+    void _drop_retired(Node* n);
 
     std::unique_ptr<Node> root_;
     std::vector<std::shared_ptr<Tween>> tweens_;
@@ -86,6 +88,7 @@ private:
     std::vector<Handle<Node>> deletions_;
     uint64_t frame_ = 0;
     double time_ = 0.0;
+    uint64_t retirements_seen_ = 0; // see Texture::retire
     bool quit_requested_ = false;
     int exit_code_ = 0;
     SceneTree* previous_ = nullptr;

@@ -8,7 +8,8 @@ namespace eng {
 
 namespace {
 size_t texture_count = 0;
-}
+uint64_t retire_count = 0;
+} // namespace
 
 Texture::Texture(Image image) : image_(std::move(image)), width_(image_.width()), height_(image_.height()) {
     ++texture_count;
@@ -20,6 +21,14 @@ Texture::~Texture() {
 }
 
 size_t Texture::live_count() { return texture_count; }
+
+void Texture::retire() {
+    if (retired_) return;
+    retired_ = true;
+    ++retire_count;
+}
+
+uint64_t Texture::retirements() { return retire_count; }
 
 TextureRef Texture::blank(int width, int height) {
     auto tex = from_image(Image());

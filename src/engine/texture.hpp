@@ -108,6 +108,13 @@ public:
 
     static size_t live_count();
 
+    // Its owner has let it go (a page of glyphs the atlas no longer fills) while draw lists
+    // still draw from it: they are recorded again (see SceneTree::step), hidden ones too, so that
+    // its memory goes with the last of them. Counted, so that a tree can tell when to look.
+    void retire();
+    bool retired() const { return retired_; }
+    static uint64_t retirements();
+
 private:
     void _restore() const;
 
@@ -120,6 +127,7 @@ private:
     std::function<std::optional<Image>()> remake_;
     std::function<Image(const PixelRect&)> remake_area_;
     bool rebakeable_ = false;
+    bool retired_ = false;
     // Rectangles changed since a renderer's copy took the dropped pixels, or since the picture
     // was made blank (see remade_area).
     mutable std::vector<PixelRect> held_areas_;
