@@ -82,6 +82,9 @@ App::App(Options options, AppInfo info, Display display, const std::function<voi
     // set by now); the future's end, with this constructor's, waits for it before anything plays.
     audio_ = std::make_shared<AudioMixer>();
     const bool silent = options_.headless || display == Display::OFFSCREEN;
+    // SDL's event loop, started here rather than by whichever subsystem comes first: SDL starts
+    // and counts its subsystems without a lock, so the sound's thread starts its driver alone.
+    if (!silent) sdl_events_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     std::future<bool> audio_opened = std::async(std::launch::async, [mixer = audio_, silent] {
         const bool opened = mixer->open(silent);
         SDL_TLSCleanup(); // what SDL kept for this thread (its error text), which SDL did not start
@@ -171,6 +174,7 @@ App::~App() {
     audio_.reset();
     if (window_) SDL_DestroyWindow(window_);
     if (sdl_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (sdl_events_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
     if (frame_stats_file_) std::fclose(frame_stats_file_);
     if (!replay_dir_.empty()) {
         std::error_code ec;

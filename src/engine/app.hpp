@@ -142,6 +142,7 @@ private:
     int windowed_w_ = 0, windowed_h_ = 0;
     Gamepads gamepads_;
     bool sdl_video_ = false;
+    bool sdl_events_ = false; // started before the sound's thread, see the constructor
     bool quit_ = false;
     Color clear_{0, 0, 0, 1};
     Handle<CanvasLayer> startup_cover_;

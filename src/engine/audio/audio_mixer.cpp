@@ -98,7 +98,7 @@ struct AudioMixer::Impl {
     int tail_frames = 0;
 
     SDL_AudioDeviceID device = 0;
-    bool subsystem = false;
+    bool driver = false; // SDL_AudioInit done
     int rate = DEFAULT_RATE;
 
     void configure(int new_rate) {
@@ -257,9 +257,9 @@ struct AudioMixer::Impl {
             SDL_CloseAudioDevice(device); // waits for a running callback to return
             device = 0;
         }
-        if (subsystem) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            subsystem = false;
+        if (driver) {
+            SDL_AudioQuit();
+            driver = false;
         }
         flush_backlog();
         drain();
@@ -278,10 +278,13 @@ bool AudioMixer::open(bool headless, int headless_rate) {
     m.close_device();
     int rate = headless_rate > 0 ? headless_rate : DEFAULT_RATE;
     if (!headless) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        // The sound's driver alone, not SDL's audio subsystem, which also counts and starts SDL's
+        // event loop without a lock: this may run on a thread of its own while the window's
+        // subsystems start (the App starts the event loop before it).
+        if (SDL_AudioInit(nullptr) != 0) {
             log_warning("audio not available: %s", SDL_GetError());
         } else {
-            m.subsystem = true;
+            m.driver = true;
             SDL_AudioSpec want{}, have{};
             want.freq = DEFAULT_RATE;
             want.format = AUDIO_F32SYS;
@@ -293,8 +296,8 @@ bool AudioMixer::open(bool headless, int headless_rate) {
             m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
             if (m.device == 0) {
                 log_warning("no audio device (%s): playing in silence", SDL_GetError());
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
-                m.subsystem = false;
+                SDL_AudioQuit();
+                m.driver = false;
             } else {
                 rate = have.freq;
             }
