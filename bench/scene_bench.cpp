@@ -152,7 +152,7 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double
     state.counters["batches"] = double(st.batches);
     state.counters["items"] = double(st.items);
     state.counters["riding"] = double(riding) / std::max(1, frame - WARM_FRAMES);
-    state.counters["budget_share"] = ms / std::max(1, frame) / BUDGET_MS;
+    state.counters["budget_share"] = ms / std::max(1, frame - WARM_FRAMES) / BUDGET_MS;
     state.SetLabel(app.renderer().name());
 }
 
