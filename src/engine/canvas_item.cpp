@@ -46,14 +46,13 @@ const DrawList& CanvasItem::draw_list() {
     return list_;
 }
 
-bool CanvasItem::_drop_retired() {
+void CanvasItem::_drop_retired() {
     const bool holds = std::any_of(list_.batches.begin(), list_.batches.end(),
                                    [](const DrawBatch& b) { return b.texture && b.texture->retired(); });
-    if (!holds) return false;
+    if (!holds) return;
     list_ = DrawList();
     _placed.reset();
     dirty_ = true;
-    return true;
 }
 
 void Sprite::draw(Canvas& canvas) {

@@ -48,8 +48,8 @@ public:
     // Renderer use: the recording as last placed in the output (see RenderQueue).
     std::unique_ptr<PlacedVertices> _placed;
     // Drops a recording that draws from a retired picture (Texture::retire), so that it is not
-    // held, and records again when next drawn; true if it did.
-    bool _drop_retired();
+    // held, and records again when next drawn.
+    void _drop_retired();
 
 private:
     DrawList list_;

@@ -49,13 +49,13 @@ bool GlyphAtlas::use(const Texture* page) {
 void GlyphAtlas::_make_room() {
     if (pages_.size() < MAX_PAGES) return;
     // A page nothing draws from goes first: its memory goes with it. One a draw list still holds
-    // lives on beside the new page until that list is recorded again: retired, it soon is.
+    // lives on beside the new page until that list is recorded again.
     auto older = [](const Page& a, const Page& b) {
         const bool a_free = a.texture.use_count() == 1, b_free = b.texture.use_count() == 1;
         return a_free != b_free ? a_free : a.last_use < b.last_use;
     };
     auto gone = std::min_element(pages_.begin(), pages_.end(), older);
-    // Draw lists that still hold it are recorded again, from pages the atlas keeps.
+    // Retired, the draw lists that still hold it are soon recorded again, from pages kept.
     if (gone->texture.use_count() > 1) gone->texture->retire();
     pages_.erase(gone);
 }

@@ -4,10 +4,10 @@
 // glyphs made again when next asked for: one that no draw list holds if there is one, else the
 // one whose glyphs were used longest ago. Nothing on a page ever moves: recorded draw lists hold
 // the page they point into, so a page let go still draws what they show; it is retired, and the
-// tree has them recorded again, from pages the atlas keeps (see SceneTree::step). A page keeps its glyphs' coverage, a
-// byte a pixel, and makes its white picture from it only when a whole one is needed: a window's copy of the page takes
-// each glyph's rectangle as it comes, so there the page costs a quarter of its picture and a new glyph or a new page no
-// more than its pixels.
+// tree has them recorded again from pages the atlas keeps (see SceneTree::step). A page keeps its
+// glyphs' coverage, a byte a pixel, and makes its white picture from it only when a whole one is
+// needed: a window's copy of the page takes each glyph's rectangle as it comes, so there the page
+// costs a quarter of its picture and a new glyph or a new page no more than its pixels.
 #pragma once
 
 #include <cstdint>
