@@ -195,7 +195,9 @@ BENCHMARK(BM_BusyFrameWindow)
     ->Args({100, 0});
 
 // The game choosing the scale from its own frame times, as in a window without --render-scale:
-// where it settles after some 20 s, and the frames' median and p99 after its first 8 s.
+// where it settles within 40 s or so, and the frames' median and p99 after its first 10 s (its
+// way down from full resolution to the coarsest scale takes nine). One run of a fixed number of
+// frames: a minimum time would play the whole search again for each trial count.
 void BM_BusyFrameWindowAutoScale(benchmark::State& state) {
     if (!have_display()) {
         state.SkipWithError("no display (run under xvfb-run)");
@@ -207,9 +209,9 @@ void BM_BusyFrameWindowAutoScale(benchmark::State& state) {
         return;
     }
     auto* g = start(*app);
-    busy_frames(state, *app, *g, 8000);
+    busy_frames(state, *app, *g, 10000);
 }
-BENCHMARK(BM_BusyFrameWindowAutoScale)->Unit(benchmark::kMillisecond)->MinTime(20.0);
+BENCHMARK(BM_BusyFrameWindowAutoScale)->Unit(benchmark::kMillisecond)->Iterations(2400);
 
 // The four road pictures baked at start-up, from the first request to the last read-back.
 void BM_PrebakeRoads(benchmark::State& state) {

@@ -14,7 +14,7 @@ TEST(RenderScale, ChoiceFromFrameTimes) {
     const Case cases[] = {
         {"a machine that keeps up stays at full resolution", {9, 12, 16, 16.6, 11, 14}, 1.0},
         {"over budget: one step down per second", {25, 25}, 0.75},
-        {"never below half", {40, 40, 40, 40, 40, 40, 40}, 0.5},
+        {"never below a quarter", {40, 40, 40, 40, 40, 40, 40, 40, 40, 40}, 0.25},
         {"room for three seconds raises one step", {20, 8, 8, 8}, 1.0},
         {"two roomy seconds are not enough", {20, 8, 8}, 0.875},
         {"a tight second in between restarts the wait", {20, 8, 8, 12, 8, 8}, 0.875},
@@ -53,13 +53,20 @@ TEST(RenderScale, ATryThatDoesNotHoldComesEverMoreRarely) {
     // One step has room, the next one up is over the budget: each try costs a second over it, and
     // the waits between tries double up to the longest.
     using C = eng::RenderScaleChooser;
-    // Steps from the bottom: nearest sampling at the lowest scale, then the scales.
-    auto step = [](const C& c) { return c.nearest() ? 0 : 1 + int((c.scale() - C::LOWEST) / C::STEP + 0.5); };
+    // Steps from the bottom: the scales sampled nearest, from the coarsest to the lowest, then
+    // the scales sampled smoothly.
+    auto step = [](const C& c) {
+        const int nearest_steps = int((C::LOWEST - C::COARSEST) / C::STEP + 0.5) + 1;
+        return c.nearest() ? int((c.scale() - C::COARSEST) / C::STEP + 0.5)
+                           : nearest_steps + int((c.scale() - C::LOWEST) / C::STEP + 0.5);
+    };
     struct Case {
         const char* what;
         int fits;     // the highest step with room
         int way_down; // seconds over the budget on the way down to it from full resolution
-    } cases[] = {{"half resolution has room", 1, 4}, {"only nearest sampling has room", 0, 5}};
+    } cases[] = {{"half resolution has room", 3, 4},
+                 {"only nearest sampling has room", 2, 5},
+                 {"only the coarsest scale has room", 0, 7}};
     for (const Case& c : cases) {
         C chooser;
         std::vector<int> tries;
@@ -110,6 +117,12 @@ TEST(RenderScale, StillOverAtTheLowestScaleTheWorldIsSampledNearest) {
         {"room for less than a try's wait", {{5, 40}, {C::TRY_AFTER - 1, 5}}, 0.5, true},
         {"room for a try's wait", {{5, 40}, {C::TRY_AFTER, 5}}, 0.5, false},
         {"then the scales as before", {{5, 40}, {C::TRY_AFTER, 5}, {C::RAISE_AFTER, 5}}, 0.625, false},
+        {"still over: coarser, sampled nearest", {{6, 40}}, 0.375, true},
+        {"down to a quarter", {{9, 40}}, 0.25, true},
+        // Nearest sampling's own scales go up by the same forecast as the smooth ones.
+        {"room at a quarter", {{7, 40}, {C::RAISE_AFTER, 5}}, 0.375, true},
+        {"up to the lowest", {{7, 40}, {2 * C::RAISE_AFTER, 5}}, 0.5, true},
+        {"room without such a forecast waits for a try", {{7, 40}, {C::TRY_AFTER - 1, 10}}, 0.25, true},
     };
     for (const Case& c : cases) {
         const C chooser = chooser_after(c.seconds);

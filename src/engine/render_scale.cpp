@@ -19,8 +19,9 @@ void RenderScaleChooser::_choose(double p99_ms) {
     if (p99_ms > BUDGET_MS) {
         if (since_raise_ >= 0) try_wait_ = std::min(LONGEST_WAIT, try_wait_ * 2); // the raise did not hold
         since_raise_ = -1;
-        if (scale_ <= LOWEST) nearest_ = true;
-        scale_ = std::max(LOWEST, scale_ - STEP);
+        if (nearest_) scale_ = std::max(COARSEST, scale_ - STEP);
+        else if (scale_ <= LOWEST) nearest_ = true;
+        else scale_ = std::max(LOWEST, scale_ - STEP);
         roomy_seconds_ = forecast_seconds_ = 0;
         return;
     }
@@ -28,8 +29,9 @@ void RenderScaleChooser::_choose(double p99_ms) {
         since_raise_ = -1;
         try_wait_ = TRY_AFTER;
     }
-    // A step up: smooth sampling again at the lowest scale, else the next scale.
-    const double up = nearest_ ? scale_ : std::min(1.0, scale_ + STEP);
+    // A step up: the next scale, but at the lowest, sampled nearest, smooth sampling again there.
+    const bool to_smooth = nearest_ && scale_ >= LOWEST;
+    const double up = to_smooth ? scale_ : std::min(1.0, scale_ + STEP);
     const bool at_top = !nearest_ && up <= scale_;
     if (at_top || p99_ms >= ROOM * BUDGET_MS) {
         roomy_seconds_ = forecast_seconds_ = 0;
@@ -37,9 +39,9 @@ void RenderScaleChooser::_choose(double p99_ms) {
     }
     ++roomy_seconds_;
     const double grown = p99_ms * (up * up) / (scale_ * scale_);
-    forecast_seconds_ = grown < ROOM * BUDGET_MS && !nearest_ ? forecast_seconds_ + 1 : 0;
+    forecast_seconds_ = grown < ROOM * BUDGET_MS && !to_smooth ? forecast_seconds_ + 1 : 0;
     if (forecast_seconds_ >= RAISE_AFTER || roomy_seconds_ >= try_wait_) {
-        nearest_ = false;
+        if (to_smooth) nearest_ = false;
         scale_ = up;
         roomy_seconds_ = forecast_seconds_ = 0;
         since_raise_ = 0;

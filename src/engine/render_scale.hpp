@@ -1,7 +1,8 @@
 // The render scale's automatic choice: the world is drawn at a scale below 1 when the frames'
 // 99th percentile runs over the budget, and back up when there is room, with a gap between the
 // two thresholds and a wait before raising so that it settles instead of flickering. Below the
-// lowest scale is one more step: the world sampled nearest (see Renderer::set_world_nearest).
+// lowest scale come the world sampled nearest (see Renderer::set_world_nearest) at that scale,
+// then at coarser scales down to COARSEST.
 #pragma once
 
 namespace eng {
@@ -9,8 +10,11 @@ namespace eng {
 class RenderScaleChooser {
 public:
     static constexpr double BUDGET_MS = 1000.0 / 60.0;
-    static constexpr double LOWEST = 0.5;
+    static constexpr double LOWEST = 0.5; // of smooth sampling, and of --render-scale
     static constexpr double STEP = 0.125;
+    // Sampled nearest, the world goes down to a quarter of the view's resolution: on two cores of
+    // a software driver a busy frame needs it (its pixels are a sixteenth of the view's).
+    static constexpr double COARSEST = 0.25;
     // A second has room when its p99 is under ROOM of the budget.
     static constexpr double ROOM = 0.75;
     // Lower as soon as a second's p99 is over the budget. Raise after RAISE_AFTER seconds in a row
@@ -18,7 +22,8 @@ public:
     // grew with the pixels (with their square). Part of a frame does not grow with them, so with
     // room but no such forecast the next scale is tried after TRY_AFTER seconds; a try that is
     // back down within HOLD seconds doubles that wait (up to LONGEST_WAIT), one that holds resets
-    // it. The step from nearest sampling back to smooth at the lowest scale is always such a try:
+    // it. The steps below the lowest scale are nearest sampling's, with the same forecast, and
+    // the step from nearest sampling back to smooth at the lowest scale is always such a try:
     // what smooth sampling costs does not follow the pixels.
     static constexpr int RAISE_AFTER = 3;
     static constexpr int TRY_AFTER = 10;
@@ -35,7 +40,8 @@ public:
     // One second's 99th percentile of the frames' work, in ms; returns the scale to draw at.
     double add_second(double p99_ms);
     double scale() const { return scale_; }
-    // The world sampled nearest: still over the budget at the lowest scale.
+    // The world sampled nearest: still over the budget at the lowest scale, and at any scale
+    // below it.
     bool nearest() const { return nearest_; }
     bool low_detail() const { return low_detail_; }
 

@@ -8,6 +8,7 @@
 
 #include "engine/image.hpp"
 #include "engine/math.hpp"
+#include "engine/render_scale.hpp"
 
 struct SDL_Window;
 
@@ -59,7 +60,7 @@ public:
     // The world (every layer below the interface layer) can be drawn at a fraction of the output's
     // resolution and stretched into the view, so fewer pixels are filled; the interface stays sharp.
     // Window renderers only; captures of the view are always drawn at full size.
-    void set_world_scale(double s) { world_scale_ = std::clamp(s, 0.5, 1.0); }
+    void set_world_scale(double s) { world_scale_ = std::clamp(s, RenderScaleChooser::COARSEST, 1.0); }
     // Window renderers: the world is drawn at a low render scale for good (see
     // RenderScaleChooser::low_detail), so its large pictures need half the detail.
     void set_low_detail(bool on) { low_detail_ = on; }
@@ -67,8 +68,8 @@ public:
     // Window renderers: the world below 1 is sampled nearest, its pictures and its stretch into the
     // view alike, where a machine still runs over the budget at the lowest scale (see
     // RenderScaleChooser::nearest): the software rasteriser fills such pixels in about two thirds
-    // the time. At a scale of one half the stretch doubles each pixel. The interface keeps
-    // smooth sampling.
+    // the time. At a scale of one half the stretch doubles each pixel, at a quarter it makes four
+    // of each. The interface keeps smooth sampling.
     void set_world_nearest(bool on) { world_nearest_ = on; }
     bool world_nearest() const { return world_nearest_; }
     // How finely a large picture of the world (a road, a row of buildings) needs to be made, as a
