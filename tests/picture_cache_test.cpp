@@ -113,8 +113,8 @@ TEST(PictureCache, AGlyphPageAWindowTookIsMadeAgainWithEveryGlyphAndUploadedAnew
     // With a renderer's copy of the dropped page, new glyphs wait for it as their rectangles
     // alone, neighbours merged; a whole page made before that renderer took them (another one
     // reads it) is new to its copy.
-    const std::vector<uint8_t> column(100 * 600, 255), square(30 * 30, 128);
-    atlas.add(column.data(), 100, 600, 100); // a tall shelf between the first one and the next
+    const std::vector<uint8_t> column(100 * 400, 255), square(30 * 30, 128);
+    atlas.add(column.data(), 100, 400, 100); // a tall shelf between the first one and the next
     int copy = 0;
     page->gpu_handle = &copy;
     page->gpu_version = page->version();

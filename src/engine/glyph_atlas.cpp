@@ -61,7 +61,7 @@ void GlyphAtlas::_make_room() {
 }
 
 GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
-    if (w > PAGE_SIZE || h > PAGE_SIZE) {
+    if (w > PAGE_WIDTH || h > PAGE_HEIGHT) {
         _make_room();
         Page page = _new_page(w, h);
         page.exclusive = true;
@@ -73,13 +73,13 @@ GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
         if (page.exclusive) continue;
         // A shelf at most half again as tall as the glyph, so small glyphs do not waste tall rows.
         for (Shelf& shelf : page.shelves) {
-            if (h <= shelf.height && h * 3 >= shelf.height * 2 && shelf.cursor + w <= PAGE_SIZE) {
+            if (h <= shelf.height && h * 3 >= shelf.height * 2 && shelf.cursor + w <= PAGE_WIDTH) {
                 Rect2 r(shelf.cursor, shelf.y, w, h);
                 shelf.cursor += w;
                 return {page.texture, r};
             }
         }
-        if (page.used_height + h <= PAGE_SIZE) {
+        if (page.used_height + h <= PAGE_HEIGHT) {
             page.shelves.push_back({page.used_height, h, w});
             Rect2 r(0, page.used_height, w, h);
             page.used_height += h;
@@ -87,7 +87,7 @@ GlyphAtlas::Placement GlyphAtlas::_place(int w, int h) {
         }
     }
     _make_room();
-    pages_.push_back(_new_page(PAGE_SIZE, PAGE_SIZE));
+    pages_.push_back(_new_page(PAGE_WIDTH, PAGE_HEIGHT));
     Page& page = pages_.back();
     page.shelves.push_back({0, h, w});
     page.used_height = h;

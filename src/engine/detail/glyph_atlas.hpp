@@ -1,6 +1,6 @@
 // Pages of rasterised glyphs for a font and its variations, at most a few of them: texts come at
 // many sizes over a long session (fitted lines shrink as their numbers grow), and each page is a
-// 4 MB picture. When a new page is needed and the atlas holds its most, a page is let go, its
+// 2 MB picture. When a new page is needed and the atlas holds its most, a page is let go, its
 // glyphs made again when next asked for: one that no draw list holds if there is one, else the
 // one whose glyphs were used longest ago. Nothing on a page ever moves: recorded draw lists hold
 // the page they point into, so a page let go still draws what they show; it is retired, and the
@@ -20,9 +20,11 @@ namespace eng {
 
 class GlyphAtlas {
 public:
-    static constexpr int PAGE_SIZE = 1024;
-    // For a font and its variations: the HUD's working set fits a page with room to spare.
-    static constexpr size_t MAX_PAGES = 3;
+    static constexpr int PAGE_WIDTH = 1024, PAGE_HEIGHT = 512;
+    // For a font and its variations. A long windowed session asks for about three pages of
+    // 1024 x 1024 of glyphs, most of them seldom; four of half that hold what is in use (a page
+    // let go every few minutes), in 8 MB where three whole ones took 12.
+    static constexpr size_t MAX_PAGES = 4;
     // Transparent border kept around every glyph so linear filtering never bleeds a neighbour in.
     static constexpr int PADDING = 1;
 
