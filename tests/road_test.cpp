@@ -65,9 +65,10 @@ std::vector<std::string> cached(GameHarness& h) {
 TEST(RoadPictures, BakedWithTheirMarkingsAndASeamlessSeam) {
     GameHarness h(HarnessOptions{.draw = true});
     h.finish_startup();
-    ready_roads_around(h, "VIA SPINOZA"); // two lanes, then three
+    h->pending_lanes = 3;
+    ready_roads_around(h, "VIALE KANT"); // two lanes, then three
     const eng::TextureRef three_lanes = h->_road_cache.get("3-0");
-    ready_roads_around(h, "VIA NOMENTANA"); // two lanes, then the cobbles of three
+    ready_roads_around(h, "PIAZZA SEMPIONE"); // the cobbles of two lanes, then of three
     EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-0", "3-1"})) << "the three lanes held here";
     EXPECT_EQ(h->_setts_textures,
               (std::set<const eng::Texture*>{h->_road_cache.get("2-1").get(), h->_road_cache.get("3-1").get()}));
@@ -114,20 +115,25 @@ TEST(RoadPictures, TheRouteAheadIsBakedAndWhatItLeftBehindIsLetGo) {
     h.finish_startup();
     EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0"})) << "the first leg's road, for the menu and every run";
     ready_roads_around(h, "VIA NOMENTANA");
-    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-1"}));
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1"}));
     // On the ring road no cobbles are near: they go, but not the one a tile still shows.
-    h->road_tiles[0]->set_texture(h->_road_cache.get("3-1"));
+    h->road_tiles[0]->set_texture(h->_road_cache.get("2-1"));
     ready_roads_around(h, "LO STRADONE");
-    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "3-0", "3-1"}));
-    EXPECT_EQ(h->_setts_textures, (std::set<const eng::Texture*>{h->_road_cache.get("3-1").get()}));
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-0"}));
+    EXPECT_EQ(h->_setts_textures, (std::set<const eng::Texture*>{h->_road_cache.get("2-1").get()}));
     h->road_tiles[0]->set_texture(nullptr);
+    h->lane_count = 3;
     ready_roads_around(h, "LO STRADONE");
-    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "3-0"}));
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "3-0"})) << "the one a tile still shows";
+    for (auto* t : h->road_tiles) t->set_texture(nullptr);
+    h->_pending_road_tex = {};
+    ready_roads_around(h, "LO STRADONE");
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"3-0"})) << "and not the first leg's, made again at a run's end";
 }
 
 TEST(RoadPictures, HeldAreTheRoadsTheRouteCanAskForNextInItsDirection) {
     // On entering a leg the road is asked for with the lanes of the moment, and again at its lane
-    // change; the next leg's come once that change is done. Legs by their place on the route.
+    // change; the rider's road is held and the one asked for next. Legs by their place on the route.
     const std::vector<Route::Leg>& legs = Route::legs();
     const double back = Route::LEG_LENGTH + 100; // on the way back
     struct Case {
@@ -135,14 +141,15 @@ TEST(RoadPictures, HeldAreTheRoadsTheRouteCanAskForNextInItsDirection) {
         double distance;
         std::vector<std::string> held;
     } cases[] = {
-        {5, 2, 0, 0, {"2-0", "2-1", "3-1"}},    // before the square: its road on entering and after its change
-        {6, 2, 3, 0, {"2-1", "3-1"}},           // on the square, its change to come: its two only
-        {6, 3, 0, 0, {"2-0", "3-0", "3-1"}},    // its change done: the next leg's, on entering it and after
-        {6, 3, 0, back, {"2-0", "3-0", "3-1"}}, // the same either way: tarmac of two lanes on both sides
-        {7, 2, 0, 0, {"2-0"}},                  // past the square
-        {7, 2, 0, back, {"2-0", "2-1", "3-1"}}, // the square next, on the way back
+        {5, 2, 0, 0, {"2-0", "2-1"}}, // before the square: its road on entering
+        {6, 2, 3, 0, {"2-1", "3-1"}}, // on the square, its change to come
+        {6, 3, 0, 0, {"3-0", "3-1"}}, // its change done: the next leg's, on entering it
+        {6, 3, 0, back, {"3-0", "3-1"}},
+        {7, 3, 2, 0, {"2-0", "3-0"}}, // past the square, its change to come
+        {7, 2, 0, 0, {"2-0"}},
+        {7, 2, 0, back, {"2-0", "2-1"}}, // the square next, on the way back
         {4, 2, 3, 0, {"2-0", "3-0"}},
-        {int(legs.size()) - 1, 3, 0, 0, {"2-0", "3-0"}}, // where the rider turns round
+        {int(legs.size()) - 1, 3, 0, 0, {"3-0"}}, // where the rider turns round
         {0, 2, 0, back, {"2-0"}},
     };
     GameHarness h;
@@ -164,8 +171,9 @@ TEST(RoadPictures, ARoadAskedForWhileItIsBakingIsShownOnceThatBakeEnds) {
     GameHarness h;
     h.start_run();
     h.step(6);
-    h->_keep_roads_ready(leg_named("VIA SPINOZA")); // three lanes come next: baked ahead
-    for (int i = 0; i < 100 && !h->_roads_baking.count("3-0"); ++i) h.step();
+    h->pending_lanes = 3;
+    h->_keep_roads_ready(leg_named("VIALE KANT")); // its three lanes come next: baked ahead
+    for (int i = 0; i < 400 && !h->_roads_baking.count("3-0"); ++i) h.step();
     ASSERT_TRUE(h->_roads_baking.count("3-0"));
     for (auto* t : h->road_tiles) t->position.y = -5000; // off screen: they take a new picture at once
     h->_apply_lanes(3, false);                           // asks for it before it is done
@@ -191,7 +199,8 @@ TEST(RoadPictures, TheRoadsAheadWaitForTheRoadLeftBehindToGoAWhile) {
         h.start_run();
         h.step(6);
         const eng::TextureRef behind = eng::Texture::from_image(eng::Image(4, 4, {0, 0, 0, 1}));
-        h->_keep_roads_ready(leg_named("VIA SPINOZA")); // three lanes come next: baked ahead
+        h->pending_lanes = 3;
+        h->_keep_roads_ready(leg_named("VIALE KANT")); // its three lanes come next: baked ahead
         int started = -1;
         for (int frame = 0; frame < 600 && started < 0; ++frame) {
             if (!wraps || frame < 100) h->road_tiles[0]->set_texture(behind); // still on screen
@@ -245,7 +254,8 @@ eng::Task bake_cobbles(Game* game, double detail, bool in_bands, std::shared_ptr
 TEST(RoadPictures, BakedInBandsTheSameAsInOnePieceAndAtLowerDetailTheSamePicture) {
     GameHarness h(HarnessOptions{.draw = true});
     h.finish_startup();
-    ready_roads_around(h, "VIA NOMENTANA"); // the cobbled ones go a band at a time
+    h->pending_lanes = 3;
+    ready_roads_around(h, "PIAZZA SEMPIONE"); // the cobbled ones go a band at a time
     auto bake = [&h](double detail, bool in_bands) {
         auto tex = std::make_shared<eng::TextureRef>(); // outlives the bake, however long it takes
         h.app().tree().start(bake_cobbles(h.operator->(), detail, in_bands, tex));
@@ -298,7 +308,8 @@ TEST(RoadPictures, BakedInBandsTheSameAsInOnePieceAndAtLowerDetailTheSamePicture
 TEST(RoadTiles, WrapAboveTheOtherTileAndTakeThePendingPicture) {
     GameHarness h;
     h.finish_startup();
-    ready_roads_around(h, "VIA SPINOZA");
+    h->pending_lanes = 3;
+    ready_roads_around(h, "VIALE KANT"); // its three lanes next
     auto& tiles = h->road_tiles;
     ASSERT_EQ(tiles.size(), 2u);
     tiles[0]->position.y = 3779;
@@ -309,6 +320,31 @@ TEST(RoadTiles, WrapAboveTheOtherTileAndTakeThePendingPicture) {
     EXPECT_EQ(tiles[0]->texture(), h->_road_cache.get("3-0")) << "took the pending picture as it wrapped";
     EXPECT_NE(tiles[1]->texture(), h->_road_cache.get("3-0")) << "the tile on screen kept its own";
     EXPECT_DOUBLE_EQ(tiles[1]->position.y - tiles[0]->position.y, 2520) << "right above the other";
+}
+
+TEST(RoadTiles, ALaneChangeWaitsForItsPictureToComeAheadAndBakesNoneOfItsOwn) {
+    GameHarness h;
+    h.start_run();
+    h.step(6);
+    // A tile still shows the road left behind: the bake ahead waits for it to go.
+    const eng::TextureRef behind = eng::Texture::from_image(eng::Image(4, 4, {0, 0, 0, 1}));
+    h->pending_lanes = 3;
+    h->_keep_roads_ready(leg_named("VIALE KANT"));
+    for (int frame = 0; frame < 120; ++frame) {
+        h->_clear_props(); // a clear road: only the picture holds the change back
+        h->road_tiles[0]->set_texture(behind);
+        h.step();
+        ASSERT_FALSE(h->_roads_baking.count("3-0")) << "no bake of the lane change's own, at frame " << frame;
+    }
+    EXPECT_EQ(h->lane_count, 2);
+    h->road_tiles[0]->set_texture(h->_road_cache.get("2-0"));
+    int frames = 0;
+    for (; frames < 1500 && h->lane_count != 3; ++frames) {
+        h->_clear_props();
+        h.step();
+    }
+    EXPECT_EQ(h->lane_count, 3) << "the change once its picture came";
+    EXPECT_EQ(h->_pending_road_tex, h->_road_cache.get("3-0"));
 }
 
 TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {
@@ -344,7 +380,8 @@ TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {
 TEST(RoadTiles, RepaintChoosesTheHighestTileWellAheadOfTheRider) {
     GameHarness h;
     h.start_run();
-    ready_roads_around(h, "VIA SPINOZA");
+    h->pending_lanes = 3;
+    ready_roads_around(h, "VIALE KANT"); // its three lanes next
     auto& tiles = h->road_tiles;
     // Qualifies only while its bottom is at least 200 px above the rider: centre <= 76.
     tiles[0]->position.y = 77 + 2520;

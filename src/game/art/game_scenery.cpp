@@ -162,12 +162,12 @@ void Game::_prebake_roads(std::function<void()> done) {
 
 void Game::_keep_roads_ready(const Route::Leg& leg) {
     // The road is asked for on entering a leg (with the lanes of the moment: the last leg's, when
-    // its lane change has not come yet) and on each lane change; each must find its picture
-    // baked, as waiting for a bake would hold back the lane change. So, in the direction of
-    // travel: this leg's road and the one its lane change asks for; once that change is done, the
-    // next leg's road with these lanes and with its own; and, but on the cobbled square, the first
-    // leg's road for the next run. At most three pictures, two on the square's legs, whose own two
-    // are cobbled: the first leg's road is made again after them, or when the run ends there.
+    // its lane change has not come yet) and on each lane change. Held are the rider's road and the
+    // one asked for next, in the direction of travel: this leg's lane change, else the next leg
+    // with these lanes. The one after that is baked once the road before goes, so that no more
+    // than two are held (three pictures are 20 MB); a lane change whose picture is still to come
+    // waits for it (see _repaint_offscreen_tile). The first leg's road for the next run is made
+    // when the run ends, within the card's delay.
     const std::vector<Route::Leg>& legs = Route::legs();
     const int at = int(&leg - legs.data()), ahead = Route::position_at(distance).returning ? -1 : 1;
     // At either end of the route the rider turns round.
@@ -177,14 +177,9 @@ void Game::_keep_roads_ready(const Route::Leg& leg) {
         if (std::find(wanted.begin(), wanted.end(), std::pair{lanes, on.cobbled()}) == wanted.end())
             wanted.push_back({lanes, on.cobbled()});
     };
-    if (!leg.cobbled()) want(legs[0].lanes, legs[0]);
     want(lane_count, leg);
-    if (const int change = pending_lanes ? pending_lanes : leg.lanes; change != lane_count) {
-        want(change, leg);
-    } else {
-        want(lane_count, next);
-        want(next.lanes, next);
-    }
+    if (const int change = pending_lanes ? pending_lanes : leg.lanes; change != lane_count) want(change, leg);
+    else want(lane_count, next);
     _roads_wanted = wanted;
     _roads_ready.clear();
     bool missing = false;
@@ -307,8 +302,11 @@ eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
     const std::string key = road_key(count, _road_leg->cobbled(), _picture_detail());
     eng::TextureRef cached = _road_cache.get(key);
     if (!cached) {
-        // Never for a leg's own lanes, which are held ready; should it happen, bake now and let the
-        // caller ask again.
+        // The route's next road is on its way (see _keep_roads_ready): the caller asks again.
+        if (std::find(_roads_wanted.begin(), _roads_wanted.end(), std::pair{count, _road_leg->cobbled()}) !=
+            _roads_wanted.end())
+            return nullptr;
+        // Never otherwise; should it happen, bake now and let the caller ask again.
         struct Job {
             static eng::Task run(Game* game, int lanes, bool cobbles) { co_await game->_road_texture(lanes, cobbles); }
         };
