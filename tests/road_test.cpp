@@ -144,12 +144,9 @@ TEST(RoadPictures, HeldAreTheRoadsTheRouteCanAskForNextInItsDirection) {
         {5, 2, 0, 0, {"2-0", "2-1"}}, // before the square: its road on entering
         {6, 2, 3, 0, {"2-1", "3-1"}}, // on the square, its change to come
         {6, 3, 0, 0, {"3-0", "3-1"}}, // its change done: the next leg's, on entering it
-        {6, 3, 0, back, {"3-0", "3-1"}},
-        {7, 3, 2, 0, {"2-0", "3-0"}}, // past the square, its change to come
-        {7, 2, 0, 0, {"2-0"}},
-        {7, 2, 0, back, {"2-0", "2-1"}}, // the square next, on the way back
-        {4, 2, 3, 0, {"2-0", "3-0"}},
-        {int(legs.size()) - 1, 3, 0, 0, {"3-0"}}, // where the rider turns round
+        {6, 3, 0, back, {"3-0", "3-1"}}, {7, 3, 2, 0, {"2-0", "3-0"}},    // past the square, its change to come
+        {7, 2, 0, 0, {"2-0"}},           {7, 2, 0, back, {"2-0", "2-1"}}, // the square next, on the way back
+        {4, 2, 3, 0, {"2-0", "3-0"}},    {int(legs.size()) - 1, 3, 0, 0, {"3-0"}}, // where the rider turns round
         {0, 2, 0, back, {"2-0"}},
     };
     GameHarness h;
