@@ -342,6 +342,21 @@ TEST(RoadTiles, ALaneChangeWaitsForItsPictureToComeAheadAndBakesNoneOfItsOwn) {
     }
     EXPECT_EQ(h->lane_count, 3) << "the change once its picture came";
     EXPECT_EQ(h->_pending_road_tex, h->_road_cache.get("3-0"));
+
+    // A change whose picture went after the bakes ahead ended (the pictures' detail changed, say)
+    // is not left waiting: the picture is baked ahead again.
+    h->pending_lanes = 2;
+    h->_keep_roads_ready(leg_named("VIALE KANT"));
+    for (int i = 0; i < 2000 && h->_baking_ahead; ++i) h.step();
+    h->_road_cache.clear();
+    h->_roads_ready.clear();
+    for (auto* t : h->road_tiles) t->set_texture(h->_pending_road_tex);
+    ASSERT_FALSE(h->_road_cache.contains("2-0"));
+    for (frames = 0; frames < 1500 && h->lane_count != 2; ++frames) {
+        h->_clear_props();
+        h.step();
+    }
+    EXPECT_EQ(h->lane_count, 2) << "the change back, its picture made again";
 }
 
 TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {

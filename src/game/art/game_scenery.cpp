@@ -302,10 +302,13 @@ eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
     const std::string key = road_key(count, _road_leg->cobbled(), _picture_detail());
     eng::TextureRef cached = _road_cache.get(key);
     if (!cached) {
-        // The route's next road is on its way (see _keep_roads_ready): the caller asks again.
+        // The route's next road is on its way (see _keep_roads_ready), or, gone since (made at
+        // another detail, say), goes on its way now: the caller asks again.
         if (std::find(_roads_wanted.begin(), _roads_wanted.end(), std::pair{count, _road_leg->cobbled()}) !=
-            _roads_wanted.end())
+            _roads_wanted.end()) {
+            if (!_baking_ahead) app_.tree().start(_bake_roads_ahead());
             return nullptr;
+        }
         // Never otherwise; should it happen, bake now and let the caller ask again.
         struct Job {
             static eng::Task run(Game* game, int lanes, bool cobbles) { co_await game->_road_texture(lanes, cobbles); }
