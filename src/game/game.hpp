@@ -241,6 +241,7 @@ public:
     // After a run's end: holds the first leg's road only, baking it soon if it was let go.
     void _ready_first_road();
     bool _first_road_ready() const;
+    bool _road_wanted(int lanes, bool cobbles) const; // among _roads_wanted
     // A tile shows a road the route no longer holds ready: the road left behind, until it wraps.
     bool _showing_a_road_left_behind() const;
     eng::Task _bake_roads_ahead();

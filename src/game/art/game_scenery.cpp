@@ -137,8 +137,7 @@ eng::Co<eng::TextureRef> Game::_road_texture(int lanes, bool cobbles, bool ahead
         };
     _road_cache.put(key, tex);
     if (cobbles) _setts_textures.insert(tex.get());
-    if (std::find(_roads_wanted.begin(), _roads_wanted.end(), std::pair{lanes, cobbles}) != _roads_wanted.end())
-        _roads_ready.push_back(tex);
+    if (_road_wanted(lanes, cobbles)) _roads_ready.push_back(tex);
     co_return tex;
 }
 
@@ -210,6 +209,10 @@ bool Game::_showing_a_road_left_behind() const {
             std::find(_roads_ready.begin(), _roads_ready.end(), tile->texture()) == _roads_ready.end())
             return true;
     return false;
+}
+
+bool Game::_road_wanted(int lanes, bool cobbles) const {
+    return std::find(_roads_wanted.begin(), _roads_wanted.end(), std::pair{lanes, cobbles}) != _roads_wanted.end();
 }
 
 bool Game::_first_road_ready() const {
@@ -304,8 +307,7 @@ eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
     if (!cached) {
         // The route's next road is on its way (see _keep_roads_ready), or, gone since (made at
         // another detail, say), goes on its way now: the caller asks again.
-        if (std::find(_roads_wanted.begin(), _roads_wanted.end(), std::pair{count, _road_leg->cobbled()}) !=
-            _roads_wanted.end()) {
+        if (_road_wanted(count, _road_leg->cobbled())) {
             if (!_baking_ahead) app_.tree().start(_bake_roads_ahead());
             return nullptr;
         }
