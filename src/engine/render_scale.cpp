@@ -15,35 +15,72 @@ double RenderScaleChooser::add_second(double p99_ms) {
     return scale_;
 }
 
+RenderScaleChooser::Step RenderScaleChooser::_below(Step s) {
+    if (s.nearest) return {std::max(COARSEST, s.scale - STEP), true};
+    if (s.scale <= LOWEST) return {s.scale, true};
+    return {std::max(LOWEST, s.scale - STEP), false};
+}
+
+RenderScaleChooser::Step RenderScaleChooser::_above(Step s) {
+    if (s.nearest && s.scale >= LOWEST) return {s.scale, false};
+    return {std::min(1.0, s.scale + STEP), s.nearest};
+}
+
+void RenderScaleChooser::_go(Step to) {
+    scale_ = to.scale;
+    nearest_ = to.nearest;
+    held_ = roomy_seconds_ = forecast_seconds_ = 0;
+}
+
 void RenderScaleChooser::_choose(double p99_ms) {
+    const Step here{scale_, nearest_};
+    ++held_;
     if (p99_ms > BUDGET_MS) {
-        if (since_raise_ >= 0) try_wait_ = std::min(LONGEST_WAIT, try_wait_ * 2); // the raise did not hold
-        since_raise_ = -1;
-        if (nearest_) scale_ = std::max(COARSEST, scale_ - STEP);
-        else if (scale_ <= LOWEST) nearest_ = true;
-        else scale_ = std::max(LOWEST, scale_ - STEP);
+        ++over_seconds_;
         roomy_seconds_ = forecast_seconds_ = 0;
+        if (since_raise_ >= 0) {
+            // The raise did not hold: back to the step below, which was known to fit.
+            since_raise_ = -1;
+            try_wait_ = std::min(LONGEST_WAIT, try_wait_ * 2);
+            failed_ = true;
+            failed_step_ = here;
+            _go(_below(here));
+            over_seconds_ = 0;
+            return;
+        }
+        const Step down = _below(here);
+        if (down == here) return;
+        const bool last_resort = down.scale < COARSE;
+        // The seconds over in a row go on counting across the steps down an overload takes;
+        // the last resort counts those at this scale.
+        const bool missed = last_resort ? std::min(over_seconds_, held_) >= LAST_RESORT_AFTER
+                                        : over_seconds_ >= DOWN_AFTER || p99_ms > FAR_OVER * BUDGET_MS;
+        if (missed) _go(down);
         return;
     }
+    over_seconds_ = 0;
     if (since_raise_ >= 0 && ++since_raise_ >= HOLD) {
         since_raise_ = -1;
         try_wait_ = TRY_AFTER;
+        if (failed_ && failed_step_ == here) failed_ = false;
     }
-    // A step up: the next scale, but at the lowest, sampled nearest, smooth sampling again there.
-    const bool to_smooth = nearest_ && scale_ >= LOWEST;
-    const double up = to_smooth ? scale_ : std::min(1.0, scale_ + STEP);
-    const bool at_top = !nearest_ && up <= scale_;
-    if (at_top || p99_ms >= ROOM * BUDGET_MS) {
+    const Step up = _above(here);
+    if (up == here || p99_ms >= ROOM * BUDGET_MS) {
         roomy_seconds_ = forecast_seconds_ = 0;
         return;
     }
     ++roomy_seconds_;
-    const double grown = p99_ms * (up * up) / (scale_ * scale_);
+    const bool to_smooth = here.nearest && !up.nearest;
+    const double grown = p99_ms * (up.scale * up.scale) / (scale_ * scale_);
     forecast_seconds_ = grown < ROOM * BUDGET_MS && !to_smooth ? forecast_seconds_ + 1 : 0;
-    if (forecast_seconds_ >= RAISE_AFTER || roomy_seconds_ >= try_wait_) {
-        if (to_smooth) nearest_ = false;
-        scale_ = up;
-        roomy_seconds_ = forecast_seconds_ = 0;
+    const bool failed_up = failed_ && failed_step_ == up;
+    // The last resort is left at the first chance: room for RAISE_AFTER seconds is enough (unless
+    // that very try failed, then after its wait).
+    const bool leave_last_resort = scale_ < COARSE && roomy_seconds_ >= (failed_up ? try_wait_ : RAISE_AFTER);
+    const bool by_forecast = forecast_seconds_ >= RAISE_AFTER && !failed_up;
+    const bool by_try = roomy_seconds_ >= try_wait_;
+    if (leave_last_resort || (held_ >= HELD_AT_LEAST && (by_forecast || by_try))) {
+        _go(up);
         since_raise_ = 0;
     }
 }
