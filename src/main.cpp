@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
         return 0;
     }
+    // Before anything reads them: one line for a folder without the game's files, not one a file.
+    zelmor::report_game_files();
     // The desktop matches the window to its menu entry (dist/org.zelmor.Zelmor.desktop) by this
     // name: Wayland's app id, X11's window class.
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.zelmor.Zelmor", 0);

@@ -22,7 +22,7 @@ namespace {
 
 // Calls whose literals are not for the player: log lines, and the names of environment variables.
 const std::set<std::string> LOG_CALLS = {"log_line", "log_warning", "_audit_line", "printf",
-                                         "fprintf",  "snprintf",    "env"};
+                                         "fprintf",  "snprintf",    "env",         "env_name"};
 
 std::string read(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);

@@ -212,7 +212,11 @@ TEST(GameAudioAhead, SoundsMadeOnAnotherThreadAreTheOnesMadeInPlace) {
 
 TEST(GameAudioVoice, MissingVoiceIsLoggedAndLeftOut) {
     const auto dir = std::filesystem::temp_directory_path() / ("zelmor-noassets-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    // The game's folder, its font there and its voice not: a folder without any of the game's
+    // files is said missing as a whole, once at launch.
+    std::filesystem::create_directories(dir / "fonts");
+    std::filesystem::copy_file(std::string(ZELMOR_SOURCE_DIR) + "/assets/fonts/RobotoCondensed-Bold.ttf",
+                               dir / "fonts/RobotoCondensed-Bold.ttf");
     ::setenv("ZELMOR_ASSETS", dir.c_str(), 1);
     eng::AudioMixer mixer;
     mixer.open(true);

@@ -1,12 +1,18 @@
 // The installed game: `cmake --install` of this build into a temporary prefix lays out what a
 // desktop expects, Debian's checkers accept the menu entry and the software-centre page, and the
-// installed program runs from there (moved elsewhere, too) with no source tree or build to lean on.
+// installed program runs from there (moved elsewhere, too) with no source tree or build to lean on;
+// its manual page names every option and variable the program knows.
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "engine/image.hpp"
+#include "engine/options.hpp"
+#include "game/app_info.hpp"
 #include "support/scratch_files.hpp"
 
 namespace fs = std::filesystem;
@@ -111,6 +117,43 @@ TEST_F(Installed, TheProgramNamesNoPlaceOfTheBuild) {
     ASSERT_FALSE(program.empty());
     for (const std::string& path : {std::string(ZELMOR_SOURCE_DIR) + "/assets", std::string(ZELMOR_LOCALE_DIR)})
         EXPECT_EQ(program.find(path), std::string::npos) << path;
+}
+
+TEST(ManualPage, NamesEveryOptionOfTheUsageAndEveryVariableTheGameReads) {
+    const std::string page = test::read_file(std::string(ZELMOR_SOURCE_DIR) + "/dist/zelmor.6");
+    const auto options_at = page.find(".SH OPTIONS"), environment = page.find(".SH ENVIRONMENT");
+    ASSERT_NE(options_at, std::string::npos);
+    ASSERT_NE(environment, std::string::npos);
+    // The words set in bold (.B, .BI, .BR) in a section, quotes and groff's hyphens taken off.
+    auto bold_words = [&page](size_t from, size_t to) {
+        std::set<std::string> words;
+        std::istringstream lines(page.substr(from, to - from));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(".B", 0) != 0) continue;
+            std::istringstream in(std::regex_replace(line, std::regex(R"(\\-|")"), "-"));
+            for (std::string w; in >> w;) words.insert(w);
+        }
+        return words;
+    };
+    const std::set<std::string> options = bold_words(options_at, page.find(".SH", options_at + 1));
+    const std::string usage = eng::usage_text(zelmor::app_info());
+    const std::regex option("--[a-z][a-z-]*");
+    int named = 0;
+    for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it, ++named)
+        EXPECT_TRUE(options.count(it->str())) << it->str();
+    EXPECT_GT(named, 12);
+    // The variables are the ones the sources ask for by the application's own prefix.
+    const std::set<std::string> variables_named = bold_words(environment, page.size());
+    const std::regex asked(R"re(\benv\("([A-Z_]+)"\))re");
+    std::set<std::string> variables;
+    for (const auto& entry : fs::recursive_directory_iterator(std::string(ZELMOR_SOURCE_DIR) + "/src")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string text = test::read_file(entry.path().string());
+        for (std::sregex_iterator it(text.begin(), text.end(), asked), end; it != end; ++it)
+            variables.insert(zelmor::app_info().env_name((*it)[1]));
+    }
+    EXPECT_TRUE(variables.count("ZELMOR_BOARD_URL"));
+    for (const std::string& v : variables) EXPECT_TRUE(variables_named.count(v)) << v;
 }
 
 } // namespace

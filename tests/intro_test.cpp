@@ -155,4 +155,31 @@ TEST_F(IntroFolder, ASquarePictureCoversTheViewAndMissingOnesLeaveItThere) {
     EXPECT_EQ(launch.finished, 1);
 }
 
+TEST_F(IntroFolder, AMissingPictureIsLookedForOnce) {
+    ::testing::internal::CaptureStderr();
+    {
+        Launch launch(dir.path());
+        launch.h.step(int(6.1 * 60));
+        EXPECT_EQ(launch.finished, 1);
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    int reads = 0;
+    for (size_t at = err.find("picture unreadable"); at != std::string::npos;
+         at = err.find("picture unreadable", at + 1))
+        ++reads;
+    // Each taken at most once: 2.5 frames of the game a picture of the film were 2.5 reads of it.
+    EXPECT_GT(reads, 0);
+    EXPECT_LE(reads, Intro::FRAMES - 1) << err.substr(0, 400);
+}
+
+TEST(IntroPictures, WithoutTheFirstPictureTheMenuComesAtOnce) {
+    TempDir frames, dir;
+    Intro::set_frames_dir(frames.path());
+    Launch launch(dir.path());
+    Intro::set_frames_dir(std::string(ZELMOR_SOURCE_DIR) + "/assets/video/frames");
+    EXPECT_EQ(launch.film, nullptr);
+    EXPECT_EQ(launch.h->state, Game::State::MENU);
+    EXPECT_FALSE(stored(dir.path(), Progress::INTRO_SEEN)) << "the film is still to be seen once it is there";
+}
+
 } // namespace

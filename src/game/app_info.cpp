@@ -1,5 +1,10 @@
 #include "game/app_info.hpp"
 
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/log.hpp"
 #include "engine/paths.hpp"
 
 namespace zelmor {
@@ -25,5 +30,26 @@ const eng::AppInfo& app_info() {
 }
 
 std::string asset_path(const std::string& relative) { return eng::asset_path(app_info(), relative); }
+
+bool game_files_found() {
+    // One file of each folder a launch reads: a folder with any of them is the game's, and what
+    // it lacks is warned of file by file.
+    static constexpr std::array<const char*, 5> SIGNS = {"fonts/RobotoCondensed-Bold.ttf", "rider/zelmor.png",
+                                                         "vehicles/car_0.png", "audio/sbro.wav",
+                                                         "video/frames/f001.jpg"};
+    std::error_code ec;
+    for (const char* sign : SIGNS)
+        if (std::filesystem::is_regular_file(asset_path(sign), ec)) return true;
+    return false;
+}
+
+void report_game_files() {
+    if (game_files_found()) return;
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::absolute(eng::assets_dir(app_info()), ec);
+    eng::log_warning(
+        "file del gioco non trovati in %s: si gioca senza immagini, voce e filmato (%s indica la cartella)",
+        (ec ? eng::assets_dir(app_info()) : dir.string()).c_str(), app_info().env_name("ASSETS").c_str());
+}
 
 } // namespace zelmor

@@ -45,6 +45,7 @@ std::future<StartupWork> begin_startup_work() {
 }
 
 void Game::ready() {
+    _dev_warn_unknown_switches();
     // Losing the window's focus (or going to the background) pauses a run, as the pause button does;
     // not with the autopilot, which nobody would be there to resume.
     app_.focus_changed.connect([this](bool focused) {

@@ -426,6 +426,11 @@ public:
     void _count_lazy_traffic(double delta);
 
     // ---- developer switches (dev/game_dev.cpp)
+    // Every switch the game acts on, as the command line's help lists them.
+    static const std::vector<std::string>& dev_switches();
+    // The words among args that are neither a switch nor a count for "guide".
+    static std::vector<std::string> unknown_switches(const std::vector<std::string>& args);
+    void _dev_warn_unknown_switches();
     void _dev_before_step();
     void _dev_after_startup();
 

@@ -109,7 +109,7 @@ void DrawUtils::draw_glow(eng::Canvas& canvas, Vec2 centre, double radius, Color
 
 eng::FontRef DrawUtils::ui_font() {
     static eng::FontRef font = [] {
-        eng::FontRef file = eng::Font::load(asset_path(UI_FONT_FILE));
+        eng::FontRef file = game_files_found() ? eng::Font::load(asset_path(UI_FONT_FILE)) : nullptr;
         if (!file) return eng::Font::builtin();
         std::vector<eng::FontRef> fallbacks;
         if (auto sys = eng::Font::system("Sans-Serif")) fallbacks.push_back(sys);

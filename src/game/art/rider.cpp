@@ -31,6 +31,7 @@ PhotoAhead& photo_ahead() {
 }
 
 eng::TextureRef load_picture(const char* relative, std::optional<eng::Image> decoded = std::nullopt) {
+    if (!decoded && !game_files_found()) return nullptr; // said once at launch
     auto tex = eng::Texture::load(asset_path(relative), std::move(decoded));
     if (!tex) eng::log_warning("picture missing: %s (drawn as a plain shape)", relative);
     return tex;
@@ -77,7 +78,10 @@ const eng::TextureRef& Rider::sbro_picture() {
     return tex;
 }
 
-std::optional<eng::Image> Rider::decode_photo() { return eng::Image::load(asset_path(PHOTO_FILE)); }
+std::optional<eng::Image> Rider::decode_photo() {
+    if (!game_files_found()) return std::nullopt;
+    return eng::Image::load(asset_path(PHOTO_FILE));
+}
 
 void Rider::use_photo(std::optional<eng::Image> decoded) {
     if (!photo_ahead().made) photo_ahead().image = std::move(decoded);

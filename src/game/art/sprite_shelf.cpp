@@ -28,6 +28,7 @@ struct Decoded {
 Decoded decode_image(const std::string& relative, double drawn_width, bool pixels = true) {
     Decoded d;
     d.drawn_width = drawn_width;
+    if (!game_files_found()) return d; // said once at launch
     const std::string path = asset_path(relative);
     std::optional<eng::Image> img;
     int file_w = 0, file_h = 0;
@@ -69,7 +70,8 @@ struct Shelf {
             SpriteShelf::Sprite s;
             s.aspect = d.aspect;
             s.texture = make_texture(rel, d);
-            if (!s.texture) eng::log_warning("sprite missing: %s (drawn as a plain shape)", rel.c_str());
+            if (!s.texture && game_files_found())
+                eng::log_warning("sprite missing: %s (drawn as a plain shape)", rel.c_str());
             sprites.emplace(rel, std::move(s));
         }
     }
@@ -115,7 +117,8 @@ const SpriteShelf::Sprite& SpriteShelf::get(const std::string& relative, double 
     it = s.sprites.find(relative);
     if (it != s.sprites.end()) return it->second;
     Sprite sprite = decode(relative, drawn_width);
-    if (!sprite.texture) eng::log_warning("sprite missing: %s (drawn as a plain shape)", relative.c_str());
+    if (!sprite.texture && game_files_found())
+        eng::log_warning("sprite missing: %s (drawn as a plain shape)", relative.c_str());
     return s.sprites.emplace(relative, std::move(sprite)).first->second;
 }
 

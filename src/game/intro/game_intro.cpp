@@ -51,7 +51,8 @@ bool Game::_intro_suppressed() const {
 }
 
 void Game::_start_intro() {
-    if (_intro_suppressed()) return;
+    // Without its pictures the film would be six seconds of black: the menu at once instead.
+    if (_intro_suppressed() || !Intro::has_pictures()) return;
     _run_intro();
 }
 

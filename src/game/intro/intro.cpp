@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/audio/audio_codec.hpp"
 #include "engine/log.hpp"
@@ -37,6 +39,11 @@ std::string Intro::frame_path(int n) {
 }
 
 void Intro::set_frames_dir(std::string dir) { frames_dir() = std::move(dir); }
+
+bool Intro::has_pictures() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(frame_path(1), ec);
+}
 
 const eng::AudioClip& Intro::track() {
     static const eng::AudioClip clip = [] {
@@ -90,6 +97,7 @@ void Intro::_show(int n) {
         it = requested_.erase(it);
     }
     requested_.erase(n);
+    asked_ = n;
     eng::TextureRef tex = loader_->take(frame_path(n));
     if (!tex || tex->width() <= 0 || tex->height() <= 0) return; // the previous picture stays
     _shown = n;
@@ -106,7 +114,8 @@ void Intro::process(double delta) {
         _finish();
         return;
     }
-    if (wanted != _shown) _show(wanted);
+    // A missing picture is asked for once: taking it again would read the disk every frame.
+    if (wanted != _shown && wanted != asked_) _show(wanted);
     _send_moments();
 }
 

@@ -53,6 +53,8 @@ public:
     // "assets/video/frames/f%03d.jpg"; the folder can be moved for tests and benchmarks.
     static std::string frame_path(int n);
     static void set_frames_dir(std::string dir);
+    // Whether the film's first picture is there: without it there is no film to show.
+    static bool has_pictures();
     // The sound track, decoded once.
     static const eng::AudioClip& track();
 
@@ -78,6 +80,7 @@ private:
     eng::Sprite* picture_ = nullptr;
     eng::Label* skip_label_ = nullptr;
     bool stared_ = false, mounted_ = false, kicked_ = false;
+    int asked_ = 0; // the last picture taken from the loader, there or not
 };
 
 } // namespace zelmor

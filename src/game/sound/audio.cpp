@@ -58,6 +58,7 @@ GameSounds GameAudio::synthesise() {
 
 void GameAudio::_load_voice(GameSounds& sounds) {
     const std::string path = asset_path("audio/sbro.wav");
+    if (!game_files_found()) return; // said once at launch
     if (!std::filesystem::exists(path)) {
         eng::log_line("Voce \"sbro\" assente: %s", path.c_str());
         return;
