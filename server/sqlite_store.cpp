@@ -39,6 +39,7 @@ enum Sql {
     ROLLBACK,
     FIND_BY_NAME,
     FIND_BY_SECRET,
+    BEST_OF_PLAYER,
     INSERT_PLAYER,
     RENAME_PLAYER,
     SET_BEST,
@@ -55,6 +56,7 @@ const char* const SQL[SQL_COUNT] = {
     "ROLLBACK",
     "SELECT id, secret_hash, best, reached FROM players WHERE game = ?1 AND name = ?2",
     "SELECT id FROM players WHERE game = ?1 AND secret_hash = ?2",
+    "SELECT best, reached FROM players WHERE id = ?1 AND best IS NOT NULL",
     "INSERT INTO players (game, name, secret_hash, tester) VALUES (?1, ?2, ?3, ?4)",
     "UPDATE players SET name = ?1, tester = ?2 WHERE id = ?3",
     "UPDATE players SET best = ?1, reached = ?2 WHERE id = ?3",
@@ -294,6 +296,21 @@ void rank_and_rows(Connection& c, const ScoreSubmit& submit, int64_t reached, Sc
     out.top = top_rows(c, submit.game, submit.limit);
 }
 
+// The best, rank and rows as one snapshot holds them. After a write the snapshot may already hold a
+// higher best of the same player, written by a request that raced this one: it is the best that the
+// rows show and that the rank is counted from, so the best is read again with them.
+void standing_in_snapshot(Connection& c, const ScoreSubmit& submit, int64_t id, int64_t reached, ScoreOutcome& out) {
+    {
+        Query now(c, BEST_OF_PLAYER);
+        now.integer(id);
+        if (now.step()) {
+            out.best = now.integer_at(0);
+            reached = now.integer_at(1);
+        }
+    }
+    rank_and_rows(c, submit, reached, out);
+}
+
 } // namespace
 
 ScoreOutcome SqliteStore::submit(const ScoreSubmit& submit) {
@@ -313,13 +330,14 @@ ScoreOutcome SqliteStore::submit(const ScoreSubmit& submit) {
             return out;
         }
     }
-    int64_t reached = 0;
+    int64_t id = 0, reached = 0;
     _write([&](Connection& c) {
         // Checked again: another request may have renamed the player or raised the best meanwhile.
         Standing st = standing(c, submit);
         if (!st.known) return;
         out.accepted = true;
         out.best = st.best;
+        id = st.id;
         reached = st.reached;
         if (st.has_best && submit.score <= st.best) return;
         {
@@ -331,10 +349,10 @@ ScoreOutcome SqliteStore::submit(const ScoreSubmit& submit) {
         Query(c, SET_BEST).integer(out.best).integer(reached).integer(st.id).step();
     });
     if (!out.accepted) return out;
-    // Rank and rows from one snapshot, on a reader: the writer goes on with the next group.
+    // Best, rank and rows from one snapshot, on a reader: the writer goes on with the next group.
     auto reader = readers_.acquire();
     Transaction tx(*reader, BEGIN_READ);
-    rank_and_rows(*reader, submit, reached, out);
+    standing_in_snapshot(*reader, submit, id, reached, out);
     tx.commit();
     return out;
 }
