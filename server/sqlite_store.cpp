@@ -3,10 +3,14 @@
 #include "sqlite_store.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "access_log.hpp"
 
 namespace board {
 
@@ -46,6 +50,7 @@ enum Sql {
     NEXT_REACHED,
     COUNT_AHEAD,
     TOP_ROWS,
+    PROBE_WRITE,
     SQL_COUNT
 };
 
@@ -65,6 +70,7 @@ const char* const SQL[SQL_COUNT] = {
     " AND (best > ?2 OR (best = ?2 AND reached < ?3))",
     "SELECT name, best FROM players WHERE game = ?1 AND tester = 0 AND best IS NOT NULL"
     " ORDER BY best DESC, reached LIMIT ?2",
+    "INSERT INTO counters VALUES ('health', 1) ON CONFLICT (name) DO UPDATE SET value = value + 1",
 };
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
@@ -202,6 +208,15 @@ std::unique_ptr<Connection> open_connection(const std::string& path, bool writer
     return c;
 }
 
+int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr int64_t FAILURE_COUNTS_MS = 10'000;
+
+bool same_file(const struct stat& st, dev_t dev, ino_t ino) { return st.st_dev == dev && st.st_ino == ino; }
+
 int64_t rank_of(Connection& c, std::string_view game, int64_t best, int64_t reached) {
     Query q(c, COUNT_AHEAD);
     q.text(game).integer(best).integer(reached);
@@ -228,6 +243,16 @@ SqliteStore::SqliteStore(const std::string& path, int readers)
     ::close(fd);
     writer_ = open_connection(path, true);
     readers_.add_idle(open_connection(path, false));
+    // The journal and the index exist from the writer's first transaction, and as long as a
+    // connection is open they are the same files.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) db_id_ = {st.st_dev, st.st_ino};
+    if (::stat((path + "-wal").c_str(), &st) == 0) wal_id_ = {st.st_dev, st.st_ino};
+    if (::stat((path + "-shm").c_str(), &st) == 0) {
+        shm_id_ = {st.st_dev, st.st_ino};
+        shm_size_ = st.st_size;
+    }
+    if (std::string why = _trouble(true); !why.empty()) throw StoreError(why);
     writer_thread_ = std::thread([this] { _writer_loop(); });
 }
 
@@ -318,6 +343,7 @@ ScoreOutcome SqliteStore::submit(const ScoreSubmit& submit) {
     {
         // Most runs do not beat the player's best and need no write: a reader answers them from one
         // snapshot, side by side, without waiting for the writer. (A later best only raises the bar.)
+        _check_files(false);
         auto reader = readers_.acquire();
         Transaction tx(*reader, BEGIN_READ);
         Standing st = standing(*reader, submit);
@@ -350,6 +376,7 @@ ScoreOutcome SqliteStore::submit(const ScoreSubmit& submit) {
     });
     if (!out.accepted) return out;
     // Best, rank and rows from one snapshot, on a reader: the writer goes on with the next group.
+    _check_files(false);
     auto reader = readers_.acquire();
     Transaction tx(*reader, BEGIN_READ);
     standing_in_snapshot(*reader, submit, id, reached, out);
@@ -392,6 +419,7 @@ void SqliteStore::_writer_loop() {
 void SqliteStore::_commit_group(std::vector<Write*>& group) {
     Connection& c = *writer_;
     try {
+        _check_files(true);
         Transaction tx(c, BEGIN_WRITE);
         for (Write* w : group) {
             // Each write in its own savepoint: one that fails is undone alone.
@@ -405,21 +433,81 @@ void SqliteStore::_commit_group(std::vector<Write*>& group) {
             exec(c.db, "RELEASE one");
         }
         tx.commit();
+        // Committed into a file that is still the board? One deleted or replaced meanwhile took the
+        // group with it, so none of it is answered as kept.
+        if (std::string why = _trouble(false); !why.empty()) throw StoreError(why);
+        last_commit_ms_ = now_ms();
     } catch (...) {
         // Nothing of the group reached the disk: every write in it failed.
+        last_failure_ms_ = now_ms();
         for (Write* w : group)
             if (!w->error) w->error = std::current_exception();
     }
 }
 
+std::string SqliteStore::_trouble(bool writing) {
+    if (lost_) {
+        std::lock_guard lock(lost_mutex_);
+        return lost_why_;
+    }
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        _lose(path_ + " was deleted");
+    } else if (!same_file(st, db_id_.dev, db_id_.ino)) {
+        _lose(path_ + " was replaced");
+    } else {
+        bool read_only = (st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0;
+        std::string wal = path_ + "-wal", shm = path_ + "-shm";
+        if (wal_id_.ino && (::stat(wal.c_str(), &st) != 0 || !same_file(st, wal_id_.dev, wal_id_.ino))) {
+            _lose(wal + " was deleted or replaced");
+        } else if (shm_id_.ino && (::stat(shm.c_str(), &st) != 0 || !same_file(st, shm_id_.dev, shm_id_.ino))) {
+            _lose(shm + " was deleted or replaced");
+        } else if (shm_id_.ino && st.st_size < shm_size_) {
+            // What SQLite has mapped of it past the new end would fault on the next touch: give the
+            // file its length back (the index is rebuilt from the journal when it reads as zeros).
+            if (::truncate(shm.c_str(), shm_size_) != 0) {
+                // Nothing more can be done for it; the loss below still stops every use.
+            }
+            _lose(shm + " was cut short");
+        } else {
+            for (int64_t seen = shm_size_; st.st_size > seen && !shm_size_.compare_exchange_weak(seen, st.st_size);) {}
+            if (writing && read_only) return path_ + " is read-only";
+            return "";
+        }
+    }
+    std::lock_guard lock(lost_mutex_);
+    return lost_why_;
+}
+
+void SqliteStore::_lose(const std::string& why) {
+    std::lock_guard lock(lost_mutex_);
+    if (lost_) return;
+    lost_why_ = why + " under the server: the board is refused until the server is restarted";
+    lost_ = true;
+    log_note("sqlite: %s", lost_why_.c_str());
+}
+
+void SqliteStore::_check_files(bool writing) {
+    if (std::string why = _trouble(writing); !why.empty()) throw StoreError("sqlite: " + why);
+}
+
 std::vector<Row> SqliteStore::top(std::string_view game, int limit) {
+    _check_files(false);
     auto reader = readers_.acquire();
     return top_rows(*reader, game, limit);
 }
 
 void SqliteStore::check() {
-    auto reader = readers_.acquire();
-    exec(reader->db, "SELECT 1 FROM counters LIMIT 1");
+    _check_files(true);
+    // A commit that failed lately counts for some seconds even if a small one has gone through since:
+    // on a full disk the small probe below may fit where the players' writes do not.
+    int64_t now = now_ms(), failed = last_failure_ms_;
+    if (failed && now - failed < FAILURE_COUNTS_MS)
+        throw StoreError("sqlite: a write failed " + std::to_string((now - failed) / 1000) + " s ago");
+    // Else the last commit tells whether the disk takes writes; when there was none lately, one is
+    // tried (it shares a flush with whatever else is being written).
+    if (last_commit_ms_ > failed && now - last_commit_ms_ < 1000) return;
+    _write([](Connection& c) { Query(c, PROBE_WRITE).step(); });
 }
 
 } // namespace board
