@@ -157,4 +157,123 @@ TEST_F(SqliteFiles, AnIndexFileCutShortIsA503NotACrash) {
     expect_every_answered_claim_kept();
 }
 
+// Runs zelmor-board to its end: its exit status and what it wrote on standard error.
+std::pair<int, std::string> run_to_end(const std::vector<std::string>& args, const std::string& err_file,
+                                       const std::vector<std::string>& env = {}) {
+    std::vector<std::string> argv{BOARD};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::filesystem::remove(err_file);
+    test::ChildProcess p(argv, err_file, env);
+    while (!p.read_line(std::chrono::seconds(10)).empty()) {}
+    int status = p.wait(std::chrono::seconds(10));
+    return {status, test::read_file(err_file)};
+}
+
+class RedisWithPasswords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (test::find_program("redis-server").empty()) GTEST_SKIP() << "redis-server is not installed";
+        // The default user's password, and an ACL user of its own with another.
+        redis_ = std::make_unique<test::RedisProcess>(
+            dir_.path(), std::vector<std::string>{"--requirepass", PASSWORD, "--user", "alice", "on", ">" + ALICE, "~*",
+                                                  "&*", "+@all"});
+    }
+    std::string at() const { return "127.0.0.1:" + std::to_string(redis_->port()); }
+
+    static inline const std::string PASSWORD = "p@ss/w:rd", ALICE = "al1ce-Secret";
+    test::TempDir dir_;
+    std::unique_ptr<test::RedisProcess> redis_;
+};
+
+TEST_F(RedisWithPasswords, TheServerLogsInWithAPasswordFromTheUrlAFileOrTheEnvironment) {
+    test::write_file(dir_.file("alice.password"), ALICE + "\n");
+    struct Case {
+        std::vector<std::string> args, env;
+    };
+    const std::vector<Case> cases = {
+        {{"--store", "redis://:" + PASSWORD + "@" + at()}, {}},
+        {{"--store", "redis://:p%40ss%2Fw%3Ard@" + at() + "/0"}, {}},
+        {{"--store", "redis://alice:" + ALICE + "@" + at()}, {}},
+        {{"--store", "redis://" + at()}, {"ZELMOR_REDIS_PASSWORD=" + PASSWORD}},
+        {{"--store", "redis://alice@" + at(), "--redis-password-file", dir_.file("alice.password")}, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        auto args = c.args;
+        args.insert(args.end(), {"--port", "0", "--rate-limit", "0"});
+        std::string log = dir_.file("board-" + std::to_string(n) + ".log");
+        test::BoardProcess board(BOARD, args, log, c.env);
+        ASSERT_GT(board.port(), 0) << test::read_file(log);
+        httplib::Client http("127.0.0.1", board.port());
+        std::string name = "PLAYER" + std::to_string(n++);
+        auto claimed = http.Post("/name", json{{"name", name}, {"game", "zelmor"}}.dump(), "application/json");
+        ASSERT_EQ(status_of(claimed), 200);
+        std::string secret = json::parse(claimed->body).value("secret", "");
+        auto scored = http.Post("/score?limit=5",
+                                json{{"game", "zelmor"}, {"name", name}, {"secret", secret}, {"score", 100}}.dump(),
+                                "application/json");
+        ASSERT_EQ(status_of(scored), 200);
+        EXPECT_EQ(json::parse(scored->body).value("rank", 0), n);
+        EXPECT_EQ(status_of(http.Get("/health")), 200);
+        EXPECT_EQ(board.process().stop(SIGTERM), 0);
+        std::string said = test::read_file(log);
+        EXPECT_EQ(said.find(PASSWORD), std::string::npos) << said;
+        EXPECT_EQ(said.find(ALICE), std::string::npos) << said;
+    }
+}
+
+TEST_F(RedisWithPasswords, AMissingOrWrongPasswordIsOneLineThatShowsNoPassword) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--store", "redis://" + at()}, 1, "NOAUTH"},
+        {{"--store", "redis://:wrong-Guess@" + at()}, 1, "WRONGPASS"},
+        {{"--store", "redis://alice:" + PASSWORD + "@" + at()}, 1, "WRONGPASS"},
+        {{"--store", "redis://alice@" + at(), "--redis-password-file", dir_.file("missing")}, 1, "missing"},
+        {{"--store", "rediss://:" + PASSWORD + "@" + at()}, 2, "TLS"},
+        {{"--store", "redis://:" + PASSWORD + "@127.0.0.1:port"}, 2, "redis://:***@127.0.0.1:port"},
+        {{"--store", "redis://:" + PASSWORD + "@" + at(), "--redis-password-file", dir_.file("x")}, 2, "one way"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        auto args = c.args;
+        args.insert(args.end(), {"--port", "0"});
+        auto [status, err] = run_to_end(args, dir_.file("stderr"));
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(err.starts_with("zelmor-board: ")) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        for (const auto& secret : {PASSWORD, ALICE, std::string("wrong-Guess")})
+            EXPECT_EQ(err.find(secret), std::string::npos) << err;
+    }
+}
+
+TEST(RedisDown, TheLogSaysSoOnceASecondWithACount) {
+    if (test::find_program("redis-server").empty()) GTEST_SKIP() << "redis-server is not installed";
+    test::TempDir dir;
+    test::RedisProcess redis(dir.path());
+    std::string log = dir.file("board.log");
+    test::BoardProcess board(BOARD, {"--store", redis.url(), "--port", "0", "--rate-limit", "0"}, log);
+    ASSERT_GT(board.port(), 0);
+    redis.kill_hard();
+    httplib::Client http("127.0.0.1", board.port());
+    // Requests for a little over two seconds, as fast as they go.
+    auto began = std::chrono::steady_clock::now();
+    int asked = 0, refused = 0;
+    double took = 0;
+    for (; took < 2.2; took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count())
+        refused += status_of(http.Get(asked++ % 2 ? "/top?game=zelmor" : "/health")) == 503;
+    EXPECT_EQ(refused, asked);
+    EXPECT_EQ(board.process().stop(SIGTERM), 0);
+    std::string said = test::read_file(log);
+    int lines = 0;
+    for (size_t at = 0; (at = said.find("zelmor-board: store: ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, int(took) + 2) << said;
+    EXPECT_NE(said.find("more failures since the last line"), std::string::npos) << said;
+}
+
 } // namespace
