@@ -465,9 +465,8 @@ std::string SqliteStore::_trouble(bool writing) {
         } else if (shm_id_.ino && st.st_size < shm_size_) {
             // What SQLite has mapped of it past the new end would fault on the next touch: give the
             // file its length back (the index is rebuilt from the journal when it reads as zeros).
-            if (::truncate(shm.c_str(), shm_size_) != 0) {
-                // Nothing more can be done for it; the loss below still stops every use.
-            }
+            if (::truncate(shm.c_str(), shm_size_) != 0)
+                log_note("sqlite: cannot give %s its length back: %s", shm.c_str(), std::strerror(errno));
             _lose(shm + " was cut short");
         } else {
             for (int64_t seen = shm_size_; st.st_size > seen && !shm_size_.compare_exchange_weak(seen, st.st_size);) {}
