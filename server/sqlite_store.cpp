@@ -487,6 +487,13 @@ void SqliteStore::_lose(const std::string& why) {
 }
 
 void SqliteStore::_check_files(bool writing) {
+    // Reads come by the ten thousand a second: for them the files are looked at every few
+    // milliseconds, not every time. Writes wait for a flush anyway, and always look.
+    if (!writing && !lost_) {
+        int64_t now = now_ms();
+        if (now - files_seen_ms_ < 5) return;
+        files_seen_ms_ = now;
+    }
     if (std::string why = _trouble(writing); !why.empty()) throw StoreError("sqlite: " + why);
 }
 

@@ -67,6 +67,7 @@ private:
     std::mutex lost_mutex_;
     std::string lost_why_;
     std::atomic<int64_t> last_commit_ms_{0}, last_failure_ms_{0}; // of the writer's transactions; 0: none
+    std::atomic<int64_t> files_seen_ms_{0};                       // when a read last looked at them
 
     std::unique_ptr<Connection> writer_;
     ConnectionPool<Connection> readers_;
