@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <httplib.h>
 #include <latch>
@@ -204,6 +205,13 @@ void rank_http_phase(const char* store_name, int port, const std::string& game,
         }));
 }
 
+// $ZELMOR_BOARD_BIN (another build of the server, such as a baseline run side by side), else this
+// build's.
+std::string server_program() {
+    const char* other = std::getenv("ZELMOR_BOARD_BIN");
+    return other && *other ? other : ZELMOR_BOARD_BIN;
+}
+
 void run_store(bool redis, const Settings& s) {
     const char* name = redis ? "redis" : "sqlite";
     test::TempDir dir;
@@ -218,7 +226,7 @@ void run_store(bool redis, const Settings& s) {
     args.insert(args.end(), {"--port", "0", "--rate-limit", "0"});
     if (s.threads > 0) args.insert(args.end(), {"--threads", std::to_string(s.threads)});
     {
-        test::BoardProcess board(ZELMOR_BOARD_BIN, args, dir.file("board.log"));
+        test::BoardProcess board(server_program(), args, dir.file("board.log"));
         if (board.port() <= 0) {
             std::printf("%s: zelmor-board did not start\n", name);
             return;
@@ -236,7 +244,7 @@ void run_store(bool redis, const Settings& s) {
         hashes = fill(*store, "big", players);
         rank_phase(name, *store, "big", hashes);
     }
-    test::BoardProcess board(ZELMOR_BOARD_BIN, args, dir.file("board.log"));
+    test::BoardProcess board(server_program(), args, dir.file("board.log"));
     if (board.port() > 0) rank_http_phase(name, board.port(), "big", hashes, s);
     board.process().stop(SIGTERM);
 }
