@@ -71,7 +71,7 @@ void BoardHttpServer::Closer::operator()(Connection* c) const {
     if (c->admitted) {
         std::lock_guard lock(server->admission_mutex_);
         --server->open_;
-        if (auto it = server->per_client_.find(c->peer.address); it != server->per_client_.end() && --it->second == 0)
+        if (auto it = server->per_client_.find(c->peer.client); it != server->per_client_.end() && --it->second == 0)
             server->per_client_.erase(it);
     }
     delete c;
@@ -211,13 +211,54 @@ void BoardHttpServer::_welcome(int fd) {
 }
 
 bool BoardHttpServer::_admit(Connection& c) {
-    std::lock_guard lock(admission_mutex_);
-    auto held = per_client_.find(c.peer.address);
-    if (held != per_client_.end() && held->second >= limits_.max_per_address) return false;
-    if (open_ >= limits_.max_connections) return false;
-    ++open_;
-    ++per_client_[c.peer.address];
-    c.admitted = true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        {
+            std::lock_guard lock(admission_mutex_);
+            auto held = per_client_.find(c.peer.client);
+            if (held != per_client_.end() && held->second >= limits_.max_per_address) return false;
+            if (open_ < limits_.max_connections) {
+                ++open_;
+                ++per_client_[c.peer.client];
+                c.admitted = true;
+                return true;
+            }
+        }
+        if (attempt == 0 && !_make_room()) return false;
+    }
+    return false;
+}
+
+// The table is full: the parked connection that matters least goes. One already answered and
+// ending before an idle one, an idle one before a slow request; of those, one of the client that
+// holds the most connections, and of its connections the one waiting longest.
+bool BoardHttpServer::_make_room() {
+    ConnectionPtr victim(nullptr, Closer{this});
+    {
+        std::lock_guard watch(watch_mutex_);
+        auto best = parked_.end();
+        std::tuple<int, size_t, Clock::duration> best_rank{-1, 0, {}};
+        {
+            std::lock_guard lock(admission_mutex_);
+            for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+                const Connection& c = *it->second;
+                auto held = per_client_.find(c.peer.client);
+                std::tuple<int, size_t, Clock::duration> rank{c.draining     ? 2
+                                                              : c.in_request ? 0
+                                                                             : 1,
+                                                              held == per_client_.end() ? 0 : held->second,
+                                                              -c.deadline.time_since_epoch()};
+                if (rank > best_rank) {
+                    best_rank = rank;
+                    best = it;
+                }
+            }
+        }
+        if (best == parked_.end()) return false;
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, best->first, nullptr);
+        victim = std::move(best->second);
+        parked_.erase(best);
+    }
+    ++made_room_;
     return true;
 }
 
@@ -247,7 +288,7 @@ void BoardHttpServer::_ready(ConnectionPtr c) {
 void BoardHttpServer::_watcher() {
     epoll_event events[128];
     auto swept = Clock::now(), reported = swept;
-    uint64_t refused_reported = 0;
+    uint64_t refused_reported = 0, made_room_reported = 0;
     std::vector<ConnectionPtr> woken, expired;
     for (;;) {
         int n = epoll_wait(epoll_, events, 128, finishing_ ? 10 : 100);
@@ -314,12 +355,16 @@ void BoardHttpServer::_watcher() {
         expired.clear();
         if (now - reported > std::chrono::seconds(1)) {
             reported = now;
-            uint64_t refused = refused_;
+            uint64_t refused = refused_, made_room = made_room_;
+            if (made_room != made_room_reported)
+                log_note("closed %llu waiting connections to make room for new ones",
+                         static_cast<unsigned long long>(made_room - made_room_reported));
             if (refused != refused_reported)
-                log_note("refused %llu connections over the caps (%zu in all, %zu per address)",
+                log_note("refused %llu connections over the caps (%zu in all, %zu per client)",
                          static_cast<unsigned long long>(refused - refused_reported), limits_.max_connections,
                          limits_.max_per_address);
             refused_reported = refused;
+            made_room_reported = made_room;
         }
         if (done) return;
     }

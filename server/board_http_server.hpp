@@ -1,7 +1,8 @@
 // The HTTP front of the board. Workers see only requests that have arrived whole, bodies included:
 // idle, slow and not-yet-speaking clients wait in one epoll set instead of holding a thread, so a
-// slow or flooding client cannot starve the others. Connections are capped in all and per address
-// (over the cap: 503).
+// slow or flooding client cannot starve the others. Connections are capped in all and per client
+// (an IPv4 address, an IPv6 /64). A full table makes room by closing a parked connection (idle
+// ones first, of the client holding the most); only when none can go is a newcomer refused (503).
 #pragma once
 
 #include <atomic>
@@ -28,7 +29,7 @@ public:
     struct Limits {
         int threads = 1;
         size_t max_connections = 2048;
-        size_t max_per_address = 256;
+        size_t max_per_address = 256; // per client: an IPv4 address or an IPv6 /64
         size_t max_body = 4096;
         std::map<std::string, size_t, std::less<>> max_body_by_path; // routes allowed another limit
         std::chrono::milliseconds idle_timeout{5000};                // waiting for a request to begin
@@ -60,6 +61,7 @@ private:
     bool _accept_queued(int listener);
     void _welcome(int fd);
     bool _admit(Connection& c);
+    bool _make_room();
     size_t _body_limit(std::string_view path) const;
 
     void _serve(ConnectionPtr c);
@@ -82,7 +84,7 @@ private:
     std::mutex admission_mutex_;
     size_t open_ = 0;
     std::unordered_map<std::string, size_t> per_client_;
-    std::atomic<uint64_t> refused_{0};
+    std::atomic<uint64_t> refused_{0}, made_room_{0};
 
     int epoll_ = -1, wake_ = -1;
     std::mutex watch_mutex_;

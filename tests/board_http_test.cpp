@@ -1,6 +1,7 @@
 // zelmor-board's HTTP front against a hostile client: bodies announced and held back, bytes that
-// are no request at all, a stop while connections are still queued. Also the request framing on
-// its own, with cases no socket can make.
+// are no request at all, a table of connections filled from many addresses, a stop while
+// connections are still queued. Also the request framing and the client keys on their own, with
+// cases no socket can make.
 #include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "client_address.hpp"
 #include "request_framing.hpp"
 #include "support/scratch_files.hpp"
 #include "support/server_processes.hpp"
@@ -23,6 +25,19 @@ using namespace std::chrono_literals;
 using board::RequestState;
 
 const std::string BOARD = ZELMOR_BOARD_BIN;
+
+// A TCP connection to 127.0.0.1:port from `ip` (any address of 127.0.0.0/8 is this machine's).
+int connect_from(const std::string& ip, int port) {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return ::close(s), -1;
+    a.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return ::close(s), -1;
+    return s;
+}
 
 bool send_all(int s, std::string_view bytes) {
     return ::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
@@ -211,6 +226,38 @@ TEST_F(BoardHttp, ASigtermAnswersTheConnectionsAlreadyQueued) {
     }
 }
 
+TEST_F(BoardHttp, IdleConnectionsMakeRoomForNewClients) {
+    // A descriptor limit of 400 gives a table of 200 connections, 25 per client.
+    std::string prlimit = test::find_program("prlimit");
+    if (prlimit.empty()) GTEST_SKIP() << "prlimit is not installed";
+    start({}, {prlimit, "--nofile=400:400"});
+    std::vector<int> kept; // the newcomers stay, and each needs a place of its own
+    auto health_from = [&](const std::string& ip) {
+        int s = connect_from(ip, port());
+        EXPECT_GE(s, 0) << ip;
+        send_all(s, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+        kept.push_back(s);
+        return read_answer(s, 5s, 12).bytes.substr(0, 12);
+    };
+    // Eight clients fill the table with silent connections.
+    std::vector<int> idle;
+    for (int client = 2; client < 10; ++client)
+        for (int i = 0; i < 25; ++i) {
+            idle.push_back(connect_from("127.0.0." + std::to_string(client), port()));
+            ASSERT_GE(idle.back(), 0);
+        }
+    EXPECT_EQ(health_from("127.0.0.2"), "HTTP/1.1 503") << "a client over its own share is refused";
+    for (int client = 10; client < 14; ++client)
+        EXPECT_EQ(health_from("127.0.0." + std::to_string(client)), "HTTP/1.1 200") << "client " << client;
+    int closed = 0;
+    for (int s : idle) {
+        closed += read_answer(s, 0ms).closed;
+        ::close(s);
+    }
+    EXPECT_EQ(closed, 4) << "each newcomer took the place of one idle connection";
+    for (int s : kept) ::close(s);
+}
+
 TEST(RequestFraming, ARequestEndsWhereItsFramingSays) {
     const std::string get = "GET /top?game=zelmor HTTP/1.1\r\nHost: x\r\n\r\n";
     const std::string post = "POST /name HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\n";
@@ -274,6 +321,30 @@ TEST(RequestFraming, AGoodRequestIsNeverRefusedHalfWayAndNoBytesUpsetTheScan) {
         if (scan.state == RequestState::COMPLETE) { EXPECT_LE(scan.length, bytes.size()); }
         if (scan.state == RequestState::REFUSED) { EXPECT_GE(scan.status, 400); }
     }
+}
+
+TEST(ClientAddress, IPv4CountsByAddressAndIPv6ByItsSlash64) {
+    auto v6 = [](const char* text) {
+        sockaddr_storage sa{};
+        auto* a = reinterpret_cast<sockaddr_in6*>(&sa);
+        a->sin6_family = AF_INET6;
+        inet_pton(AF_INET6, text, &a->sin6_addr);
+        return board::peer_of(sa);
+    };
+    sockaddr_storage sa{};
+    auto* a4 = reinterpret_cast<sockaddr_in*>(&sa);
+    a4->sin_family = AF_INET;
+    a4->sin_port = htons(4321);
+    inet_pton(AF_INET, "192.0.2.7", &a4->sin_addr);
+    auto four = board::peer_of(sa);
+    EXPECT_EQ(four.address, "192.0.2.7");
+    EXPECT_EQ(four.client, "192.0.2.7");
+    EXPECT_EQ(four.port, 4321);
+    EXPECT_EQ(v6("2001:db8:1:2:aaaa::1").client, v6("2001:db8:1:2:ffff:1:2:3").client);
+    EXPECT_EQ(v6("2001:db8:1:2:aaaa::1").client, "2001:db8:1:2::/64");
+    EXPECT_NE(v6("2001:db8:1:2::1").client, v6("2001:db8:1:3::1").client);
+    EXPECT_EQ(v6("2001:db8:1:2:aaaa::1").address, "2001:db8:1:2:aaaa::1") << "the log keeps the whole address";
+    EXPECT_EQ(v6("::ffff:192.0.2.7").client, "192.0.2.7") << "an IPv4 peer on an IPv6 socket";
 }
 
 } // namespace
