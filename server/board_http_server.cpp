@@ -327,8 +327,12 @@ void BoardHttpServer::_watcher() {
                     if (!wait) epoll_ctl(epoll_, EPOLL_CTL_DEL, entry.first, nullptr);
                     return !wait;
                 });
-                std::lock_guard admission(admission_mutex_);
-                done = now >= finish_by_ || (parked_.empty() && woken.empty() && open_ == 0);
+                size_t open;
+                {
+                    std::lock_guard admission(admission_mutex_);
+                    open = open_;
+                }
+                done = now >= finish_by_ || (parked_.empty() && woken.empty() && open == 0);
                 if (done) {
                     watching_ = false;
                     parked_.clear();
