@@ -123,6 +123,7 @@ std::optional<RequestScan> check_head(std::string_view head, bool whole, Fields&
         bool complete = eol != std::string_view::npos;
         auto line = head.substr(at, complete ? eol - at : std::string_view::npos);
         if (!complete && line.ends_with('\r')) line.remove_suffix(1);
+        if (complete && line_no > 0 && line.empty()) break; // the blank line that ends the head
         auto bad = line_no == 0 ? check_request_line(line, complete) : check_field(line, complete);
         if (bad) return bad;
         if (!complete) break;

@@ -289,6 +289,12 @@ TEST(RequestFraming, ARequestEndsWhereItsFramingSays) {
         EXPECT_EQ(scan.state, c.state) << c.bytes;
         if (c.state == RequestState::COMPLETE) { EXPECT_EQ(scan.length, c.length) << c.bytes; }
     }
+    // A head one byte over its limit, whole or not, is too large, not malformed.
+    for (size_t over : {size_t(1), size_t(3)}) {
+        std::string head = "GET /health HTTP/1.1\r\nX: ";
+        head += std::string(board::MAX_HEAD + over - head.size() - 4, 'a') + "\r\n\r\n";
+        EXPECT_EQ(board::request_state(head, limit).status, 431) << head.size();
+    }
     // The limit is the route's.
     auto per_route = [](std::string_view path) { return path == "/small" ? size_t(10) : size_t(100); };
     EXPECT_EQ(board::request_state("POST /small HTTP/1.1\r\nContent-Length: 11\r\n\r\n", per_route).status, 413);
