@@ -82,8 +82,11 @@ public:
     // it every picture's first upload and the driver's first compile of each way of drawing.
     void set_startup_cover(CanvasLayer* cover) { startup_cover_ = cover; }
 
-    // Runs frames until the tree asks to quit, the window closes or --quit-after is reached.
+    // Runs frames until the tree asks to quit, the window closes, SIGINT or SIGTERM comes or
+    // --quit-after is reached.
     int run();
+    // The signal that stopped run(), or 0.
+    static int stop_signal();
     // One frame: events, the tree's step with the frame time, drawing. Tests drive this directly.
     void step_frame(double delta);
     // Writes the view's picture as PNG; false when nothing is drawn or the file cannot be written.
