@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
                                       : std::make_unique<zelmor::Game>(app));
     const eng::App::WindowState opened = app.window_state();
     const int code = app.run();
-    if (app.has_window() && app.window_state() != opened) preferences.set_window(app.window_state());
+    // A replay watched in a window is not the player's game: their settings stay as they were.
+    if (app.has_window() && options.replay.empty() && app.window_state() != opened)
+        preferences.set_window(app.window_state());
     return code;
 }

@@ -13,12 +13,16 @@
 #include "engine/app.hpp"
 #include "engine/replay.hpp"
 #include "game/app_info.hpp"
+#include "game/board/leaderboard.hpp"
+#include "game/board/name_entry.hpp"
 #include "game/game.hpp"
 #include "game/save/settings_file.hpp"
+#include "support/board_server.hpp"
 #include "support/game_harness.hpp"
 #include "support/scratch_files.hpp"
 
 using namespace zelmor;
+using zelmor::testing::BoardServer;
 using zelmor::testing::GameHarness;
 using zelmor::testing::HarnessOptions;
 using State = Game::State;
@@ -447,4 +451,64 @@ TEST_F(Replays, SignalsStopHeadlessRunsCleanly) {
     struct sigaction now {};
     sigaction(SIGTERM, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// A run that claims a name on the board and submits its score replays to the end with the
+// server gone: the replay sends nothing, and gets the board's replies from the recording, in the
+// frames the run got them. The secret the board gave is in no recording.
+TEST_F(Replays, ARunThatUsedTheBoardReplaysWithoutIt) {
+    std::string secret;
+    {
+        BoardServer server;
+        if (!server.running()) GTEST_SKIP() << server.error();
+        setenv("ZELMOR_BOARD_URL", server.url().c_str(), 1);
+        GameHarness h({.seed = 7, .record = path});
+        auto step_until = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 3000 && !done(); ++i) {
+                h.step();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return done();
+        };
+        h.finish_startup();
+        ASSERT_TRUE(step_until([&] { return !h->board->_busy; }));
+        h.tap({540, 0.685 * 1920}); // the menu's name line opens the entry
+        h.step();
+        ASSERT_TRUE(h->_name_entry_open());
+        auto key = [&](const std::string& text) {
+            for (const NameEntry::Key& k : h->name_entry->keys())
+                if (k.text == text) return k.rect.position + k.rect.size * 0.5;
+            ADD_FAILURE() << "no key " << text;
+            return eng::Vec2{};
+        };
+        for (const char* c : {"Z", "E", "L", "D", "A", NameEntry::OK}) {
+            h.tap(key(c));
+            h.step();
+        }
+        ASSERT_TRUE(step_until([&] { return !h->_name_entry_open(); }));
+        ASSERT_TRUE(h->board->has_name());
+        secret = h->board->secret;
+        h.tap({540, 960}); // a run, to its game over and its submit
+        ASSERT_TRUE(step_until([&] { return h->board->last_rank > 0; }));
+        h.step(120);
+        unsetenv("ZELMOR_BOARD_URL");
+    }
+    const std::string bytes = test::read_file(path);
+    EXPECT_EQ(bytes.find(secret), std::string::npos) << "a recording is made to be shared";
+    std::string name, kept_secret;
+    const auto [code, said] =
+        replay(path,
+               [&](Game& game) {
+                   game.board->score_result.connect([&](int, const std::vector<Leaderboard::Row>&) {
+                       name = game.board->player_name;
+                       kept_secret = game.board->secret;
+                   });
+               },
+               {.background_writes = true});
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_NE(said.find("the same state as the recording to the end"), std::string::npos) << said;
+    EXPECT_EQ(said.find("could not be written"), std::string::npos) << "the scratch directory outlives the writes";
+    EXPECT_EQ(name, "ZELDA") << "the submit's reply came back as the run had it";
+    EXPECT_NE(kept_secret, secret);
+    EXPECT_TRUE(scratch_left().empty());
 }
