@@ -53,8 +53,6 @@ int main(int argc, char** argv) {
                                       : std::make_unique<zelmor::Game>(app));
     const eng::App::WindowState opened = app.window_state();
     const int code = app.run();
-    // A replay watched in a window is not the player's game: their settings stay as they were.
-    if (app.has_window() && options.replay.empty() && app.window_state() != opened)
-        preferences.set_window(app.window_state());
+    preferences.keep_window(app, opened);
     return code;
 }

@@ -100,6 +100,8 @@ public:
     // such as a credential); empty keeps nothing, and the replay starts without the file.
     void keep_in_recordings(const std::string& file_name, std::string contents);
     bool recording() const { return recorder_ != nullptr; }
+    // Playing a recording back (its settings in a scratch directory of its own).
+    bool replaying() const { return replay_ != nullptr; }
     // The game's state as a number: a recording keeps it once a second of game time, a replay
     // checks it there. Without one, only the shared generator is compared.
     void set_state_hash(std::function<uint64_t()> hash) { state_hash_ = std::move(hash); }
