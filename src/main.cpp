@@ -55,6 +55,6 @@ int main(int argc, char** argv) {
                                       : std::make_unique<zelmor::Game>(app));
     const eng::App::WindowState opened = app.window_state();
     const int code = app.run();
-    if (app.has_window() && app.window_state() != opened) preferences.set_window(app.window_state());
+    preferences.keep_window(app, opened);
     return code;
 }
