@@ -1,6 +1,7 @@
 // The world board as the player meets it: the name entry's keys and its claim against the real
 // server (stored in the settings file, failures in red), the submit at the game over with its
 // rank, the menu's lines, the world board's list and its scrolling, the hint line.
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -423,6 +424,21 @@ TEST_F(BoardScreens, KeysAndButtonsTapForTheScreenNotForTheLastClick) {
             EXPECT_EQ(h->state, Game::State::PLAYING) << "ride again";
         }
     }
+}
+
+TEST(BoardStartup, ABoardAddressTheGameCannotUseIsSaid) {
+    for (const char* named : {"https://board.example.org:7779", "board.example.org:7779"}) {
+        setenv("ZELMOR_BOARD_URL", named, 1);
+        ::testing::internal::CaptureStderr();
+        {
+            GameHarness h;
+            h.finish_startup();
+            EXPECT_EQ(h->board->hosts, (std::array<std::string, 2>{"", ""})) << named;
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("ZELMOR_BOARD_URL \"" + std::string(named) + "\" non usabile"), std::string::npos) << said;
+    }
+    unsetenv("ZELMOR_BOARD_URL");
 }
 
 TEST_F(BoardScreens, TheTitleSaysWhichBoard) {
