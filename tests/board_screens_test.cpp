@@ -358,6 +358,7 @@ TEST_F(BoardScreens, MenuLines) {
     EXPECT_EQ(h->menu_top[2]->text(), "");
     EXPECT_TRUE(h->menu_first->visible);
     b.last_rank = 2;
+    b.reached = true; // a board that answered with no rows
     h->_on_board_rows({});
     EXPECT_FALSE(h->menu_first->visible);
     EXPECT_EQ(h->board_list->text(), "NESSUNO IN CLASSIFICA, ANCORA");
@@ -437,6 +438,43 @@ TEST(BoardStartup, ABoardAddressTheGameCannotUseIsSaid) {
         }
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("ZELMOR_BOARD_URL \"" + std::string(named) + "\" non usabile"), std::string::npos) << said;
+    }
+    unsetenv("ZELMOR_BOARD_URL");
+}
+
+// An empty list says why: the board has nobody yet, cannot be reached, or has not answered yet.
+TEST(BoardList, AnUnreachableBoardIsNotAnEmptyOne) {
+    const auto list_text = [](GameHarness& h) {
+        h.tap({900, 0.95 * 1920}); // "VEDI I PRIMI 100"
+        h.step();
+        EXPECT_TRUE(h->_world_board_showing());
+        EXPECT_TRUE(step_until(h, [&] { return !h->board->_busy; }));
+        h.step();
+        return h->board_list->text();
+    };
+    {
+        setenv("ZELMOR_BOARD_URL", closed_port_url().c_str(), 1);
+        GameHarness h;
+        h.finish_startup();
+        EXPECT_EQ(list_text(h), "SERVER NON RAGGIUNGIBILE");
+    }
+    {
+        zelmor::testing::SilentServer silent;
+        setenv("ZELMOR_BOARD_URL", silent.url().c_str(), 1);
+        GameHarness h;
+        h.finish_startup();
+        h.tap({900, 0.95 * 1920});
+        h.step();
+        EXPECT_EQ(h->board_list->text(), "STO CHIEDENDO AR SERVER...") << "the start-up's read is still out";
+    }
+    {
+        BoardServer server;
+        if (server.running()) {
+            setenv("ZELMOR_BOARD_URL", server.url().c_str(), 1);
+            GameHarness h;
+            h.finish_startup();
+            EXPECT_EQ(list_text(h), "NESSUNO IN CLASSIFICA, ANCORA") << "a fresh board";
+        }
     }
     unsetenv("ZELMOR_BOARD_URL");
 }

@@ -472,6 +472,7 @@ public:
     void _close_name_entry();
     void _on_name_result(bool ok, const std::string& reason);
     void _on_board_rows(const std::vector<BoardRow>& rows);
+    const char* _board_empty_text() const; // what the list says with no rows
     void _on_board_score(int rank, const std::vector<BoardRow>& rows);
     void _refresh_menu_top();
     void _store_board_name();

@@ -156,6 +156,7 @@ eng::Co<std::optional<json>> Leaderboard::_request(std::string path, std::string
         if (kept) _host = at;
     }
     _busy = false;
+    reached = kept.has_value();
     co_return kept;
 }
 

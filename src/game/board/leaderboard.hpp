@@ -63,6 +63,9 @@ public:
     std::string secret;
     int last_rank = 0;
     std::string last_error;
+    // Whether the last request that was sent found the board: nothing yet before the first one
+    // ends, so an empty list can say whether the board is empty or could not be reached.
+    std::optional<bool> reached;
     std::vector<Row> rows;
     int _host = 0;
     // Where the held secret goes: the address that gave it (the primary for one from the settings
