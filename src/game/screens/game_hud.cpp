@@ -164,12 +164,12 @@ void Game::_update_hud() {
     // Each text is made again only when what it shows has changed (_shows_text_of).
     // 1. Score: the later fit (margin 160) decides its size.
     const auto score = current_score();
-    if (!_shows_text_of(score_label, {score})) _set_text(score_label, std::to_string(score), 96);
+    if (!_shows_text_of(score_label, {score})) _set_text(score_label, _thousands(score), 96);
     _fit(score_label, 96, 160);
     // 2. Best line, with the shields in front while there are any.
     const int metres = int(std::floor(distance));
     if (!_shows_text_of(best_label, {best_score, metres, std::max(0, shields)})) {
-        std::string best = eng::tr_fill("BEST %d  ·  %d M", {std::to_string(best_score), std::to_string(metres)});
+        std::string best = eng::tr_fill("BEST %s  ·  %d M", {_thousands(best_score), std::to_string(metres)});
         if (shields > 0) best = eng::tr_fill("◈ %d  ·  ", {std::to_string(shields)}) + best;
         _set_text(best_label, best, 64);
     }
