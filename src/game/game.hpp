@@ -431,6 +431,7 @@ public:
 
     // ---- road-event switches (dev/game_event_switches.cpp)
     void _dev_event_switches(); // "rain", "tunnel", "police", "cobbles", "arresttest", "smash", "fx"
+    eng::Task _pave_as_the_square();
 
     // ---- the frame-time overlay, F3 (dev/game_frame_overlay.cpp)
     void _toggle_frame_overlay();
