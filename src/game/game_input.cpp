@@ -180,12 +180,15 @@ void Game::_toggle_pause() {
         audio->set_paused(true);
         if (pause_button) pause_button->set_text(eng::tr("▶ RIPRENDI"));
         if (pause_veil) pause_veil->visible = true;
+        // The pop-ups on the road hold where they are, as the road does.
+        if (effects) effects->paused = true;
         announce("PAUSA", Palette::NEON_CYAN);
     } else if (state == State::PAUSED) {
         state = State::PLAYING;
         audio->set_paused(false);
         if (pause_button) pause_button->set_text(eng::tr("❚❚ PAUSA"));
         if (pause_veil) pause_veil->visible = false;
+        if (effects) effects->paused = false;
     }
 }
 
