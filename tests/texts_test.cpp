@@ -176,8 +176,10 @@ TEST(TransientTexts, LongTextsStayInsideTheViewInBothLanguages) {
         double x;
         int size;
     } cases[] = {
-        {"TRANSENNA SPACCATA! ×2", 240, 52}, {"TRANSENNA SPACCATA! ×2", 840, 52},
-        {"BARRIER SMASHED! ×2", 240, 52},    {"SCUDO ROTTO · SEI SCOPERTO", 1000, 48},
+        {"TRANSENNA SPACCATA! ×2", 240, 52},
+        {"TRANSENNA SPACCATA! ×2", 840, 52},
+        {"BARRIER SMASHED! ×2", 240, 52},
+        {"SCUDO ROTTO · SEI SCOPERTO", 1000, 48},
         {"+75", 60, 44},
     };
     for (const Case& c : cases) {
@@ -190,9 +192,7 @@ TEST(TransientTexts, LongTextsStayInsideTheViewInBothLanguages) {
         const Span s = float_span(items[0]);
         EXPECT_GE(s.left, 40 - 1e-6);
         EXPECT_LE(s.right, 1080 - 40 + 1e-6);
-        if (c.x == 840) {
-            EXPECT_GT(items[0]->position.x, 540) << "shifted in, not centred";
-        }
+        if (c.x == 840) { EXPECT_GT(items[0]->position.x, 540) << "shifted in, not centred"; }
     }
     // An unlock's line wider than the view at 52 comes smaller, and whole.
     h->announce("SBLOCCATO: FIAMME SUL CASCO COL TURBO", Palette::SODIUM);
