@@ -39,7 +39,6 @@ constexpr int LIGHTNING = 44;
 constexpr int INTRO_FILM = 60;
 constexpr int INTRO_SMOKE = 61; // the game's answers to the kick start, over the film
 constexpr int INTRO_GLARE = 62;
-constexpr int GUIDE = 70;
 // The developer's review sheets, over everything of the world.
 constexpr int SHEET = 90;
 constexpr int SHEET_ITEMS = 95;
@@ -54,8 +53,10 @@ constexpr int BACKFIRE_FLAME = -3;  // under the nitro flame
 constexpr int GUIDE_ARROWS = 2;     // over the guide's pieces
 constexpr int GUIDE_TEXTS = 3;
 
-// ---- canvas layers
+// ---- canvas layers: from the interface's up they are drawn at the view's full resolution,
+// whatever the world's render scale
 constexpr int HUD_LAYER = 10;
+constexpr int GUIDE_LAYER = 30; // the guide and its texts, sharp like every screen of text
 constexpr int BOOT_COVER_LAYER = 128; // above everything
 
 } // namespace zelmor::level
