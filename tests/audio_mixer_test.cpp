@@ -183,6 +183,36 @@ TEST_F(MixerTest, StereoClipsKeepTheirSidesAndPlayersAreChecked) {
     EXPECT_TRUE(mixer.create_player().valid());
 }
 
+TEST_F(MixerTest, APanPlacesAMonoClipBetweenTheSidesAtEqualPowerAndGlidesThere) {
+    // A steady level, so each side's gain reads straight off a sample; low enough that the
+    // limiter never acts, even where a cut-off sound's tail meets the next.
+    eng::AudioClip flat(std::vector<int16_t>(SRC, 8192), SRC, 1, eng::AudioLoop{});
+    eng::AudioPlayer p = mixer.create_player();
+    p.set_clip(flat);
+    struct Case {
+        double pan, left, right;
+    } cases[] = {{0.0, 0.25, 0.25}, {-1.0, 0.3536, 0.0}, {1.0, 0.0, 0.3536}, {0.5, 0.1353, 0.3266}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pan);
+        p.set_pan(c.pan);
+        p.play();
+        render(2000);
+        const std::vector<float> out = render(4);
+        EXPECT_NEAR(out[0], c.left, 1e-3);
+        EXPECT_NEAR(out[1], c.right, 1e-3);
+        EXPECT_NEAR(out[0] * out[0] + out[1] * out[1], 0.125, 1e-3) << "the power of the middle";
+    }
+    EXPECT_DOUBLE_EQ(p.pan(), 0.5);
+    // From one side to the other while it sounds: no jump between neighbouring samples.
+    p.set_pan(-1.0);
+    const std::vector<float> glide = render(2000);
+    EXPECT_LT(test_audio::max_step(glide, 2, 0), 0.01);
+    EXPECT_LT(test_audio::max_step(glide, 2, 1), 0.01);
+    EXPECT_NEAR(glide[2 * 1999], 0.3536, 1e-3);
+    p.set_pan(7.0);
+    EXPECT_DOUBLE_EQ(p.pan(), 1.0);
+}
+
 TEST_F(MixerTest, HeadlessUpdateRunsPlayersInGameTime) {
     eng::AudioPlayer p = mixer.create_player();
     p.set_clip(eng::AudioClip(sine(300.0, SRC / 2), SRC, 1)); // 0.5 s

@@ -205,6 +205,7 @@ void Game::process(double delta) {
     _tick_timers(delta);
     _update_hud();
     audio->set_throttle((effective_speed() - BASE_SPEED) / (TOP_SPEED - BASE_SPEED));
+    if (rider) audio->set_engine_pan(_pan_at(rider->position.x));
     audio->process(delta);
     _tell_companions();
 }

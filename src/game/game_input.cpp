@@ -213,7 +213,7 @@ void Game::_change_lane(int step) {
     auto lean = rider->create_tween();
     lean->tween_property(rider, &eng::CanvasItem::rotation, -0.26 * step, 0.08);
     lean->tween_property(rider, &eng::CanvasItem::rotation, 0.0, 0.16);
-    audio->play("swerve");
+    audio->play("swerve", _pan_at(lane_x(target)));
 }
 
 void Game::_slide_rider(std::initializer_list<std::pair<double, double>> steps) {

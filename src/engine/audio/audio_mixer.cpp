@@ -43,6 +43,7 @@ struct AudioMixer::Impl {
     struct Shared {
         std::atomic<float> gain{1.0f};
         std::atomic<float> pitch{1.0f};
+        std::atomic<float> pan{0.0f};
         std::atomic<bool> paused{false};
         std::atomic<uint32_t> started_gen{0};
         std::atomic<uint32_t> ended_gen{0};
@@ -59,6 +60,7 @@ struct AudioMixer::Impl {
         double start_frames = 0.0;
         double volume_db = 0.0;
         double pitch = 1.0;
+        double pan = 0.0;
         bool paused = false;
     };
 
@@ -129,6 +131,12 @@ struct AudioMixer::Impl {
             v.gen = c.play_gen;
             v.paused = s.paused.load(std::memory_order_relaxed);
             v.gain = v.paused ? 0.0f : s.gain.load(std::memory_order_relaxed);
+            {
+                // A new sound starts where it belongs, not gliding there from the last one's side.
+                const detail::PanGains sides = detail::pan_gains(s.pan.load(std::memory_order_relaxed));
+                v.left = sides.left;
+                v.right = sides.right;
+            }
             s.position.store(v.pos, std::memory_order_relaxed);
             s.started_gen.store(c.play_gen, std::memory_order_release);
             break;
@@ -161,7 +169,8 @@ struct AudioMixer::Impl {
             if (v.tail_len > 0) detail::render_tail(v, out, frames);
             if (!v.audible()) continue;
             const float target = s.gain.load(std::memory_order_relaxed);
-            if (!detail::render_voice(v, out, frames, step_of(v, i), target, smoothing))
+            const detail::PanGains sides = detail::pan_gains(s.pan.load(std::memory_order_relaxed));
+            if (!detail::render_voice(v, out, frames, step_of(v, i), target, sides, smoothing))
                 s.ended_gen.store(v.gen, std::memory_order_release);
             s.position.store(v.pos, std::memory_order_relaxed);
         }
@@ -205,7 +214,8 @@ struct AudioMixer::Impl {
             }
             if (!v.audible()) continue;
             const float target = s.gain.load(std::memory_order_relaxed);
-            if (!detail::skip_voice(v, frames, step_of(v, i), target, smoothing))
+            const detail::PanGains sides = detail::pan_gains(s.pan.load(std::memory_order_relaxed));
+            if (!detail::skip_voice(v, frames, step_of(v, i), target, sides, smoothing))
                 s.ended_gen.store(v.gen, std::memory_order_release);
             s.position.store(v.pos, std::memory_order_relaxed);
         }
@@ -326,9 +336,11 @@ AudioPlayer AudioMixer::create_player() {
         mi.playing = false;
         mi.volume_db = 0.0;
         mi.pitch = 1.0;
+        mi.pan = 0.0;
         mi.paused = false;
         m.shared[i].gain.store(1.0f);
         m.shared[i].pitch.store(1.0f);
+        m.shared[i].pan.store(0.0f);
         m.shared[i].paused.store(false);
         return AudioPlayer(this, i, mi.generation);
     }
@@ -505,6 +517,18 @@ void AudioPlayer::set_pitch_scale(double pitch) {
 double AudioPlayer::pitch_scale() const {
     PLAYER_OR(1.0);
     return mi->pitch;
+}
+
+void AudioPlayer::set_pan(double pan) {
+    PLAYER_OR();
+    if (std::isnan(pan)) return;
+    mi->pan = std::clamp(pan, -1.0, 1.0);
+    mixer_->impl_->shared[index_].pan.store(static_cast<float>(mi->pan));
+}
+
+double AudioPlayer::pan() const {
+    PLAYER_OR(0.0);
+    return mi->pan;
 }
 
 bool AudioPlayer::is_playing() const {

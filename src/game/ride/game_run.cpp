@@ -73,7 +73,7 @@ void Game::_game_over() {
     elapsed = 0;
     _ready_first_road();
     _make_room_on_card(true);
-    audio->play("crash");
+    audio->play("crash", rider ? _pan_at(rider->position.x) : 0.0);
     audio->stop_nitro_now();
     _kill_nitro();
     if (rider) _burst(rider->position, Palette::BRAKE);

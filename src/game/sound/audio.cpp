@@ -82,13 +82,14 @@ void GameAudio::_start_loops(GameSounds& sounds) {
     _nitro.set_volume_db(NITRO_SILENT_DB);
 }
 
-void GameAudio::play(const std::string& name) {
+void GameAudio::play(const std::string& name, double pan) {
     if (_muted) return;
     auto it = _clips.find(name);
     if (it == _clips.end()) return;
     eng::AudioPlayer& player = _sfx[static_cast<size_t>(_sfx_index)];
     _sfx_index = (_sfx_index + 1) % SFX_PLAYERS;
     player.set_clip(it->second);
+    player.set_pan(pan);
     player.play();
 }
 
@@ -123,6 +124,11 @@ void GameAudio::set_nitro(bool on) {
     // A new fade replaces the running one, and with it the stop a fade-out had pending.
     _nitro_fade =
         Fade{_nitro.volume_db(), on ? NITRO_ON_DB : NITRO_SILENT_DB, on ? NITRO_FADE_IN : NITRO_FADE_OUT, 0.0, !on};
+}
+
+void GameAudio::set_engine_pan(double pan) {
+    _engine.set_pan(pan);
+    _nitro.set_pan(pan);
 }
 
 void GameAudio::stop_nitro_now() {

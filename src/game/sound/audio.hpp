@@ -46,8 +46,9 @@ public:
     GameAudio(const GameAudio&) = delete;
     GameAudio& operator=(const GameAudio&) = delete;
 
-    // Starts the named effect on the next pool player; nothing while muted or for an unknown name.
-    void play(const std::string& name);
+    // Starts the named effect on the next pool player, at pan (-1 left, 1 right) where it happens;
+    // nothing while muted or for an unknown name.
+    void play(const std::string& name, double pan = 0.0);
     // The clip of that name, or nullptr.
     const eng::AudioClip* clip(const std::string& name) const;
 
@@ -60,6 +61,8 @@ public:
     // t = 0 at base speed, 1 at top speed; the engine revs from 0.75 to 1.65.
     void set_throttle(double t);
     void set_nitro(bool on);
+    // Where the scooter is between the sides: its engine and its nitro follow it.
+    void set_engine_pan(double pan);
     void stop_nitro_now();
 
     // Once a frame, in every state (paused too): runs the nitro fade.
