@@ -10,6 +10,7 @@
 #include "engine/detail/audio_limiter.hpp"
 #include "engine/detail/audio_recorder.hpp"
 #include "engine/detail/audio_voice.hpp"
+#include "engine/detail/audio_voicing.hpp"
 #include "engine/detail/spsc_ring.hpp"
 #include "engine/log.hpp"
 
@@ -95,6 +96,8 @@ struct AudioMixer::Impl {
     // --- audio thread (or the caller of mix_into when there is no device) ---
     std::array<Voice, MAX_PLAYERS> voices;
     float master_gain = 1.0f;
+    detail::BassVoicing voicing;
+    std::atomic<float> voicing_cut{0.0f}, voicing_harmonics{0.0f};
     detail::PeakLimiter limiter;
     float smoothing = 0.0f;
     int tail_frames = 0;
@@ -108,6 +111,7 @@ struct AudioMixer::Impl {
         smoothing = static_cast<float>(1.0 - std::exp(-1.0 / (SMOOTHING_SECONDS * rate)));
         tail_frames = std::clamp(static_cast<int>(TAIL_SECONDS * rate), 1, detail::TAIL_MAX);
         limiter.configure(rate);
+        voicing.configure(rate);
         pending_frames = 0.0;
     }
 
@@ -183,6 +187,8 @@ struct AudioMixer::Impl {
             out[2 * f + 1] *= g;
         }
         master_gain = std::fabs(target - g) < 1e-6f ? target : g;
+        voicing.set(voicing_cut.load(std::memory_order_relaxed), voicing_harmonics.load(std::memory_order_relaxed));
+        voicing.process(out, frames);
         limiter.process(out, frames);
         if (tap.load(std::memory_order_relaxed))
             for (int f = 0; f < frames && tapped.push({out[2 * f], out[2 * f + 1]}); ++f) {}
@@ -361,6 +367,12 @@ void AudioMixer::set_master_volume_db(double db) {
 }
 
 double AudioMixer::master_volume_db() const { return impl_->master_db_main; }
+
+void AudioMixer::set_small_speaker_voicing(double cut, double harmonics) {
+    if (std::isnan(cut) || std::isnan(harmonics)) return;
+    impl_->voicing_cut.store(static_cast<float>(std::clamp(cut, 0.0, 1.0)));
+    impl_->voicing_harmonics.store(static_cast<float>(std::max(0.0, harmonics)));
+}
 
 int AudioMixer::output_delay_frames() const { return impl_->limiter.latency(); }
 

@@ -88,6 +88,11 @@ public:
     // every sample under -1.5 dBFS by looking 1.5 ms ahead (so the output lags by as much).
     void set_master_volume_db(double db);
     double master_volume_db() const;
+    // Voicing of the bus "Master" for small speakers, in front of its limiter: cut is the share of
+    // the lowest band (under about 160 Hz) taken out, harmonics the level of that band's
+    // harmonics added in its place, which a phone's speaker plays where it cannot play the band.
+    // Both 0 at first: the bus passes the sound untouched.
+    void set_small_speaker_voicing(double cut, double harmonics);
     // Frames by which the output lags what the players play: the limiter's lookahead.
     int output_delay_frames() const;
 

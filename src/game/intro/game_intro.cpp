@@ -84,6 +84,7 @@ void Game::_run_intro() {
     // A launch closed during the film still counts as having seen it.
     f->skippable = progress->load_bool(Progress::INTRO_SEEN);
     progress->save_value(std::string(Progress::INTRO_SEEN), true);
+    if (audio) audio->set_music_ducked(true);
     f->start(screen);
 }
 
@@ -125,6 +126,7 @@ void Game::_skip_intro() {
 
 void Game::_finish_intro() {
     intro.reset();
+    if (audio) audio->set_music_ducked(false);
     for (eng::CanvasItem* item : {static_cast<eng::CanvasItem*>(beam), static_cast<eng::CanvasItem*>(shield_ring)})
         if (item) item->visible = true;
     if (hud) hud->visible = true;
