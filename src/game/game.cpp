@@ -159,14 +159,18 @@ void Game::process(double delta) {
         }
     }
     // 6. Shake.
+    // The film, in a layer of its own, shakes as the world would (the stare).
+    eng::CanvasLayer* film_layer = _film_layer();
     if (_shake > 0.05) {
         Vec2 off{random().randf_range(-_shake, _shake), random().randf_range(-_shake, _shake)};
         position = off;
         if (hud) hud->offset = off * 0.55;
+        if (film_layer) film_layer->offset = off;
         _shake *= std::pow(0.02, delta);
     } else if (position != Vec2{} || (hud && hud->offset != Vec2{})) {
         position = {};
         if (hud) hud->offset = {};
+        if (film_layer) film_layer->offset = {};
         _shake = 0;
     }
     // 7. Paused: nothing moves.

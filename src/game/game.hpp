@@ -386,6 +386,7 @@ public:
     void _skip_intro();
     void _finish_intro();
     void _intro_kick();
+    eng::CanvasLayer* _film_layer(); // while the film runs
     eng::Handle<Intro> intro;
 
     // ---- the sound player (sound/game_sound.cpp); everything else calls it directly
