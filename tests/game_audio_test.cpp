@@ -262,6 +262,22 @@ TEST_F(GameAudioTest, TheMusicStepsBackUnderTheFilmAndComesBackAfter) {
     EXPECT_NEAR(audio.music_player().volume_db(), level, 1e-9);
 }
 
+TEST(GameStereo, TheEngineFollowsTheScooterAcrossTheLanes) {
+    zelmor::testing::GameHarness h;
+    h.start_run();
+    auto engine_pan_in = [&h](int step) {
+        h->_change_lane(step);
+        h.step(40); // the slide is over
+        return h->audio->engine_player().pan();
+    };
+    const double left = engine_pan_in(-3), right = engine_pan_in(+3);
+    EXPECT_LT(left, -0.1);
+    EXPECT_GT(right, 0.1);
+    EXPECT_NEAR(left, -right, 1e-9) << "the outer lanes lie alike about the middle";
+    EXPECT_LE(right, zelmor::Game::STEREO_WIDTH) << "a gentle image";
+    EXPECT_DOUBLE_EQ(h->audio->nitro_player().pan(), right) << "the nitro with it";
+}
+
 TEST(GameLoudness, AMinuteOfTheAutopilotIsAsLoudAsMobileGamesAndNeverPeaksOver) {
     test::TempDir dir;
     {
