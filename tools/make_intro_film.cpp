@@ -465,7 +465,7 @@ std::vector<double> sound_track() {
             dull += 0.2 * (hiss.randf_range(-1.0, 1.0) - dull); // far off: the top of the hiss is gone
             passing[i] = dull * swell * swell;
         }
-        add_at(buf, passing, 0.05, 0.6);
+        add_at(buf, passing, 0.05, 0.25);
     }
     // The close-up: two heartbeats.
     for (double at : {PORTRAIT_FROM / Intro::FPS, PORTRAIT_FROM / Intro::FPS + 0.32, 2.3, 2.62}) {
