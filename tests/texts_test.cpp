@@ -231,4 +231,25 @@ TEST(TransientTexts, ANewFloatingTextDoesNotLandOnOneStillShowing) {
     auto* lb = static_cast<eng::Label*>(items[1]->child(0));
     const double half_heights = (*la->font_size + *lb->font_size) / 2.0 + 2 * 12;
     EXPECT_GE(items[0]->position.y - items[1]->position.y, half_heights) << "the new one above";
+    // The rider's remark on the jump lands clear of the jump's text too.
+    h->rider->position.x = 300;
+    h->_float_text("BUCA SALTATA! ×3", h->rider->position + eng::Vec2{0, -300}, Palette::SODIUM, 52);
+    h->zelmor_says("VISTO?");
+    auto bubbles = named_children(h->effects, "speech_bubble");
+    ASSERT_EQ(bubbles.size(), 1u);
+    const double bubble_half_w = static_cast<eng::Label*>(bubbles[0]->child(0))->size().x / 2;
+    // Apart now, and still apart while the texts rise and the bubble holds still.
+    for (int frames : {0, 15, 15}) {
+        h.step(frames);
+        for (auto* text : named_children(h->effects, "float_text")) {
+            auto* l = static_cast<eng::Label*>(text->child(0));
+            if (text->modulate.a < 0.2) continue; // as good as gone
+            const Span s = float_span(text);
+            const double half_h = (*l->font_size + 2 * 12) * 1.18 / 2;
+            const bool apart_x =
+                s.right <= bubbles[0]->position.x - bubble_half_w || s.left >= bubbles[0]->position.x + bubble_half_w;
+            const bool apart_y = std::abs(text->position.y - bubbles[0]->position.y) >= half_h + 66 / 2.0;
+            EXPECT_TRUE(apart_x || apart_y) << l->text() << " after " << frames;
+        }
+    }
 }

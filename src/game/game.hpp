@@ -366,6 +366,13 @@ public:
     void announce(const std::string& text, eng::Color colour, int size = 52);
     void flash_penalty(const std::string& text, eng::Color colour = Palette::BRAKE);
     void _float_text(const std::string& text, eng::Vec2 at, eng::Color colour, int size);
+    // Where a floating text or a speech bubble covers the view, about its centre.
+    struct TextCover {
+        eng::Vec2 centre, half;
+        double rise = 0; // how far it still rises on its own (a floating text's way up)
+    };
+    // The height at which a new one lands clear of those still showing (moved up if need be).
+    double _clear_of_texts_showing(const TextCover& wanted) const;
     void zelmor_says(const std::string& raw, eng::Color colour = Palette::NEON_CYAN);
     void zelmor_maybe_says(const std::vector<std::string>& lines, double chance,
                            eng::Color colour = Palette::NEON_CYAN);

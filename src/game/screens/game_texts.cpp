@@ -25,14 +25,23 @@ constexpr double VIEW_MARGIN = 40;
 // A floating text at its largest, the top of its pop.
 constexpr double POP_PEAK = 1.18;
 constexpr int FLOAT_OUTLINE = 12;
+constexpr double RISE = 150; // a floating text's way up
 
 // Where a floating text or a bubble covers the view now, about its centre.
-struct Cover {
-    Vec2 centre, half;
+struct Cover : Game::TextCover {
+    Cover(Vec2 c, Vec2 h, double r = 0) : Game::TextCover{c, h, r} {}
+    Cover(const Game::TextCover& t) : Game::TextCover(t) {}
     bool overlaps(const Cover& o, double gap) const {
         return std::abs(centre.x - o.centre.x) < half.x + o.half.x + gap &&
                std::abs(centre.y - o.centre.y) < half.y + o.half.y + gap;
     }
+};
+
+// A floating text knows where its rise ends, so that one laid above it can keep out of its way.
+class FloatingText : public eng::CanvasItem {
+public:
+    FloatingText() : eng::CanvasItem("float_text") {}
+    double rest_y = 0;
 };
 
 // The floating texts and bubbles still showing on the road: a new text is not laid over them.
@@ -44,10 +53,13 @@ std::vector<Cover> covers_showing(const eng::Node& effects) {
         if (item->name != "float_text" && item->name != "speech_bubble") continue;
         auto* label = item->child_count() ? dynamic_cast<eng::Label*>(item->child(item->child_count() - 1)) : nullptr;
         if (!label) continue;
-        const double grow = std::max(1.0, item->scale.x);
+        // At their largest: a text at the top of its pop, a bubble at its full size.
+        const double grow = item->name == "float_text" ? POP_PEAK : 1.0;
         const double w = item->name == "float_text" ? label->text_width() + 2 * FLOAT_OUTLINE : label->size().x;
         const double h = item->name == "float_text" ? label->effective_font_size() + 2 * FLOAT_OUTLINE : BUBBLE_H;
-        out.push_back({item->position, Vec2{w, h} * (grow / 2)});
+        const auto* rising = dynamic_cast<const FloatingText*>(item);
+        out.push_back(
+            {item->position, Vec2{w, h} * (grow / 2), rising ? std::max(0.0, item->position.y - rising->rest_y) : 0});
     }
     return out;
 }
@@ -154,6 +166,31 @@ void Game::flash_penalty(const std::string& text, Color colour) {
     shake(30);
 }
 
+double Game::_clear_of_texts_showing(const TextCover& wanted) const {
+    // Not over a text or a bubble still showing: up and clear of it (they rise the same way), but
+    // never out of the view's top margin.
+    if (!effects) return wanted.centre.y;
+    const std::vector<Cover> showing = covers_showing(*effects);
+    constexpr double GAP = 8;
+    Vec2 centre = wanted.centre;
+    for (size_t tries = 0; tries <= showing.size(); ++tries) {
+        // Above every one it meets where it is (a hair more, so that it no longer touches them).
+        double above = centre.y;
+        for (const Cover& o : showing) {
+            // A text rising under a bubble, which holds still, would come up into it: against a
+            // bubble a text covers its way up as well. (Two texts rise alike and fade as they go.)
+            const double mine = o.rise <= 0 ? wanted.rise : 0, its = wanted.rise <= 0 ? o.rise : 0;
+            const Cover here{centre - Vec2{0, mine / 2}, wanted.half + Vec2{0, mine / 2}};
+            const Cover reach{o.centre - Vec2{0, its / 2}, o.half + Vec2{0, its / 2}};
+            if (here.overlaps(reach, GAP))
+                above = std::min(above, reach.centre.y - reach.half.y - GAP - wanted.half.y - 0.5);
+        }
+        if (above == centre.y) break;
+        centre.y = above;
+    }
+    return std::max(centre.y, VIEW_MARGIN + wanted.half.y);
+}
+
 void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size) {
     if (!effects) return;
     // A holder at the box's centre, so the pop and the tilt turn about the middle of the words.
@@ -164,23 +201,15 @@ void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size)
     const double room = screen.x - 2 * VIEW_MARGIN;
     auto extent = [&](int at_size) { return (punch ? punch->measure(shown, at_size) : 0) + 2 * FLOAT_OUTLINE; };
     while (size > 14 && extent(size) * POP_PEAK > room) size -= 2;
-    const Cover self{{}, Vec2{extent(size), size + 2.0 * FLOAT_OUTLINE} * (POP_PEAK / 2)};
+    const Game::TextCover self{{}, Vec2{extent(size), size + 2.0 * FLOAT_OUTLINE} * (POP_PEAK / 2)};
     Vec2 centre = at + Vec2{0, 40};
     centre.x = std::clamp(centre.x, VIEW_MARGIN + self.half.x,
                           std::max(VIEW_MARGIN + self.half.x, screen.x - VIEW_MARGIN - self.half.x));
-    // Not over a text or a bubble still showing: up and clear of it (they rise the same way).
-    const std::vector<Cover> showing = covers_showing(*effects);
-    constexpr double GAP = 8;
-    for (size_t tries = 0; tries <= showing.size(); ++tries) {
-        const Cover here{centre, self.half};
-        auto hit = std::find_if(showing.begin(), showing.end(), [&](const Cover& o) { return here.overlaps(o, GAP); });
-        if (hit == showing.end()) break;
-        centre.y = hit->centre.y - hit->half.y - GAP - self.half.y;
-    }
-    centre.y = std::max(centre.y, VIEW_MARGIN + self.half.y);
+    centre.y = _clear_of_texts_showing({centre, self.half, RISE});
 
-    auto* holder = effects->make_child<eng::CanvasItem>("float_text");
+    auto* holder = effects->make_child<FloatingText>();
     holder->position = centre;
+    holder->rest_y = centre.y - RISE;
     holder->z_index = level::FLOATING_TEXTS;
     const double tilt = random().randf_range(-8.0, 8.0) * eng::PI / 180;
     holder->rotation = tilt;
@@ -204,7 +233,7 @@ void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size)
 
     auto rise = holder->create_tween();
     rise->set_parallel(true);
-    rise->tween_property(holder, &eng::CanvasItem::position, holder->position - Vec2{0, 150}, 0.75)
+    rise->tween_property(holder, &eng::CanvasItem::position, holder->position - Vec2{0, RISE}, 0.75)
         .set_trans(eng::Trans::QUAD)
         .set_ease(eng::Ease::OUT);
     rise->tween_property(holder, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.75).set_delay(0.25);
@@ -228,7 +257,11 @@ void Game::zelmor_says(const std::string& raw, Color colour) {
     // A remark wider than the screen is centred rather than pushed against both edges at once.
     const double x =
         margin <= screen.x - margin ? std::clamp(rider->position.x, margin, screen.x - margin) : screen.x / 2;
-    bubble->position = {x, rider->position.y - 250};
+    // Above the rider, and clear of a floating text still showing there (a jump's, say, which
+    // comes just before the remark on it).
+    Vec2 at{x, rider->position.y - 250};
+    at.y = _clear_of_texts_showing({at, {w / 2, BUBBLE_H / 2}});
+    bubble->position = at;
     bubble->z_index = level::SPEECH_BUBBLE;
     bubble->add_to_group("follows_bike");
     bubble->scale = {0.5, 0.5};
