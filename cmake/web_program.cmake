@@ -1,0 +1,29 @@
+# The browser build's program: zelmor.js + zelmor.wasm (+ its worker), the data file the game
+# reads at start-up, and the page around them (web/), all in <build>/site, which zelmor-board
+# serves. The film's pictures are not in the data file: the page fetches them while the film plays.
+set(ZELMOR_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set_target_properties(zelmor PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ZELMOR_SITE_DIR})
+set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
+target_link_options(zelmor PRIVATE
+  -sPTHREAD_POOL_SIZE=8
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=268435456 -sMAXIMUM_MEMORY=1073741824
+  -sFETCH=1 -lidbfs.js
+  # SDL's web audio calls these helpers of emscripten's, which nothing else pulls in.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/sdl-helpers.json
+  -sMAX_WEBGL_VERSION=2
+  -sENVIRONMENT=web,worker
+  -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=['FS','callMain']
+  -Wno-pthreads-mem-growth
+  "SHELL:--pre-js ${WEB_DIR}/pre.js"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/video/frames"
+  "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/fonts/DejaVuSans.ttf")
+set_property(TARGET zelmor APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/pre.js)
+
+# The page's own files beside the program.
+file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS ${WEB_DIR}/*.html ${WEB_DIR}/page.js ${WEB_DIR}/sw.js ${WEB_DIR}/*.webmanifest)
+add_custom_target(web_page ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELMOR_SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_FILES} ${ZELMOR_SITE_DIR}
+  DEPENDS ${WEB_PAGE_FILES} VERBATIM)
