@@ -27,3 +27,31 @@ add_custom_target(web_page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELMOR_SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_FILES} ${ZELMOR_SITE_DIR}
   DEPENDS ${WEB_PAGE_FILES} VERBATIM)
+
+# Compressed copies beside the big files, which zelmor-board sends to browsers that take them:
+# gzip always, brotli where Debian's encoder is installed.
+find_program(GZIP gzip REQUIRED)
+find_program(BROTLI brotli)
+set(WEB_COMPRESSED zelmor.js zelmor.wasm zelmor.data zelmor.worker.js)
+set(compress_commands)
+foreach(f ${WEB_COMPRESSED})
+  list(APPEND compress_commands COMMAND ${GZIP} -9 -n -k -f ${ZELMOR_SITE_DIR}/${f})
+  if(BROTLI)
+    list(APPEND compress_commands COMMAND ${BROTLI} -q 11 -k -f ${ZELMOR_SITE_DIR}/${f})
+  endif()
+endforeach()
+add_custom_command(TARGET zelmor POST_BUILD ${compress_commands} VERBATIM)
+
+# The home screen's icons, scaled from the game's icon (Lanczos, as the desktop's own).
+find_program(FFMPEG ffmpeg REQUIRED)
+set(web_icons)
+foreach(side 192 512)
+  set(icon ${ZELMOR_SITE_DIR}/icon-${side}.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELMOR_SITE_DIR}
+    COMMAND ${FFMPEG} -loglevel error -y -i ${CMAKE_SOURCE_DIR}/assets/icon.png
+      -vf scale=${side}:${side}:flags=lanczos ${icon}
+    DEPENDS ${CMAKE_SOURCE_DIR}/assets/icon.png VERBATIM)
+  list(APPEND web_icons ${icon})
+endforeach()
+add_custom_target(web_icons ALL DEPENDS ${web_icons})

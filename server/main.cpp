@@ -15,6 +15,7 @@
 #include "board_store.hpp"
 #include "rate_limiter.hpp"
 #include "request_validation.hpp"
+#include "static_files.hpp"
 
 namespace {
 
@@ -83,6 +84,19 @@ int main(int argc, char** argv) {
     BoardHttpServer server(limits, &log);
     BoardApi api(*store, limiter);
     api.mount(server);
+    // The game's browser build on the same origin, after the API's routes (which come first).
+    std::unique_ptr<StaticFiles> site;
+    if (const std::string web = opt.no_web ? "" : opt.web.empty() ? default_web_dir() : opt.web; !web.empty()) {
+        std::string why;
+        site = StaticFiles::load(web, why);
+        if (!site) {
+            std::fprintf(stderr, "zelmor-board: cannot serve the game: %s\n", why.c_str());
+            return 1;
+        }
+        site->mount(server);
+        log_note("serving the game from %s (%zu files, %.1f MB)", web.c_str(), site->count(),
+                 site->bytes() / 1048576.0);
+    }
 
     errno = 0;
     int port = server.bind(opt.listen, opt.port);

@@ -23,7 +23,12 @@ int App::run() {
             const auto now = clock::now();
             const double real = std::chrono::duration<double>(now - last_frame).count();
             last_frame = now;
-            if (app->_loop_frame(real)) return;
+            // Headless with --fixed-fps, frames run as fast as the machine allows, as on the
+            // desktop: as many as fit in most of an animation frame, and the page stays alive.
+            const bool flat_out = app->options_.headless && app->options_.fixed_fps;
+            bool going = app->_loop_frame(real);
+            while (going && flat_out && clock::now() - now < std::chrono::milliseconds(12)) going = app->_loop_frame(0);
+            if (going) return;
             emscripten_cancel_main_loop();
             const int code = app->_after_loop(app->_finish_recording(app->tree_->exit_code()));
             MAIN_THREAD_ASYNC_EM_ASM(
