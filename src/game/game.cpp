@@ -163,7 +163,7 @@ void Game::process(double delta) {
         Vec2 off{random().randf_range(-_shake, _shake), random().randf_range(-_shake, _shake)};
         position = off;
         if (hud) hud->offset = off * 0.55;
-        _shake *= std::pow(0.02, delta);
+        _shake *= eng::det::pow(0.02, delta);
     } else if (position != Vec2{} || (hud && hud->offset != Vec2{})) {
         position = {};
         if (hud) hud->offset = {};
@@ -244,7 +244,9 @@ void Game::_tick_timers(double delta) {
     }
     if (invulnerable > 0) {
         invulnerable -= delta;
-        if (rider) { rider->modulate.a = invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(std::sin(elapsed * 22)); }
+        if (rider) {
+            rider->modulate.a = invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(eng::det::sin(elapsed * 22));
+        }
     }
     if (boost_timer > 0) {
         boost_timer -= delta;
