@@ -18,6 +18,13 @@ target_link_options(zelmor PRIVATE
   "SHELL:--pre-js ${WEB_DIR}/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/video/frames"
+  # What the game never reads at run time: the packaging's pictures, the sprites' sources, the
+  # catalogues' sources.
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/branding"
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/vehicles/car.png"
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/vehicles/sportscar.png"
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/i18n"
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/icon.png"
   "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/fonts/DejaVuSans.ttf")
 set_property(TARGET zelmor APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/pre.js)
 
@@ -55,3 +62,10 @@ foreach(side 192 512)
   list(APPEND web_icons ${icon})
 endforeach()
 add_custom_target(web_icons ALL DEPENDS ${web_icons})
+
+# The film's pictures, fetched one by one while the film plays (see src/engine/web/picture_source_web.cpp).
+file(GLOB FILM_FRAMES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/video/frames/*.jpg)
+add_custom_target(web_film ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELMOR_SITE_DIR}/assets/video/frames
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${FILM_FRAMES} ${ZELMOR_SITE_DIR}/assets/video/frames
+  DEPENDS ${FILM_FRAMES} VERBATIM)

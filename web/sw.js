@@ -4,8 +4,15 @@
 "use strict";
 var CACHE = "zelmor-v1";
 var API = ["/name", "/score", "/top", "/health"];
+// What the game needs to start; the film's pictures join the copy as they are fetched.
+var CORE = ["./", "index.html", "page.js", "zelmor.js", "zelmor.wasm", "zelmor.worker.js", "zelmor.data",
+            "manifest.webmanifest", "icon-192.png", "icon-512.png"];
 
-self.addEventListener("install", function (e) { self.skipWaiting(); });
+self.addEventListener("install", function (e) {
+  e.waitUntil(caches.open(CACHE).then(function (c) { return c.addAll(CORE); }).then(function () {
+    return self.skipWaiting();
+  }));
+});
 self.addEventListener("activate", function (e) { e.waitUntil(self.clients.claim()); });
 
 self.addEventListener("fetch", function (e) {
@@ -17,11 +24,11 @@ self.addEventListener("fetch", function (e) {
     fetch(req).then(function (res) {
       if (res.ok && res.status === 200) {
         var copy = res.clone();
-        caches.open(CACHE).then(function (c) { c.put(url.pathname, copy); });
+        caches.open(CACHE).then(function (c) { c.put(url.pathname === "/" ? "./" : url.pathname, copy); });
       }
       return res;
     }).catch(function () {
-      return caches.match(url.pathname).then(function (hit) {
+      return caches.match(url.pathname === "/" ? "./" : url.pathname).then(function (hit) {
         return hit || new Response("offline", { status: 503, headers: { "Content-Type": "text/plain" } });
       });
     })

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/detail/picture_source.hpp"
+
 namespace eng {
 
 PictureLoader::PictureLoader() : worker_([this] { _run(); }) {}
@@ -85,7 +87,7 @@ void PictureLoader::_run() {
         queue_.pop_front();
         entries_.at(path).stage = Stage::LOADING;
         lock.unlock();
-        std::optional<Image> image = Image::load(path);
+        std::optional<Image> image = detail::load_picture_file(path);
         lock.lock();
         Entry& e = entries_.at(path);
         if (e.forgotten) {

@@ -295,9 +295,9 @@ void Game::_scroll(double travelled) {
 }
 
 void Game::_print_log_line() {
-    eng::log_line("FPS %d stato=%d props=%d acc=%.0f gap=%.0f v=%.0f m=%d | nodi=%d obj=%d mem=%.1fMB tw=%d",
+    eng::log_line("FPS %d stato=%d props=%d acc=%.0f gap=%.0f v=%.0f m=%d corsia=%d | nodi=%d obj=%d mem=%.1fMB tw=%d",
                   int(std::lround(app_.device().fps())), int(state), int(props.size()), spawn_accumulator, wave_gap(),
-                  speed, int(distance), int(eng::Device::node_count()), int(eng::Device::object_count()),
+                  speed, int(distance), lane, int(eng::Device::node_count()), int(eng::Device::object_count()),
                   eng::Device::static_memory_mb(), int(app_.tree().tween_count()));
 }
 
