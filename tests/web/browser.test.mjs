@@ -178,6 +178,17 @@ test("a run starts with a tap, changes lanes with swipes, and its score reaches 
   await page.waitForTimeout(1300);
   const moved = await lastState(page);
   assert.notEqual(moved.lane, riding.lane, "the swipe changed no lane");
+  // A tab hidden (another app, the phone locked) pauses the run; Escape resumes it.
+  const visibility = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { value: h, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await visibility(true);
+  await waitFor(page, "a hidden tab did not pause the run", 5000, (s) => s.state === 3);
+  await visibility(false);
+  await page.keyboard.press("Escape");
+  await waitFor(page, "the run did not resume", 5000, (s) => s.state === 2);
   // Left to itself the rider crashes soon enough; the score goes to the board.
   await waitFor(page, "the run did not end", 120000, (s) => s.state === 4);
   const end = Date.now() + 15000;
@@ -198,6 +209,30 @@ test("after a reload the settings are still there", async () => {
   assert.match(after, /introSeen\s*=\s*true/);
   assert.ok(after.includes(NAME), "the name is gone");
   assert.match(after, /best\w*\s*=\s*[1-9]/, "the best score is gone");
+});
+
+test("a tab closed while the settings are being stored keeps a whole file", async () => {
+  // As the game writes it: a temporary file renamed over the old one, then the folder stored.
+  const old = await savedSettings(page);
+  const fresh = "[stats]\nbest = 1\n# " + "x".repeat(1 << 20) + "\n";
+  await page.evaluate((text) => {
+    Module.FS.writeFile("/data/zelmor/zelmor.cfg.tmp.closing", text);
+    Module.FS.rename("/data/zelmor/zelmor.cfg.tmp.closing", "/data/zelmor/zelmor.cfg");
+    Module.persistUserData();
+  }, fresh);
+  await page.close({ runBeforeUnload: false }); // at once, the store of a megabyte under way
+  page = await openPage();
+  cdp = await context.newCDPSession(page);
+  await waitFor(page, "the game did not start again", 30000, () => true);
+  const now = await savedSettings(page);
+  assert.ok(now === old || now === fresh, "a part-stored file was read: " + now.length + " bytes");
+  if (now === fresh) {
+    // The old settings go back, for what follows.
+    await page.evaluate((text) => {
+      Module.FS.writeFile("/data/zelmor/zelmor.cfg", text);
+      Module.persistUserData();
+    }, old);
+  }
 });
 
 test("offline after the first visit, the game starts", async () => {
