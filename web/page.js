@@ -15,7 +15,13 @@
 
   window.Module = {
     canvas: document.getElementById("canvas"),
-    print: function (line) { keep(line); console.log(line); },
+    print: function (line) {
+      // Since the page began, for the benchmarks (the game's own clock starts with its program).
+      if (window.zelmorFirstFrameMs === undefined && line.indexOf("first frame shown") === 0)
+        window.zelmorFirstFrameMs = performance.now();
+      keep(line);
+      console.log(line);
+    },
     printErr: function (line) { keep(line); console.warn(line); },
     // The data file's packager reports "Downloading data... (loaded/total)".
     setStatus: function (text) {
