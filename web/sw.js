@@ -4,7 +4,8 @@
 "use strict";
 var CACHE = "zelmor-v1";
 var API = ["/name", "/score", "/top", "/health"];
-// What the game needs to start; the film's pictures join the copy as they are fetched.
+// What the game needs to start; the film's and the vehicles' pictures join the copy as they are
+// fetched (the game's threads are the page's, and ask through here too).
 var CORE = ["./", "index.html", "page.js", "zelmor.js", "zelmor.wasm", "zelmor.worker.js", "zelmor.data",
             "manifest.webmanifest", "icon-192.png", "icon-512.png"];
 

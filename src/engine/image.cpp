@@ -4,6 +4,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include "engine/detail/picture_source.hpp"
 #include "engine/log.hpp"
 
 namespace eng {
@@ -57,6 +58,7 @@ static std::optional<Image> from_stb(unsigned char* data, int w, int h) {
 }
 
 std::optional<Image> Image::load(const std::string& path) {
+    if (auto streamed = detail::load_streamed_picture(path)) return streamed;
     int w = 0, h = 0, n = 0;
     // Decode first: the size is only known once stbi_load has returned.
     unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/detail/picture_source.hpp"
-
 namespace eng {
 
 PictureLoader::PictureLoader() : worker_([this] { _run(); }) {}
@@ -87,7 +85,7 @@ void PictureLoader::_run() {
         queue_.pop_front();
         entries_.at(path).stage = Stage::LOADING;
         lock.unlock();
-        std::optional<Image> image = detail::load_picture_file(path);
+        std::optional<Image> image = Image::load(path);
         lock.lock();
         Entry& e = entries_.at(path);
         if (e.forgotten) {

@@ -1,7 +1,9 @@
 #include "engine/detail/picture_source.hpp"
 
+#include "engine/image.hpp"
+
 namespace eng::detail {
 
-std::optional<Image> load_picture_file(const std::string& path) { return Image::load(path); }
+std::optional<Image> load_streamed_picture(const std::string&) { return std::nullopt; } // all on disk
 
 } // namespace eng::detail

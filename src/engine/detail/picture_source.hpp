@@ -1,16 +1,21 @@
-// Where the background loader's pictures come from: the disk on the desktop; in the browser, the
-// page's data when a picture is in it, else its server (the film's pictures stream while it plays
-// instead of holding up the first frame).
+// Pictures the program has no file of yet. On the desktop every picture is on disk; in the browser
+// the biggest (the film's, the vehicles') stay on the page's server, so that they do not hold up
+// the first frame, and are fetched when first read.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "engine/image.hpp"
+namespace eng {
+class Image;
+}
 
 namespace eng::detail {
 
-// Off the main thread only: in the browser it may wait for the network (8 s at most).
-std::optional<Image> load_picture_file(const std::string& path);
+// The picture at `path` when it has to come from elsewhere and did; nothing when the file is to
+// be read as usual (it is there, or it cannot be fetched from here). In the browser a fetch waits
+// for the network (8 s at most), so it is made only off the main thread; the main thread reads
+// what is there.
+std::optional<Image> load_streamed_picture(const std::string& path);
 
 } // namespace eng::detail

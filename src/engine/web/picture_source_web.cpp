@@ -1,12 +1,15 @@
 // A picture the page's data does not hold is fetched from the page's server under the same path
-// (relative to the page), on the loader's own thread, which may wait: a synchronous request is
-// allowed there and holds up no frame. The browser's cache (and the offline copy) keep it after.
+// (relative to the page), on the thread that reads it (the film's loader, the sprites' decoding),
+// which may wait: a synchronous request is allowed there and holds up no frame. The browser's
+// cache (and the offline copy) keep it after.
 #include <cctype>
 #include <cstring>
 #include <emscripten/fetch.h>
+#include <emscripten/threading.h>
 #include <sys/stat.h>
 
 #include "engine/detail/picture_source.hpp"
+#include "engine/image.hpp"
 #include "engine/log.hpp"
 
 namespace eng::detail {
@@ -23,9 +26,10 @@ bool safe_relative(const std::string& path) {
 }
 } // namespace
 
-std::optional<Image> load_picture_file(const std::string& path) {
+std::optional<Image> load_streamed_picture(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 || !safe_relative(path)) return Image::load(path);
+    if (emscripten_is_main_browser_thread() || !safe_relative(path) || ::stat(path.c_str(), &st) == 0)
+        return std::nullopt;
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, "GET");
