@@ -18,7 +18,8 @@ target_link_options(zelmor PRIVATE
   "SHELL:--pre-js ${WEB_DIR}/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/video/frames"
-  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/vehicles"
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/vehicles/car.png"
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/vehicles/sportscar.png"
   # What the game never reads at run time: the packaging's pictures, the sprites' sources, the
   # catalogues' sources.
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/branding"
@@ -62,14 +63,13 @@ foreach(side 192 512)
 endforeach()
 add_custom_target(web_icons ALL DEPENDS ${web_icons})
 
-# The biggest pictures stay out of the data file: the film's, fetched one by one while it plays,
-# and the vehicles', which start-up decodes on a thread of its own while the film plays
-# (src/engine/web/picture_source_web.cpp). A picture read on the main thread must be in the data.
+# The film's pictures stay out of the data file, fetched one by one while the film plays
+# (src/engine/web/picture_source_web.cpp). The vehicles' stay in: their sizes shape the ride, which
+# must not depend on how the network did.
 set(streamed_commands)
 set(streamed_files)
-foreach(folder video/frames vehicles)
+foreach(folder video/frames)
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/${folder}/*.jpg ${CMAKE_SOURCE_DIR}/assets/${folder}/*.png)
-  list(REMOVE_ITEM files ${CMAKE_SOURCE_DIR}/assets/vehicles/car.png ${CMAKE_SOURCE_DIR}/assets/vehicles/sportscar.png)
   list(APPEND streamed_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELMOR_SITE_DIR}/assets/${folder}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${files} ${ZELMOR_SITE_DIR}/assets/${folder})
   list(APPEND streamed_files ${files})

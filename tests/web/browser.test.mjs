@@ -261,3 +261,25 @@ test("a recording made in the browser replays natively to the same state", async
   assert.match(replay.stderr + replay.stdout, /the same state as the recording to the end/);
   await rec.close();
 });
+
+test("a recording made natively replays in the browser to the same state", async () => {
+  const file = path.join(tmp, "native.zrec");
+  const made = spawnSync(GAME, ["--headless", "--fixed-fps", "60", "--seed", "9", "--quit-after", "1500", "--record", file,
+    "--user-data", path.join(tmp, "native-data"), "--", "auto"], { encoding: "utf8", timeout: 120000 });
+  assert.equal(made.status, 0, made.stderr);
+  const p = await openPage();
+  await waitFor(p, "the game did not start", 30000, () => true);
+  const bytes = Array.from(fs.readFileSync(file));
+  await p.evaluate((b) => new Promise((resolve) => {
+    Module.FS.writeFile("/data/native.zrec", Uint8Array.from(b));
+    Module.onSaved = resolve;
+    Module.persistUserData();
+  }), bytes);
+  await p.close();
+  const rep = await openPage("?arg=--replay&arg=/data/native.zrec&arg=--headless");
+  await rep.waitForFunction(() => window.zelmorExit !== undefined, null, { timeout: 120000 });
+  const log = (await rep.evaluate(() => window.zelmorLog)).join("\n");
+  assert.equal(await rep.evaluate(() => window.zelmorExit), 0, log.slice(-2000));
+  assert.match(log, /the same state as the recording to the end/);
+  await rep.close();
+});

@@ -15,7 +15,16 @@ clock::time_point last_frame;
 } // namespace
 
 int App::run() {
-    if (replay_) return _after_loop(_play_replay());
+    if (replay_) {
+        // A replay checks as fast as it can, as on the desktop: the page waits for its verdict.
+        const int code = _after_loop(_play_replay());
+        MAIN_THREAD_ASYNC_EM_ASM(
+            {
+                if (Module.onProgramExit) Module.onProgramExit($0);
+            },
+            code);
+        return code;
+    }
     last_frame = clock::now();
     emscripten_set_main_loop_arg(
         [](void* self) {
