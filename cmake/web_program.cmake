@@ -16,17 +16,36 @@ target_link_options(zelmor PRIVATE
   -sEXPORTED_RUNTIME_METHODS=['FS','callMain']
   -Wno-pthreads-mem-growth
   "SHELL:--pre-js ${WEB_DIR}/pre.js"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/video/frames"
-  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/vehicles/car.png"
-  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/vehicles/sportscar.png"
-  # What the game never reads at run time: the packaging's pictures, the sprites' sources, the
-  # catalogues' sources.
-  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/branding"
-  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/i18n"
-  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/icon.png"
+  "SHELL:--preload-file ${CMAKE_BINARY_DIR}/web-assets@/assets"
   "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/fonts/DejaVuSans.ttf")
 set_property(TARGET zelmor APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/pre.js)
+
+# The data file's assets, staged in <build>/web-assets: what the game reads at run time, less the
+# film's pictures (streamed, below), the packaging's pictures, the sprites' and catalogues' sources.
+# Its PNGs are recompressed without loss (optipng): the same pixels and sizes, so the same ride,
+# in about two thirds of the bytes.
+find_program(OPTIPNG optipng REQUIRED)
+file(GLOB_RECURSE WEB_ASSET_SOURCES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/assets/*)
+list(FILTER WEB_ASSET_SOURCES EXCLUDE REGEX "^(video/frames/|branding/|i18n/|icon\\.png$|vehicles/car\\.png$|vehicles/sportscar\\.png$)")
+set(web_assets)
+foreach(rel ${WEB_ASSET_SOURCES})
+  set(out ${CMAKE_BINARY_DIR}/web-assets/${rel})
+  get_filename_component(out_dir ${out} DIRECTORY)
+  if(rel MATCHES "\\.png$")
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+      COMMAND ${OPTIPNG} -quiet -o2 -clobber -out ${out} ${CMAKE_SOURCE_DIR}/assets/${rel}
+      DEPENDS ${CMAKE_SOURCE_DIR}/assets/${rel} VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/assets/${rel} ${out}
+      DEPENDS ${CMAKE_SOURCE_DIR}/assets/${rel} VERBATIM)
+  endif()
+  list(APPEND web_assets ${out})
+endforeach()
+add_custom_target(web_assets DEPENDS ${web_assets})
+add_dependencies(zelmor web_assets)
+set_property(TARGET zelmor APPEND PROPERTY LINK_DEPENDS ${web_assets})
 
 # The page's own files beside the program.
 file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS ${WEB_DIR}/*.html ${WEB_DIR}/page.js ${WEB_DIR}/sw.js ${WEB_DIR}/*.webmanifest)

@@ -221,18 +221,31 @@ test("a tab closed while the settings are being stored keeps a whole file", asyn
     Module.persistUserData();
   }, fresh);
   await page.close({ runBeforeUnload: false }); // at once, the store of a megabyte under way
+  // What the browser kept, read straight from IndexedDB by a page of the same origin where the
+  // game does not run (the game would write its own settings on starting).
+  const probe = await context.newPage();
+  await probe.goto(origin + "/manifest.webmanifest");
+  const stored = await probe.evaluate(({ oldText, freshText }) => new Promise((resolve, reject) => {
+    const open = indexedDB.open("/data");
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const store = open.result.transaction("FILE_DATA", "readwrite").objectStore("FILE_DATA");
+      const key = "/data/zelmor/zelmor.cfg";
+      const get = store.get(key);
+      get.onsuccess = () => {
+        const text = new TextDecoder().decode(get.result.contents);
+        // The old settings go back, for what follows.
+        if (text === freshText) store.put({ ...get.result, contents: new TextEncoder().encode(oldText) }, key);
+        resolve(text);
+      };
+      get.onerror = () => reject(get.error);
+    };
+  }), { oldText: old, freshText: fresh });
+  await probe.close();
+  assert.ok(stored === old || stored === fresh, "a part-stored file was kept: " + stored.length + " bytes");
   page = await openPage();
   cdp = await context.newCDPSession(page);
   await waitFor(page, "the game did not start again", 30000, () => true);
-  const now = await savedSettings(page);
-  assert.ok(now === old || now === fresh, "a part-stored file was read: " + now.length + " bytes");
-  if (now === fresh) {
-    // The old settings go back, for what follows.
-    await page.evaluate((text) => {
-      Module.FS.writeFile("/data/zelmor/zelmor.cfg", text);
-      Module.persistUserData();
-    }, old);
-  }
 });
 
 test("offline after the first visit, the game starts", async () => {
