@@ -17,6 +17,7 @@
 #include "board_store.hpp"
 #include "rate_limiter.hpp"
 #include "request_validation.hpp"
+#include "static_files.hpp"
 
 namespace {
 
@@ -89,6 +90,18 @@ int main(int argc, char** argv) {
     limits.max_per_address = std::max<size_t>(1, limits.max_connections / 8);
     limits.max_body = MAX_BODY;
     BoardHttpServer server(limits, &log);
+    // The game's browser build, read before anything is made on disk (a folder it cannot serve is
+    // a start-up failure like an address it cannot listen on).
+    std::unique_ptr<StaticFiles> site;
+    const std::string web = opt.no_web ? "" : opt.web.empty() ? default_web_dir() : opt.web;
+    if (!web.empty()) {
+        std::string why;
+        site = StaticFiles::load(web, why);
+        if (!site) {
+            std::fprintf(stderr, "zelmor-board: cannot serve the game: %s\n", why.c_str());
+            return 1;
+        }
+    }
 
     // The address is taken before the store is opened: a server that cannot listen makes no files.
     // Until the listening line, connections wait in the queue.
@@ -108,6 +121,12 @@ int main(int argc, char** argv) {
     }
     BoardApi api(*store, limiter);
     api.mount(server);
+    // The game on the same origin, after the API's routes (which come first).
+    if (site) {
+        site->mount(server);
+        log_note("serving the game from %s (%zu files, %.1f MB)", web.c_str(), site->count(),
+                 site->bytes() / 1048576.0);
+    }
 
     std::printf("listening on %s\n", shown(opt.listen, port).c_str());
     std::fflush(stdout);
