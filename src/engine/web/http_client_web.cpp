@@ -8,6 +8,7 @@
 #include <cstring>
 #include <emscripten.h>
 #include <emscripten/fetch.h>
+#include <optional>
 
 #include "engine/http_client.hpp"
 
@@ -40,6 +41,8 @@ struct HttpClient::Transfer {
     bool ended = false;
     HttpReply reply;
     Done done;
+    std::function<std::string(const std::string&)> for_recordings;
+    std::optional<HttpReply> fed; // Source::RECORDING: the reply it is to get
 
     static void finished(emscripten_fetch_t* f) {
         auto* t = static_cast<Transfer*>(f->userData);
@@ -83,7 +86,7 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpClient::HttpClient() = default;
+HttpClient::HttpClient(Source source) : source_(source) {}
 
 HttpClient::~HttpClient() { cancel_all(); }
 
@@ -91,10 +94,18 @@ HttpClient::Id HttpClient::start(const HttpRequest& request, Done done) {
     if (!is_web_url(request.url) || request.method.size() >= 32) return 0;
     auto t = std::make_unique<Transfer>();
     t->client = this;
-    t->id = ++next_id_;
     t->body = request.body;
-    t->max_reply = request.max_reply_bytes;
+    t->max_reply = std::min(request.max_reply_bytes, MAX_REPLY_BYTES);
     t->done = std::move(done);
+    t->for_recordings = request.for_recordings;
+    if (source_ == Source::RECORDING) {
+        // Waits for its recorded reply; the request itself goes nowhere.
+        t->ended = true; // nothing in flight to outlive the client
+        t->id = ++next_id_;
+        const Id id = t->id;
+        transfers_.emplace(id, std::move(t));
+        return id;
+    }
     for (const std::string& h : request.headers) {
         const auto colon = h.find(':');
         if (colon == std::string::npos) continue;
@@ -121,6 +132,9 @@ HttpClient::Id HttpClient::start(const HttpRequest& request, Done done) {
     attr.onprogress = &Transfer::progress;
     t->fetch = emscripten_fetch(&attr, request.url.c_str());
     if (!t->fetch) return 0;
+    // Numbered once it is surely under way, so the numbers count the requests started, in a
+    // recording and in its replay alike.
+    t->id = ++next_id_;
     const Id id = t->id;
     transfers_.emplace(id, std::move(t));
     return id;
@@ -146,10 +160,30 @@ void HttpClient::cancel_all() {
     for (auto& d : delivering_) d.done = nullptr;
 }
 
+void HttpClient::feed(Id id, HttpReply reply) {
+    auto it = transfers_.find(id);
+    if (source_ != Source::RECORDING || it == transfers_.end() || it->second->fed) return;
+    Transfer& t = *it->second;
+    if (reply.body.size() > t.max_reply) reply = {.started = true, .error = "reply too long"};
+    t.fed = std::move(reply);
+    fed_.push_back(id);
+}
+
 void HttpClient::poll() {
+    std::vector<Delivery> ended;
+    if (source_ == Source::RECORDING) {
+        for (const Id id : fed_) {
+            auto it = transfers_.find(id);
+            if (it == transfers_.end()) continue; // cancelled since
+            ended.push_back({id, std::move(it->second->done), std::move(*it->second->fed)});
+            _remove(id);
+        }
+        fed_.clear();
+        _deliver(std::move(ended));
+        return;
+    }
     // Ended transfers leave the client before anyone hears of them, so a listener may start or
     // cancel requests freely.
-    std::vector<Delivery> ended;
     for (auto it = transfers_.begin(); it != transfers_.end();) {
         if (!it->second->ended) {
             ++it;
@@ -159,9 +193,18 @@ void HttpClient::poll() {
         d.id = it->first;
         d.done = std::move(it->second->done);
         d.reply = std::move(it->second->reply);
+        if (tap_) {
+            HttpReply kept = d.reply;
+            if (it->second->for_recordings && kept.transferred) kept.body = it->second->for_recordings(kept.body);
+            tap_(d.id, kept);
+        }
         it = transfers_.erase(it);
         ended.push_back(std::move(d));
     }
+    _deliver(std::move(ended));
+}
+
+void HttpClient::_deliver(std::vector<Delivery> ended) {
     if (ended.empty()) return;
     delivering_ = std::move(ended);
     for (size_t i = 0; i < delivering_.size(); ++i) {
