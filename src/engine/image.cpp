@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <system_error>
 
 #include "engine/atomic_file.hpp"
 #include "engine/detail/picture_source.hpp"
@@ -85,6 +87,11 @@ bool Image::read_file(const std::string& path, std::string& bytes) {
         log_warning("picture unreadable: %s (%s)", path.c_str(),
                     status == ReadStatus::ABSENT ? "no such file" : "cannot be read");
     return false;
+}
+
+bool Image::available(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) || detail::may_stream_picture(path);
 }
 
 std::optional<Image> Image::decode(const std::string& bytes, const std::string& path) {

@@ -44,6 +44,9 @@ public:
     // bytes (false, logged, when it cannot be read or is too large to be a picture of ours), and
     // their decoding (`path` names them in the log).
     static bool read_file(const std::string& path, std::string& bytes);
+    // Whether reading `path` may give a picture: the file is there, or the platform fetches such
+    // pictures from elsewhere when they are read (the browser's, for the large ones).
+    static bool available(const std::string& path);
     static std::optional<Image> decode(const std::string& bytes, const std::string& path);
     static std::optional<Image> load_from_memory(const uint8_t* bytes, size_t size);
     // The width and height a file would decode to, read from its header alone; nothing when the

@@ -4,4 +4,6 @@ namespace eng::detail {
 
 bool fetch_streamed_picture(const std::string&, std::string&) { return false; } // all on disk
 
+bool may_stream_picture(const std::string&) { return false; }
+
 } // namespace eng::detail

@@ -12,5 +12,7 @@ namespace eng::detail {
 // browser a fetch waits for the network (8 s at most), so it is made only off the main thread; the
 // main thread reads what is there.
 bool fetch_streamed_picture(const std::string& path, std::string& bytes);
+// Whether a picture missing at `path` may still come from elsewhere when read.
+bool may_stream_picture(const std::string& path);
 
 } // namespace eng::detail

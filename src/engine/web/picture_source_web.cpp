@@ -25,6 +25,8 @@ bool safe_relative(const std::string& path) {
 }
 } // namespace
 
+bool may_stream_picture(const std::string& path) { return safe_relative(path); }
+
 bool fetch_streamed_picture(const std::string& path, std::string& bytes) {
     struct stat st {};
     if (emscripten_is_main_browser_thread() || !safe_relative(path) || ::stat(path.c_str(), &st) == 0) return false;

@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/audio/audio_codec.hpp"
 #include "engine/log.hpp"
@@ -40,10 +38,7 @@ std::string Intro::frame_path(int n) {
 
 void Intro::set_frames_dir(std::string dir) { frames_dir() = std::move(dir); }
 
-bool Intro::has_pictures() {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(frame_path(1), ec);
-}
+bool Intro::has_pictures() { return eng::Image::available(frame_path(1)); }
 
 const eng::AudioClip& Intro::track() {
     static const eng::AudioClip clip = [] {
