@@ -4,21 +4,32 @@
 # whether the build is a packager's or ours.
 #
 # The flags are dpkg-buildflags' own when it is there (so a newer Debian's additions come along),
-# without its optimisation and debug flags, which the build type decides. Flags a packager passes
-# in CFLAGS, CXXFLAGS, CPPFLAGS or LDFLAGS still come after these and win.
+# without its optimisation and debug flags, which the build type decides.
 option(ZELMOR_HARDEN "build with Debian's hardening flags (optimised builds without sanitizers)" ON)
+
+# ZELMOR_HARDENED says whether this build got them: only such a build is packaged.
+set(ZELMOR_HARDENED FALSE)
+# The flags are for Linux programs; the browser build's compiler and linker have none of them.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
 
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES C CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-# ZELMOR_HARDENED says whether this build got them: only such a build is packaged.
-set(ZELMOR_HARDENED FALSE)
 set(optimised FALSE)
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
   set(optimised TRUE)
 endif()
 if(NOT ZELMOR_HARDEN OR NOT optimised OR ZELMOR_SANITIZE OR ZELMOR_FUZZ)
+  return()
+endif()
+
+# A packager's own flags (debian/rules exports dpkg-buildflags' into CXXFLAGS and LDFLAGS) are the
+# hardening already: they stay as they are, with nothing added twice.
+if(CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+  set(ZELMOR_HARDENED TRUE)
   return()
 endif()
 
