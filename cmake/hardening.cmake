@@ -14,10 +14,6 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
 
-include(CheckPIESupported)
-check_pie_supported(LANGUAGES C CXX)
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-
 set(optimised FALSE)
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
   set(optimised TRUE)
@@ -25,6 +21,10 @@ endif()
 if(NOT ZELMOR_HARDEN OR NOT optimised OR ZELMOR_SANITIZE OR ZELMOR_FUZZ)
   return()
 endif()
+
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES C CXX)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 # A packager's own flags (debian/rules exports dpkg-buildflags' into CXXFLAGS and LDFLAGS) are the
 # hardening already: they stay as they are, with nothing added twice.
