@@ -62,7 +62,7 @@ protected:
 
 TEST_F(Installed, LaysOutProgramsAssetsCataloguesAndDesktopFiles) {
     std::vector<std::string> expected = {
-        "bin/zelmor",
+        "games/zelmor",
         "share/zelmor/fonts/RobotoCondensed-Bold.ttf",
         "share/zelmor/rider/zelmor.png",
         "share/zelmor/audio/sbro.wav",
@@ -73,10 +73,14 @@ TEST_F(Installed, LaysOutProgramsAssetsCataloguesAndDesktopFiles) {
         "share/man/man1/zelmor-board.1.gz",
         "share/doc/zelmor/copyright",
         "share/doc/zelmor/changelog.gz",
+        "share/doc/zelmor-data/copyright",
     };
-    if (ZELMOR_HAS_BOARD_SERVER) expected.push_back("bin/zelmor-board");
+    // The service's files stay under the prefix too: an install into a private one never writes to the system.
+    if (ZELMOR_HAS_BOARD_SERVER)
+        expected.insert(expected.end(), {"bin/zelmor-board", "lib/systemd/system/zelmor-board.service",
+                                         "etc/default/zelmor-board", "share/doc/zelmor-board/copyright"});
     for (const auto& f : expected) EXPECT_TRUE(fs::is_regular_file(at(f))) << f;
-    const auto exec = fs::status(at("bin/zelmor")).permissions() & fs::perms::others_exec;
+    const auto exec = fs::status(at("games/zelmor")).permissions() & fs::perms::others_exec;
     EXPECT_NE(exec, fs::perms::none);
     // The catalogues' sources stay in the source tree.
     EXPECT_FALSE(fs::exists(at("share/zelmor/i18n")));
@@ -105,7 +109,7 @@ TEST_F(Installed, RunsHeadlessFromWhereverItWasInstalled) {
     fs::create_directories(home);
     const std::string command = "cd " + quoted(home) +
                                 " && env -u ZELMOR_ASSETS -u XDG_DATA_HOME HOME=" + quoted(home) + " " +
-                                quoted(at("bin/zelmor")) + " --headless --quit-after 120";
+                                quoted(at("games/zelmor")) + " --headless --quit-after 120";
     ASSERT_EQ(run(command, out, err), 0) << test::read_file(out) << test::read_file(err);
     // A font, picture or sound it could not find would have been a warning.
     EXPECT_EQ(test::read_file(err).find("ATTENZIONE"), std::string::npos) << test::read_file(err);
@@ -113,7 +117,7 @@ TEST_F(Installed, RunsHeadlessFromWhereverItWasInstalled) {
 }
 
 TEST_F(Installed, TheProgramNamesNoPlaceOfTheBuild) {
-    const std::string program = test::read_file(at("bin/zelmor"));
+    const std::string program = test::read_file(at("games/zelmor"));
     ASSERT_FALSE(program.empty());
     for (const std::string& path : {std::string(ZELMOR_SOURCE_DIR) + "/assets", std::string(ZELMOR_LOCALE_DIR)})
         EXPECT_EQ(program.find(path), std::string::npos) << path;

@@ -19,9 +19,11 @@
 #include "engine/scene_tree.hpp"
 #include "game/save/preferences.hpp"
 #include "support/scratch_files.hpp"
+#include "game/app_info.hpp"
 #include "support/window_pixels.hpp"
 
 using namespace eng;
+using zelmor::testing::window_icon;
 using zelmor::testing::window_reds;
 
 namespace {
@@ -415,4 +417,41 @@ TEST(WindowPreferences, AReplaysWindowIsNotRemembered) {
         preferences.keep_window(app, opened);
         EXPECT_EQ(preferences.window().width, replaying ? 0 : 600) << (replaying ? "a replay" : "a run");
     }
+}
+
+namespace {
+
+// The one window this process has open (each test's App opens one and closes it when it ends).
+SDL_Window* only_window() {
+    for (Uint32 id = 1; id < 10000; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(WindowIcon, TheGamesWindowCarriesTheSmallMarkForTheWindowManager) {
+    Options o;
+    o.fixed_fps = 60;
+    o.window_w = 270, o.window_h = 480;
+    o.user_data = ::testing::TempDir();
+    App app(o, zelmor::app_info());
+    if (!app.error().empty()) GTEST_SKIP() << app.error();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string(driver) != "x11") GTEST_SKIP() << "the icon is read from an X11 display";
+    const auto icon = window_icon(only_window());
+    ASSERT_GE(icon.size(), 2u) << "the window has no icon";
+    ASSERT_EQ(icon[0], 64u);
+    ASSERT_EQ(icon[1], 64u);
+    ASSERT_EQ(icon.size(), 2u + 64 * 64);
+    auto argb = [&](int x, int y) { return uint32_t(icon[2 + size_t(y) * 64 + x]); };
+    auto channel = [](uint32_t c, int shift) { return int((c >> shift) & 0xff); };
+    // Outside the rounded square: clear. The helmet's stripe: red. The beam above it: bright orange.
+    EXPECT_LT(channel(argb(0, 0), 24), 40);
+    const uint32_t stripe = argb(32, 46), beam = argb(32, 20);
+    EXPECT_GT(channel(stripe, 16), 200);
+    EXPECT_LT(channel(stripe, 8), 90);
+    EXPECT_GT(channel(beam, 16), 230);
+    EXPECT_GT(channel(beam, 8), 150);
+    EXPECT_LT(channel(beam, 0), channel(beam, 8));
 }

@@ -2,7 +2,12 @@
 // both at 2.5 times the in-game size with their origin at (512, 900), as the game lays them out
 // (photo 162 units wide, its bottom 26 below the ground line 170 below the origin, multiplied by
 // the night tint; the beam's 18 additive fans and its core). Drawn in pixels from the committed
-// rider picture, so it needs no window. Usage: icon [assets folder]
+// rider picture, so it needs no window.
+// At 16 to 32 px that picture is a dark square, so the tool also draws icon-small.png, 256 x 256:
+// the same scene as a mark of a few flat shapes (the beam a bright wedge, the helmet a white disc
+// with its red stripe) laid on a grid of 16 units, so that it scales to 16 and 32 px on whole pixels.
+// Usage: icon [assets folder]
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +51,64 @@ void add_fan(std::vector<double>& light, eng::Vec2 left, eng::Vec2 mid, eng::Vec
                 light[size_t(y) * SIDE + x] += alpha * wa;
             }
     }
+}
+
+// The fraction of the pixel (x, y) inside the shape, from 4 x 4 samples.
+template <class Inside> double coverage(int x, int y, double unit, Inside inside) {
+    int hits = 0;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) hits += inside(eng::Vec2{(x + (i + 0.5) / 4) / unit, (y + (j + 0.5) / 4) / unit});
+    return hits / 16.0;
+}
+
+template <class Inside> void paint(eng::Image& image, double unit, eng::Color c, Inside inside) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double a = coverage(x, y, unit, inside) * c.a;
+            if (a <= 0) continue;
+            eng::Color d = image.get_pixel(x, y);
+            const double out = a + d.a * (1 - a);
+            auto mix = [&](double s, double t) { return (s * a + t * d.a * (1 - a)) / out; };
+            image.set_pixel(x, y, {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), out});
+        }
+}
+
+eng::Image small_mark() {
+    constexpr int MARK = 256;
+    constexpr double UNIT = MARK / 16.0;
+    const eng::Color night = zelmor::Palette::NIGHT, sodium = zelmor::Palette::SODIUM;
+    eng::Image mark(MARK, MARK);
+    // A rounded square, so that the mark keeps its outline on a dark panel too.
+    paint(mark, UNIT, night, [](eng::Vec2 p) {
+        const double cx = std::clamp(p.x, 3.0, 13.0), cy = std::clamp(p.y, 3.0, 13.0);
+        return (p - eng::Vec2{cx, cy}).length() <= 3.0;
+    });
+    // The beam: from the lamp under the helmet to the top, 12 units wide there.
+    auto beam = [](double half_top, double top) {
+        return [=](eng::Vec2 p) {
+            if (p.y < top || p.y > 10) return false;
+            const double half = 1 + (half_top - 1) * (10 - p.y) / (10 - top);
+            return std::fabs(p.x - 8) <= half;
+        };
+    };
+    paint(mark, UNIT, sodium, beam(6, 2));
+    paint(mark, UNIT, {1.0, 0.88, 0.62, 1}, beam(2.5, 4));
+    // The handlebar and its two mirrors, which make the helmet a rider's.
+    const eng::Color steel{0.52, 0.55, 0.64, 1};
+    paint(mark, UNIT, steel, [](eng::Vec2 p) { return p.y >= 12 && p.y <= 13.25 && std::fabs(p.x - 8) <= 6.5; });
+    for (double side : {-1.0, 1.0}) {
+        const eng::Vec2 mirror{8 + 5.25 * side, 8.5};
+        paint(mark, UNIT, steel, [=](eng::Vec2 p) { return (p - mirror).length() <= 1.25; });
+        paint(mark, UNIT, steel,
+              [=](eng::Vec2 p) { return std::fabs(p.x - (8 + 5.25 * side)) <= 0.4 && p.y >= 8.5 && p.y <= 12; });
+    }
+    // The helmet from behind, with a ring of the night round it to part it from the beam.
+    const eng::Vec2 centre{8, 11.5};
+    paint(mark, UNIT, night, [&](eng::Vec2 p) { return (p - centre).length() <= 4.25; });
+    paint(mark, UNIT, {0.86, 0.87, 0.92, 1}, [&](eng::Vec2 p) { return (p - centre).length() <= 3.5; });
+    paint(mark, UNIT, zelmor::Palette::BRAKE,
+          [&](eng::Vec2 p) { return (p - centre).length() <= 3.5 && std::fabs(p.x - 8) <= 1; });
+    return mark;
 }
 
 } // namespace
@@ -92,5 +155,8 @@ int main(int argc, char** argv) {
         }
     if (!zelmor::kit::save_picture(icon, assets + "/icon.png")) return 1;
     std::printf("icon saved %dx%d\n", icon.width(), icon.height());
+    const eng::Image mark = small_mark();
+    if (!zelmor::kit::save_picture(mark, assets + "/icon-small.png")) return 1;
+    std::printf("small icon saved %dx%d\n", mark.width(), mark.height());
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "engine/detail/stop_signals.hpp"
 #include "engine/frame_stats.hpp"
 #include "engine/http_client.hpp"
+#include "engine/image.hpp"
 #include "engine/log.hpp"
 #include "engine/paths.hpp"
 #include "engine/translate.hpp"
@@ -122,6 +123,7 @@ App::App(Options options, AppInfo info, Display display, const std::function<voi
             return;
         }
         SDL_SetWindowMinimumSize(window_, 180, 320);
+        _set_window_icon();
         gamepads_.open();
         renderer_ = make_window_renderer(window_, VIEW, !options_.fixed_fps, options_.software);
         if (!renderer_) {
@@ -187,6 +189,24 @@ void App::_toggle_fullscreen() {
     // Back to the window's own size: without a window manager to restore it, the window would
     // keep the display's size (and be remembered at it).
     if (full) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+}
+
+void App::_set_window_icon() {
+    if (info_.window_icon.empty()) return;
+    auto icon = Image::load(asset_path(info_, info_.window_icon));
+    if (!icon) return; // the loader has said why; the window keeps the desktop's default
+    // One size goes to the window manager, which scales it for title bars and task switchers:
+    // 64 px is a whole multiple of the 16 and 32 px it shows most.
+    constexpr int SIDE = 64;
+    Image scaled = icon->width() == SIDE && icon->height() == SIDE ? *icon : icon->resized(SIDE, SIDE);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(scaled.data(), SIDE, SIDE, 32, SIDE * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        log_warning("window icon not set: %s", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
 }
 
 void App::_handle(const SDL_Event& e) {

@@ -135,6 +135,7 @@ private:
     void _poll_events();
     void _handle(const SDL_Event& e);
     void _toggle_fullscreen();
+    void _set_window_icon();
     void _record_frame_times(double step_ms, double busy_ms);
     void _render_first_frame();
 

@@ -16,6 +16,7 @@ struct AppInfo {
     std::string data_dir_name = "app"; // the user data directory under $XDG_DATA_HOME
     std::string env_prefix;            // environment variables are named <prefix>_<KEY>; empty: none
     std::string assets_dir;            // where the assets are unless <prefix>_ASSETS says otherwise
+    std::string window_icon;           // the window's icon, a picture under the assets; empty: none
     bool release = false;              // a release build: the developer's features are off
 
     // The name of the application's environment variable KEY ("ASSETS" with prefix "APP" -> "APP_ASSETS").

@@ -23,6 +23,7 @@ const eng::AppInfo& app_info() {
         i.env_prefix = "ZELMOR";
         const std::string& tree = eng::source_tree(i.name);
         i.assets_dir = tree.empty() ? std::string("assets") : tree + "/assets";
+        i.window_icon = "icon-small.png";      // the small mark: window managers show it at 16 to 32 px
         i.release = ZELMOR_RELEASE_BUILD != 0; // the CMake Release configuration without ZELMOR_DEV
         return i;
     }();
