@@ -17,9 +17,9 @@
 #include "engine/replay.hpp"
 #include "engine/rng.hpp"
 #include "engine/scene_tree.hpp"
+#include "game/app_info.hpp"
 #include "game/save/preferences.hpp"
 #include "support/scratch_files.hpp"
-#include "game/app_info.hpp"
 #include "support/window_pixels.hpp"
 
 using namespace eng;
