@@ -49,7 +49,7 @@ Key map_key(SDL_Keycode k) {
 App::App(Options options, AppInfo info, Display display, const std::function<void()>& meanwhile)
     : options_(std::move(options)), info_(std::move(info)) {
     tree_ = std::make_unique<SceneTree>();
-    if (!_begin_replay()) {
+    if (!_begin_replay() || !_begin_verify()) {
         renderer_ = make_null_renderer();
         return;
     }
@@ -59,6 +59,7 @@ App::App(Options options, AppInfo info, Display display, const std::function<voi
     if (!ensure_directory(user_data_)) log_warning("user data directory not created: %s", user_data_.c_str());
     init_translations(info_.translation_domain, locale_dir(info_));
     http_ = std::make_unique<HttpClient>();
+    if (verify_) http_->go_offline();
     if (!options_.frame_stats.empty()) {
         frame_stats_file_ = std::fopen(options_.frame_stats.c_str(), "w");
         if (!frame_stats_file_) {
@@ -289,7 +290,10 @@ void App::step_frame(double delta) {
     const bool timed = window_ || frame_stats_file_;
     const double cpu0 = timed ? thread_cpu_ms() : 0;
     http_->poll();
+    stepping_ = true;
+    step_delta_ = delta;
     tree_->step(delta);
+    stepping_ = false;
     audio_->update(delta);
     const double step_ms = timed ? thread_cpu_ms() - cpu0 : 0;
     if (frames_ == 0 && window_) _render_first_frame();
@@ -381,6 +385,7 @@ bool App::save_screenshot(const std::string& path) {
 }
 
 int App::run() {
+    if (verify_) return _play_verify();
     int code = replay_ ? _play_replay() : _finish_recording(_run_frames());
     // A screenshot asked for and not written is a failed run, whatever the game says.
     if (!options_.screenshot.empty() && !save_screenshot(options_.screenshot) && code == 0) code = 1;

@@ -74,7 +74,7 @@ HttpClient::~HttpClient() {
 }
 
 HttpClient::Id HttpClient::start(const HttpRequest& request, Done done) {
-    if (!multi_ || !is_plain_http(request.url)) return 0;
+    if (offline_ || !multi_ || !is_plain_http(request.url)) return 0;
     auto t = std::make_unique<Transfer>();
     t->easy = curl_easy_init();
     if (!t->easy) return 0;

@@ -45,6 +45,8 @@ public:
     // Only plain http:// URLs are sent. Returns 0 (and never calls done) when the request cannot
     // be started; otherwise done is called from a later poll(), unless the request is cancelled.
     Id start(const HttpRequest& request, Done done);
+    // From now on nothing is sent: every start fails at once (a verifier opens no socket).
+    void go_offline() { offline_ = true; }
     void cancel(Id id);
     void cancel_all();
     size_t in_flight() const { return transfers_.size(); }
@@ -90,6 +92,7 @@ private:
     void* multi_ = nullptr; // CURLM
     std::map<Id, std::unique_ptr<Transfer>> transfers_;
     std::vector<Delivery> delivering_; // replies being handed out by poll()
+    bool offline_ = false;
     Id next_id_ = 0;
 };
 

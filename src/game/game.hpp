@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -198,6 +199,19 @@ public:
     void _reset_run();
     void arrest();
     void _game_over();
+    eng::TweenRef _spin_out; // the rider's turn after the crash
+
+    // ---- ranked runs (ride/game_ranked_run.cpp)
+    // The next run is played on `seed` and recorded alone into `recording` (empty: not recorded).
+    void play_next_run_on(uint64_t seed, std::string recording);
+    // Whether a ranked run is under way (its recording too), and what it ends as.
+    bool ranked_run_recording() const { return app_.recording_run(); }
+    void _begin_ranked_run();
+    void _end_ranked_run();
+    void _put_road_in_phase();
+    void _give_verifier_hooks();
+    std::optional<uint64_t> _next_run_seed;
+    std::string _next_run_recording;
 
     // ---- waves (ride/game_spawn.cpp)
     double wave_gap() const;
