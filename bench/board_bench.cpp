@@ -3,16 +3,19 @@
 // rank query (a submit, which answers the rank and the top 5) on a board of 10^6 players in Redis
 // (and 10^5 in SQLite, for comparison). Budget: 20 000 top reads and 5 000 submits per second with
 // SQLite, p99 under 20 ms; a rank at 10^6 players under 1 ms with Redis.
-//   board_bench [--seconds S] [--connections C] [--players N] [--sqlite-players N] [--only sqlite|redis]
+//   board_bench [--seconds S] [--connections C] [--threads N] [--players N] [--sqlite-players N]
+//               [--only sqlite|redis] [--help]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <httplib.h>
 #include <latch>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -202,6 +205,13 @@ void rank_http_phase(const char* store_name, int port, const std::string& game,
         }));
 }
 
+// $ZELMOR_BOARD_BIN (another build of the server, such as a baseline run side by side), else this
+// build's.
+std::string server_program() {
+    const char* other = std::getenv("ZELMOR_BOARD_BIN");
+    return other && *other ? other : ZELMOR_BOARD_BIN;
+}
+
 void run_store(bool redis, const Settings& s) {
     const char* name = redis ? "redis" : "sqlite";
     test::TempDir dir;
@@ -216,7 +226,7 @@ void run_store(bool redis, const Settings& s) {
     args.insert(args.end(), {"--port", "0", "--rate-limit", "0"});
     if (s.threads > 0) args.insert(args.end(), {"--threads", std::to_string(s.threads)});
     {
-        test::BoardProcess board(ZELMOR_BOARD_BIN, args, dir.file("board.log"));
+        test::BoardProcess board(server_program(), args, dir.file("board.log"));
         if (board.port() <= 0) {
             std::printf("%s: zelmor-board did not start\n", name);
             return;
@@ -234,23 +244,67 @@ void run_store(bool redis, const Settings& s) {
         hashes = fill(*store, "big", players);
         rank_phase(name, *store, "big", hashes);
     }
-    test::BoardProcess board(ZELMOR_BOARD_BIN, args, dir.file("board.log"));
+    test::BoardProcess board(server_program(), args, dir.file("board.log"));
     if (board.port() > 0) rank_http_phase(name, board.port(), "big", hashes, s);
     board.process().stop(SIGTERM);
+}
+
+constexpr const char* USAGE =
+    "usage: board_bench [--seconds S] [--connections C] [--threads N] [--players N] [--sqlite-players N]\n"
+    "                   [--only sqlite|redis] [--help]\n"
+    "  --seconds S         length of each phase (default 5)\n"
+    "  --connections C     concurrent keep-alive clients (default 64)\n"
+    "  --threads N         the server's --threads (default: its own)\n"
+    "  --players N         players on the big board in Redis (default 1000000; 0 skips the rank phases)\n"
+    "  --sqlite-players N  the same in SQLite (default 100000)\n"
+    "  --only STORE        run only sqlite or only redis\n";
+
+// The command line, or an error: a mistyped option must not start a run of minutes.
+std::optional<Settings> parse(int argc, char** argv, std::string& error) {
+    Settings s;
+    auto number = [&](const std::string& k, const std::string& v, double lo) {
+        char* end = nullptr;
+        double d = std::strtod(v.c_str(), &end);
+        char least[32];
+        std::snprintf(least, sizeof least, "%g", lo);
+        if (v.empty() || *end || !(d >= lo) || d > 1e9)
+            error = k + " wants a number of at least " + least + ", not \"" + v + "\"";
+        return d;
+    };
+    for (int i = 1; i < argc && error.empty(); ++i) {
+        std::string k = argv[i];
+        if (k == "--help" || k == "-h") return std::nullopt;
+        if (i + 1 >= argc) {
+            error = k.starts_with("--") ? k + " needs a value" : "unknown argument \"" + k + "\"";
+            break;
+        }
+        std::string v = argv[++i];
+        if (k == "--seconds") s.seconds = number(k, v, 0.1);
+        else if (k == "--connections") s.connections = int(number(k, v, 1));
+        else if (k == "--threads") s.threads = int(number(k, v, 1));
+        else if (k == "--players") s.players = int(number(k, v, 0));
+        else if (k == "--sqlite-players") s.sqlite_players = int(number(k, v, 0));
+        else if (k == "--only" && (v == "sqlite" || v == "redis")) s.only = v;
+        else if (k == "--only") error = "--only wants sqlite or redis, not \"" + v + "\"";
+        else error = "unknown option \"" + k + "\"";
+    }
+    return s;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    Settings s;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string k = argv[i], v = argv[i + 1];
-        if (k == "--seconds") s.seconds = std::atof(v.c_str());
-        else if (k == "--connections") s.connections = std::atoi(v.c_str());
-        else if (k == "--players") s.players = std::atoi(v.c_str());
-        else if (k == "--sqlite-players") s.sqlite_players = std::atoi(v.c_str());
-        else if (k == "--only") s.only = v;
+    std::string error;
+    auto parsed = parse(argc, argv, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "board_bench: %s\n%s", error.c_str(), USAGE);
+        return 2;
     }
+    if (!parsed) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    const Settings& s = *parsed;
     std::printf("zelmor-board, %d connections, %.0f s a phase, %u cores\n", s.connections, s.seconds,
                 std::thread::hardware_concurrency());
     if (s.only != "redis") run_store(false, s);

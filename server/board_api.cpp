@@ -33,16 +33,6 @@ std::optional<std::string_view> query_value(const httplib::Request& req, const c
     return std::string_view(it->second);
 }
 
-// A store that fails is the server's trouble: 503, and a line for the operator (never the request).
-template <class Fn> void with_store(httplib::Response& res, Fn fn) {
-    try {
-        fn();
-    } catch (const StoreError& e) {
-        log_note("store: %s", e.what());
-        refuse(res, 503, "the board's store is unavailable");
-    }
-}
-
 const char* text_of_status(int status) {
     switch (status) {
     case 400: return "bad request";
@@ -62,6 +52,32 @@ bool our_path(const std::string& path) {
 }
 
 } // namespace
+
+void StoreTroubleLog::note(const std::string& why) {
+    auto now = Clock::now();
+    std::lock_guard lock(mutex_);
+    if (said_ && now - last_ < std::chrono::seconds(1)) {
+        ++unsaid_;
+        return;
+    }
+    if (unsaid_ > 0)
+        log_note("store: %s (%ld more failures since the last line, %.1f s ago)", why.c_str(), unsaid_,
+                 std::chrono::duration<double>(now - last_).count());
+    else log_note("store: %s", why.c_str());
+    said_ = true;
+    last_ = now;
+    unsaid_ = 0;
+}
+
+// A store that fails is the server's trouble: 503, and a line for the operator (never the request).
+template <class Fn> void BoardApi::_with_store(httplib::Response& res, Fn fn) {
+    try {
+        fn();
+    } catch (const StoreError& e) {
+        trouble_.note(e.what());
+        refuse(res, 503, "the board's store is unavailable");
+    }
+}
 
 void BoardApi::mount(httplib::Server& server) {
     server.Post("/name", [this](const auto& req, auto& res) { _claim(req, res); });
@@ -101,7 +117,7 @@ void BoardApi::_claim(const httplib::Request& req, httplib::Response& res) {
     if (!parsed.request) return refuse(res, 400, parsed.error);
     const ClaimRequest& r = *parsed.request;
     if (!is_valid_name(r.name)) return reply(res, 200, {{"invalid", true}});
-    with_store(res, [&] {
+    _with_store(res, [&] {
         std::optional<SecretHash> presented;
         if (r.secret) presented = hash_secret(*r.secret);
         std::string fresh = new_secret();
@@ -128,7 +144,7 @@ void BoardApi::_score(const httplib::Request& req, httplib::Response& res) {
     const ScoreRequest& r = *parsed.request;
     // A name that cannot be held is one the board does not know.
     if (!is_valid_name(r.name) || r.secret.empty()) return reply(res, 200, {{"unnamed", true}});
-    with_store(res, [&] {
+    _with_store(res, [&] {
         ScoreOutcome out = store_.submit(
             {.game = r.game, .name = r.name, .secret = hash_secret(r.secret), .score = r.score, .limit = *limit});
         if (!out.accepted) return reply(res, 200, {{"unnamed", true}});
@@ -141,7 +157,7 @@ void BoardApi::_top(const httplib::Request& req, httplib::Response& res) {
     if (!game || !is_valid_game(*game)) return refuse(res, 400, "game must be 1 to 32 of a-z, 0-9 and -");
     auto limit = parse_limit(query_value(req, "limit"));
     if (!limit) return refuse(res, 400, "limit must be a whole number");
-    with_store(res, [&] { reply(res, 200, {{"top", rows_json(store_.top(*game, *limit))}}); });
+    _with_store(res, [&] { reply(res, 200, {{"top", rows_json(store_.top(*game, *limit))}}); });
 }
 
 void BoardApi::_health(const httplib::Request&, httplib::Response& res) {
@@ -149,7 +165,7 @@ void BoardApi::_health(const httplib::Request&, httplib::Response& res) {
         store_.check();
         reply(res, 200, {{"ok", true}, {"store", store_.kind()}});
     } catch (const StoreError& e) {
-        log_note("store: %s", e.what());
+        trouble_.note(e.what());
         reply(res, 503, {{"ok", false}, {"store", store_.kind()}, {"error", "the board's store is unavailable"}});
     }
 }

@@ -2,12 +2,29 @@
 // Replies are JSON objects; whatever a client gets wrong is a 4xx with {"error": "..."} and changes nothing.
 #pragma once
 
+#include <chrono>
 #include <httplib.h>
+#include <mutex>
+#include <string>
 
 namespace board {
 
 class BoardStore;
 class RateLimiter;
+
+// The store's failures in the log: the first at once, then at most one line a second that says how
+// many more there were (a store that is down fails every request, thousands a second).
+class StoreTroubleLog {
+public:
+    using Clock = std::chrono::steady_clock;
+    void note(const std::string& why);
+
+private:
+    std::mutex mutex_;
+    Clock::time_point last_{};
+    bool said_ = false;
+    long unsaid_ = 0;
+};
 
 class BoardApi {
 public:
@@ -22,8 +39,12 @@ private:
     // True (and the 429 written) when the client's address is over its rate.
     bool _limited(const httplib::Request& req, httplib::Response& res);
 
+    // A failed store is answered 503 and noted in the log.
+    template <class Fn> void _with_store(httplib::Response& res, Fn fn);
+
     BoardStore& store_;
     RateLimiter& limiter_;
+    StoreTroubleLog trouble_;
 };
 
 } // namespace board

@@ -1,6 +1,8 @@
-// The HTTP front of the board. Workers see only requests that have arrived whole: idle, slow and
-// not-yet-speaking clients wait in one epoll set instead of holding a thread, so a slow or flooding
-// client cannot starve the others. Connections are capped in all and per address (over the cap: 503).
+// The HTTP front of the board. Workers see only requests that have arrived whole, bodies included:
+// idle, slow and not-yet-speaking clients wait in one epoll set instead of holding a thread, so a
+// slow or flooding client cannot starve the others. Connections are capped in all and per client
+// (an IPv4 address, an IPv6 /64). A full table makes room by closing a parked connection (idle
+// ones first, of the client holding the most); only when none can go is a newcomer refused (503).
 #pragma once
 
 #include <atomic>
@@ -8,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <httplib.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,11 +29,12 @@ public:
     struct Limits {
         int threads = 1;
         size_t max_connections = 2048;
-        size_t max_per_address = 256;
+        size_t max_per_address = 256; // per client: an IPv4 address or an IPv6 /64
         size_t max_body = 4096;
-        std::chrono::milliseconds idle_timeout{5000};     // waiting for a request to begin
-        std::chrono::milliseconds request_timeout{10000}; // from a request's first byte to its last
-        std::chrono::milliseconds write_timeout{5000};    // a client that does not read its reply
+        std::map<std::string, size_t, std::less<>> max_body_by_path; // routes allowed another limit
+        std::chrono::milliseconds idle_timeout{5000};                // waiting for a request to begin
+        std::chrono::milliseconds request_timeout{10000};            // from a request's first byte to its last
+        std::chrono::milliseconds write_timeout{5000};               // a client that does not read its reply
         int max_requests_per_connection = 1000;
     };
 
@@ -40,9 +44,11 @@ public:
 
     // Binds (port 0: a free one) and returns the port, or -1.
     int bind(const std::string& host, int port);
-    // Serves until shut_down(); returns when the requests in flight have been answered.
+    // Serves until shut_down(); returns when the requests in flight have been answered. False when
+    // the listening socket failed.
     bool serve();
-    // From any thread: stop accepting, answer what has arrived, then make serve() return.
+    // From any thread, also before serve(): stop listening, answer what has arrived or was already
+    // queued, then make serve() return.
     void shut_down();
 
 private:
@@ -52,32 +58,39 @@ private:
     };
     using ConnectionPtr = std::unique_ptr<Connection, Closer>;
 
-    // Called by the library on its accepting thread for every new socket: admit it and let it wait
-    // for its first request in the epoll set. Never blocks.
-    bool process_and_close_socket(socket_t sock) override;
+    bool _accept_queued(int listener);
+    void _welcome(int fd);
+    bool _admit(Connection& c);
+    bool _make_room();
+    size_t _body_limit(std::string_view path) const;
 
     void _serve(ConnectionPtr c);
     void _park(ConnectionPtr c);
     void _ready(ConnectionPtr c);
     void _worker();
     void _watcher();
-    void _stop_threads();
-    // Answers a request too large to read and ends the connection.
-    void _refuse_request(ConnectionPtr c, int status);
-    bool _admit(Connection& c);
+    void _stop_threads(Clock::duration grace);
+    // Answers a request that cannot be served and ends the connection.
+    void _end_with(ConnectionPtr c, int status, const std::string& reason);
+    // Ends a connection without losing the answer just sent to it.
+    void _close_gently(ConnectionPtr c);
 
     Limits limits_;
     AccessLog* log_;
+    size_t read_cap_;
     std::atomic<bool> stopping_{false};
+    int stop_ = -1;
 
     std::mutex admission_mutex_;
     size_t open_ = 0;
-    std::unordered_map<std::string, size_t> per_address_;
-    std::atomic<uint64_t> refused_{0};
+    std::unordered_map<std::string, size_t> per_client_;
+    std::atomic<uint64_t> refused_{0}, made_room_{0};
 
     int epoll_ = -1, wake_ = -1;
     std::mutex watch_mutex_;
     bool watching_ = true;
+    std::atomic<bool> finishing_{false}; // stopping: the watcher closes what it need not wait for
+    Clock::time_point finish_by_;
     std::unordered_map<int, ConnectionPtr> parked_;
     std::thread watcher_;
 

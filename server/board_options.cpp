@@ -1,7 +1,12 @@
 // Parsing of zelmor-board's command line; every bad value is one line naming the option.
 #include "board_options.hpp"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
 
 #include "engine/paths.hpp"
 
@@ -21,13 +26,50 @@ bool host_char(char c) {
            c == '_' || c == ':';
 }
 
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> percent_decoded(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        int hi = i + 2 < text.size() ? hex_digit(text[i + 1]) : -1, lo = hi >= 0 ? hex_digit(text[i + 2]) : -1;
+        if (lo < 0) return std::nullopt;
+        out += char(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+constexpr std::string_view REDIS_SCHEME = "redis://";
+
+// Where the user and password end: the last '@', since a password may hold any other character.
+size_t userinfo_end(std::string_view rest) { return rest.rfind('@'); }
+
 } // namespace
 
 std::optional<RedisAddress> parse_redis_url(std::string_view url) {
-    constexpr std::string_view scheme = "redis://";
-    if (!url.starts_with(scheme)) return std::nullopt;
-    url.remove_prefix(scheme.size());
+    if (!url.starts_with(REDIS_SCHEME)) return std::nullopt;
+    url.remove_prefix(REDIS_SCHEME.size());
     RedisAddress a;
+    if (auto at = userinfo_end(url); at != std::string_view::npos) {
+        std::string_view info = url.substr(0, at);
+        auto colon = info.find(':');
+        // "user@host" alone names no password to give: the password then comes from elsewhere.
+        auto user = percent_decoded(info.substr(0, colon));
+        auto password = percent_decoded(colon == std::string_view::npos ? "" : info.substr(colon + 1));
+        if (!user || !password) return std::nullopt;
+        a.user = *user;
+        a.password = *password;
+        url.remove_prefix(at + 1);
+    }
     if (auto slash = url.find('/'); slash != std::string_view::npos) {
         auto db = whole_number(url.substr(slash + 1), 0, 1'000'000);
         if (!db) return std::nullopt;
@@ -59,16 +101,48 @@ std::optional<RedisAddress> parse_redis_url(std::string_view url) {
     return a;
 }
 
+std::string masked_redis_url(std::string_view url) {
+    std::string_view rest = url;
+    if (rest.starts_with(REDIS_SCHEME)) rest.remove_prefix(REDIS_SCHEME.size());
+    else if (auto scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
+    auto at = userinfo_end(rest);
+    if (at == std::string_view::npos) return std::string(url);
+    auto colon = rest.substr(0, at).find(':');
+    if (colon == std::string_view::npos) return std::string(url);
+    size_t start = size_t(rest.data() - url.data()) + colon + 1;
+    return std::string(url.substr(0, start)) + "***" + std::string(rest.substr(at));
+}
+
+RedisAddress redis_address_with_password(const BoardOptions& o) {
+    RedisAddress a = *o.redis;
+    if (!a.password.empty()) return a;
+    if (!o.redis_password_file.empty()) {
+        std::ifstream in(o.redis_password_file);
+        std::string line;
+        if (!in || (!std::getline(in, line) && !in.eof()))
+            throw std::runtime_error("cannot read the redis password from " + o.redis_password_file + ": " +
+                                     std::strerror(errno));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        a.password = line;
+    } else if (const char* p = std::getenv(REDIS_PASSWORD_VARIABLE)) {
+        a.password = p;
+    }
+    return a;
+}
+
 std::string default_db_path() { return eng::data_home_dir("zelmor-board") + "/board.sqlite"; }
 
 std::string board_usage() {
-    return "usage: zelmor-board [--listen ADDR] [--port N] [--db FILE] [--store URL] [--threads N]\n"
-           "                    [--rate-limit N] [--help] [--version]\n"
+    return "usage: zelmor-board [--listen ADDR] [--port N] [--db FILE] [--store URL] [--redis-password-file FILE]\n"
+           "                    [--threads N] [--rate-limit N] [--help] [--version]\n"
            "  --listen ADDR     address to listen on (default 127.0.0.1; 0.0.0.0 or :: for every interface)\n"
            "  --port N          TCP port, 0 picks a free one (default 7779)\n"
            "  --db FILE         the SQLite board file (default $XDG_DATA_HOME/zelmor-board/board.sqlite,\n"
            "                    else ~/.local/share/zelmor-board/board.sqlite)\n"
-           "  --store URL       redis://HOST:PORT[/DB]: keep the board in Redis instead of SQLite\n"
+           "  --store URL       redis://[[USER]:PASSWORD@]HOST[:PORT][/DB]: keep the board in Redis instead of\n"
+           "                    SQLite (the password may rather come from --redis-password-file or $"
+           "ZELMOR_REDIS_PASSWORD)\n"
+           "  --redis-password-file FILE  the Redis password, on the file's first line\n"
            "  --threads N       request workers (default: one per core)\n"
            "  --rate-limit N    requests per minute per address on /name and /score together (default 60,\n"
            "                    0 turns it off)\n"
@@ -118,11 +192,22 @@ BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
         } else if (arg == "--store") {
             if (!take()) break;
             o.redis = parse_redis_url(value);
-            o.store_url = value;
-            if (!o.redis) r.error = "--store wants redis://HOST:PORT[/DB], not \"" + value + "\"";
+            o.store_url = masked_redis_url(value);
+            if (value.starts_with("rediss://"))
+                r.error = "--store: this zelmor-board cannot speak TLS to Redis (rediss://); reach it through a "
+                          "local TLS tunnel and give redis://127.0.0.1:PORT";
+            else if (!o.redis)
+                r.error = "--store wants redis://[[USER]:PASSWORD@]HOST[:PORT][/DB], not \"" + o.store_url + "\"";
+        } else if (arg == "--redis-password-file") {
+            if (take() && value.empty()) r.error = "--redis-password-file wants a file name";
+            o.redis_password_file = value;
         } else r.error = "unknown option \"" + args[i] + "\"";
     }
     if (r.error.empty() && db_given && o.redis) r.error = "--db and --store name two different stores; give one";
+    if (r.error.empty() && !o.redis_password_file.empty() && !o.redis)
+        r.error = "--redis-password-file goes with --store redis://...";
+    if (r.error.empty() && !o.redis_password_file.empty() && !o.redis->password.empty())
+        r.error = "--store already carries a password; give it one way";
     return r;
 }
 

@@ -9,7 +9,13 @@
 namespace board {
 
 std::unique_ptr<BoardStore> open_store(const BoardOptions& options, int connections) {
-    if (options.redis) return std::make_unique<RedisStore>(*options.redis, connections);
+    if (options.redis) {
+        RedisAddress address;
+        try {
+            address = redis_address_with_password(options);
+        } catch (const std::runtime_error& e) { throw StoreError(e.what()); }
+        return std::make_unique<RedisStore>(address, connections);
+    }
     std::string path = options.db;
     if (path.empty()) {
         // Only the default place is made on demand (owner-only); a file named by --db must have its folder.

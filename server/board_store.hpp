@@ -63,7 +63,7 @@ public:
     virtual ClaimOutcome claim(const NameClaim& claim) = 0;
     virtual ScoreOutcome submit(const ScoreSubmit& submit) = 0;
     virtual std::vector<Row> top(std::string_view game, int limit) = 0;
-    // Throws StoreError when the database does not answer.
+    // For /health: throws StoreError when the database does not answer or cannot take writes now.
     virtual void check() = 0;
 };
 

@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <netdb.h>
 #include <pthread.h>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 
@@ -36,6 +38,20 @@ std::string shown(const std::string& host, int port) {
     return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
+// The library says only that binding failed: an address that does not resolve is told by the
+// resolver, anything else by the system call's error.
+std::string why_not_listening(const std::string& host, int error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (found) ::freeaddrinfo(found);
+    if (rc != 0) return std::string("\"") + host + "\" is not an address of this machine (" + gai_strerror(rc) + ")";
+    return error ? std::strerror(error) : "the address cannot be bound";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,14 +81,6 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     int threads = opt.threads > 0 ? opt.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    std::unique_ptr<BoardStore> store;
-    try {
-        store = open_store(opt, threads);
-    } catch (const StoreError& e) {
-        std::fprintf(stderr, "zelmor-board: cannot open the store: %s\n", e.what());
-        return 1;
-    }
-
     AccessLog log;
     RateLimiter limiter(opt.rate_limit);
     BoardHttpServer::Limits limits;
@@ -81,16 +89,26 @@ int main(int argc, char** argv) {
     limits.max_per_address = std::max<size_t>(1, limits.max_connections / 8);
     limits.max_body = MAX_BODY;
     BoardHttpServer server(limits, &log);
-    BoardApi api(*store, limiter);
-    api.mount(server);
 
+    // The address is taken before the store is opened: a server that cannot listen makes no files.
+    // Until the listening line, connections wait in the queue.
     errno = 0;
     int port = server.bind(opt.listen, opt.port);
     if (port <= 0) {
-        std::fprintf(stderr, "zelmor-board: cannot listen on %s%s%s\n", shown(opt.listen, opt.port).c_str(),
-                     errno ? ": " : "", errno ? std::strerror(errno) : "");
+        std::fprintf(stderr, "zelmor-board: cannot listen on %s: %s\n", shown(opt.listen, opt.port).c_str(),
+                     why_not_listening(opt.listen, errno).c_str());
         return 1;
     }
+    std::unique_ptr<BoardStore> store;
+    try {
+        store = open_store(opt, threads);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "zelmor-board: cannot open the store: %s\n", e.what());
+        return 1;
+    }
+    BoardApi api(*store, limiter);
+    api.mount(server);
+
     std::printf("listening on %s\n", shown(opt.listen, port).c_str());
     std::fflush(stdout);
     log_note("%s store, %d threads, rate limit %s", store->kind(), threads,

@@ -176,14 +176,25 @@ std::unique_ptr<Connection> connect(const RedisAddress& a) {
     auto c = std::make_unique<Connection>();
     const timeval timeout{2, 0};
     c->ctx = redisConnectWithTimeout(a.host.c_str(), a.port, timeout);
-    std::string where = "redis at " + a.host + ":" + std::to_string(a.port);
+    std::string where = "redis at " + a.host + ":" + std::to_string(a.port) + (a.user.empty() ? "" : " as " + a.user);
     if (!c->ctx) throw StoreError(where + ": out of memory");
     if (c->ctx->err) throw StoreError(where + ": " + c->ctx->errstr);
     redisSetTimeout(c->ctx, timeout);
     try {
+        // Redis's refusals name neither the user's password nor ours, so they can be shown as they are.
+        if (!a.password.empty()) {
+            if (a.user.empty()) c->checked({"AUTH", a.password});
+            else c->checked({"AUTH", a.user, a.password});
+        }
         if (a.db != 0) c->checked({"SELECT", std::to_string(a.db)});
         c->checked({"PING"});
-    } catch (const StoreError& e) { throw StoreError(where + ": " + e.what()); }
+    } catch (const StoreError& e) {
+        std::string why = e.what();
+        if (why.find("NOAUTH") != std::string::npos)
+            why += " (give the password in the URL, with --redis-password-file or in $" +
+                   std::string(REDIS_PASSWORD_VARIABLE) + ")";
+        throw StoreError(where + ": " + why);
+    }
     return c;
 }
 

@@ -3,10 +3,14 @@
 #include "sqlite_store.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "access_log.hpp"
 
 namespace board {
 
@@ -39,12 +43,14 @@ enum Sql {
     ROLLBACK,
     FIND_BY_NAME,
     FIND_BY_SECRET,
+    BEST_OF_PLAYER,
     INSERT_PLAYER,
     RENAME_PLAYER,
     SET_BEST,
     NEXT_REACHED,
     COUNT_AHEAD,
     TOP_ROWS,
+    PROBE_WRITE,
     SQL_COUNT
 };
 
@@ -55,6 +61,7 @@ const char* const SQL[SQL_COUNT] = {
     "ROLLBACK",
     "SELECT id, secret_hash, best, reached FROM players WHERE game = ?1 AND name = ?2",
     "SELECT id FROM players WHERE game = ?1 AND secret_hash = ?2",
+    "SELECT best, reached FROM players WHERE id = ?1 AND best IS NOT NULL",
     "INSERT INTO players (game, name, secret_hash, tester) VALUES (?1, ?2, ?3, ?4)",
     "UPDATE players SET name = ?1, tester = ?2 WHERE id = ?3",
     "UPDATE players SET best = ?1, reached = ?2 WHERE id = ?3",
@@ -63,6 +70,7 @@ const char* const SQL[SQL_COUNT] = {
     " AND (best > ?2 OR (best = ?2 AND reached < ?3))",
     "SELECT name, best FROM players WHERE game = ?1 AND tester = 0 AND best IS NOT NULL"
     " ORDER BY best DESC, reached LIMIT ?2",
+    "INSERT INTO counters VALUES ('health', 1) ON CONFLICT (name) DO UPDATE SET value = value + 1",
 };
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
@@ -200,6 +208,15 @@ std::unique_ptr<Connection> open_connection(const std::string& path, bool writer
     return c;
 }
 
+int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr int64_t FAILURE_COUNTS_MS = 10'000;
+
+bool same_file(const struct stat& st, dev_t dev, ino_t ino) { return st.st_dev == dev && st.st_ino == ino; }
+
 int64_t rank_of(Connection& c, std::string_view game, int64_t best, int64_t reached) {
     Query q(c, COUNT_AHEAD);
     q.text(game).integer(best).integer(reached);
@@ -226,6 +243,16 @@ SqliteStore::SqliteStore(const std::string& path, int readers)
     ::close(fd);
     writer_ = open_connection(path, true);
     readers_.add_idle(open_connection(path, false));
+    // The journal and the index exist from the writer's first transaction, and as long as a
+    // connection is open they are the same files.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) db_id_ = {st.st_dev, st.st_ino};
+    if (::stat((path + "-wal").c_str(), &st) == 0) wal_id_ = {st.st_dev, st.st_ino};
+    if (::stat((path + "-shm").c_str(), &st) == 0) {
+        shm_id_ = {st.st_dev, st.st_ino};
+        shm_size_ = st.st_size;
+    }
+    if (std::string why = _trouble(true); !why.empty()) throw StoreError(why);
     writer_thread_ = std::thread([this] { _writer_loop(); });
 }
 
@@ -294,6 +321,21 @@ void rank_and_rows(Connection& c, const ScoreSubmit& submit, int64_t reached, Sc
     out.top = top_rows(c, submit.game, submit.limit);
 }
 
+// The best, rank and rows as one snapshot holds them. After a write the snapshot may already hold a
+// higher best of the same player, written by a request that raced this one: it is the best that the
+// rows show and that the rank is counted from, so the best is read again with them.
+void standing_in_snapshot(Connection& c, const ScoreSubmit& submit, int64_t id, int64_t reached, ScoreOutcome& out) {
+    {
+        Query now(c, BEST_OF_PLAYER);
+        now.integer(id);
+        if (now.step()) {
+            out.best = now.integer_at(0);
+            reached = now.integer_at(1);
+        }
+    }
+    rank_and_rows(c, submit, reached, out);
+}
+
 } // namespace
 
 ScoreOutcome SqliteStore::submit(const ScoreSubmit& submit) {
@@ -301,6 +343,7 @@ ScoreOutcome SqliteStore::submit(const ScoreSubmit& submit) {
     {
         // Most runs do not beat the player's best and need no write: a reader answers them from one
         // snapshot, side by side, without waiting for the writer. (A later best only raises the bar.)
+        _check_files(false);
         auto reader = readers_.acquire();
         Transaction tx(*reader, BEGIN_READ);
         Standing st = standing(*reader, submit);
@@ -313,13 +356,14 @@ ScoreOutcome SqliteStore::submit(const ScoreSubmit& submit) {
             return out;
         }
     }
-    int64_t reached = 0;
+    int64_t id = 0, reached = 0;
     _write([&](Connection& c) {
         // Checked again: another request may have renamed the player or raised the best meanwhile.
         Standing st = standing(c, submit);
         if (!st.known) return;
         out.accepted = true;
         out.best = st.best;
+        id = st.id;
         reached = st.reached;
         if (st.has_best && submit.score <= st.best) return;
         {
@@ -331,10 +375,11 @@ ScoreOutcome SqliteStore::submit(const ScoreSubmit& submit) {
         Query(c, SET_BEST).integer(out.best).integer(reached).integer(st.id).step();
     });
     if (!out.accepted) return out;
-    // Rank and rows from one snapshot, on a reader: the writer goes on with the next group.
+    // Best, rank and rows from one snapshot, on a reader: the writer goes on with the next group.
+    _check_files(false);
     auto reader = readers_.acquire();
     Transaction tx(*reader, BEGIN_READ);
-    rank_and_rows(*reader, submit, reached, out);
+    standing_in_snapshot(*reader, submit, id, reached, out);
     tx.commit();
     return out;
 }
@@ -374,6 +419,7 @@ void SqliteStore::_writer_loop() {
 void SqliteStore::_commit_group(std::vector<Write*>& group) {
     Connection& c = *writer_;
     try {
+        _check_files(true);
         Transaction tx(c, BEGIN_WRITE);
         for (Write* w : group) {
             // Each write in its own savepoint: one that fails is undone alone.
@@ -387,21 +433,87 @@ void SqliteStore::_commit_group(std::vector<Write*>& group) {
             exec(c.db, "RELEASE one");
         }
         tx.commit();
+        // Committed into a file that is still the board? One deleted or replaced meanwhile took the
+        // group with it, so none of it is answered as kept.
+        if (std::string why = _trouble(false); !why.empty()) throw StoreError(why);
+        last_commit_ms_ = now_ms();
     } catch (...) {
         // Nothing of the group reached the disk: every write in it failed.
+        last_failure_ms_ = now_ms();
         for (Write* w : group)
             if (!w->error) w->error = std::current_exception();
     }
 }
 
+std::string SqliteStore::_trouble(bool writing) {
+    if (lost_) {
+        std::lock_guard lock(lost_mutex_);
+        return lost_why_;
+    }
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        _lose(path_ + " was deleted");
+    } else if (!same_file(st, db_id_.dev, db_id_.ino)) {
+        _lose(path_ + " was replaced");
+    } else {
+        bool read_only = (st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0;
+        std::string wal = path_ + "-wal", shm = path_ + "-shm";
+        if (wal_id_.ino && (::stat(wal.c_str(), &st) != 0 || !same_file(st, wal_id_.dev, wal_id_.ino))) {
+            _lose(wal + " was deleted or replaced");
+        } else if (shm_id_.ino && (::stat(shm.c_str(), &st) != 0 || !same_file(st, shm_id_.dev, shm_id_.ino))) {
+            _lose(shm + " was deleted or replaced");
+        } else if (shm_id_.ino && st.st_size < shm_size_) {
+            // What SQLite has mapped of it past the new end would fault on the next touch: give the
+            // file its length back (the index is rebuilt from the journal when it reads as zeros).
+            if (::truncate(shm.c_str(), shm_size_) != 0)
+                log_note("sqlite: cannot give %s its length back: %s", shm.c_str(), std::strerror(errno));
+            _lose(shm + " was cut short");
+        } else {
+            for (int64_t seen = shm_size_; st.st_size > seen && !shm_size_.compare_exchange_weak(seen, st.st_size);) {}
+            if (writing && read_only) return path_ + " is read-only";
+            return "";
+        }
+    }
+    std::lock_guard lock(lost_mutex_);
+    return lost_why_;
+}
+
+void SqliteStore::_lose(const std::string& why) {
+    std::lock_guard lock(lost_mutex_);
+    if (lost_) return;
+    lost_why_ = why + " under the server: the board is refused until the server is restarted";
+    lost_ = true;
+    log_note("sqlite: %s", lost_why_.c_str());
+}
+
+void SqliteStore::_check_files(bool writing) {
+    // Reads come by the ten thousand a second: for them the files are looked at every few
+    // milliseconds, not every time. Writes wait for a flush anyway, and always look.
+    if (!writing && !lost_) {
+        int64_t now = now_ms();
+        if (now - files_seen_ms_ < 5) return;
+        files_seen_ms_ = now;
+    }
+    if (std::string why = _trouble(writing); !why.empty()) throw StoreError("sqlite: " + why);
+}
+
 std::vector<Row> SqliteStore::top(std::string_view game, int limit) {
+    _check_files(false);
     auto reader = readers_.acquire();
     return top_rows(*reader, game, limit);
 }
 
 void SqliteStore::check() {
-    auto reader = readers_.acquire();
-    exec(reader->db, "SELECT 1 FROM counters LIMIT 1");
+    _check_files(true);
+    // A commit that failed lately counts for some seconds even if a small one has gone through since:
+    // on a full disk the small probe below may fit where the players' writes do not.
+    int64_t now = now_ms(), failed = last_failure_ms_;
+    if (failed && now - failed < FAILURE_COUNTS_MS)
+        throw StoreError("sqlite: a write failed " + std::to_string((now - failed) / 1000) + " s ago");
+    // Else the last commit tells whether the disk takes writes; when there was none lately, one is
+    // tried (it shares a flush with whatever else is being written).
+    if (last_commit_ms_ > failed && now - last_commit_ms_ < 1000) return;
+    _write([](Connection& c) { Query(c, PROBE_WRITE).step(); });
 }
 
 } // namespace board

@@ -62,6 +62,6 @@ int main(int argc, char** argv) {
                                       : std::make_unique<zelmor::Game>(app));
     const eng::App::WindowState opened = app.window_state();
     const int code = app.run();
-    if (preferences && app.has_window() && app.window_state() != opened) preferences->set_window(app.window_state());
+    if (preferences) preferences->keep_window(app, opened);
     return code;
 }

@@ -2,6 +2,7 @@
 // misbehave (silent, trickling or too many connections).
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <poll.h>
@@ -19,11 +20,12 @@ const std::string BOARD = ZELMOR_BOARD_BIN;
 class BoardProgram : public ::testing::Test {
 protected:
     // Runs zelmor-board to its end; the exit status and what it wrote on standard error.
-    std::pair<int, std::string> run(const std::vector<std::string>& args, std::string* out = nullptr) {
+    std::pair<int, std::string> run(const std::vector<std::string>& args, std::string* out = nullptr,
+                                    const std::vector<std::string>& env = {}) {
         std::vector<std::string> argv{BOARD};
         argv.insert(argv.end(), args.begin(), args.end());
         std::string err_file = dir_.file("stderr-" + std::to_string(runs_++));
-        test::ChildProcess p(argv, err_file);
+        test::ChildProcess p(argv, err_file, env);
         std::string line, all;
         while (!(line = p.read_line(std::chrono::seconds(10))).empty()) all += line + "\n";
         if (out) *out = all;
@@ -73,7 +75,8 @@ TEST_F(BoardProgram, AStoreThatCannotBeOpenedIsOneLineAndExit1) {
         {"--db", dir_.path()},
         {"--store", "redis://127.0.0.1:" + std::to_string(test::free_port())},
     };
-    for (const auto& args : cases) {
+    for (auto args : cases) {
+        args.insert(args.end(), {"--port", "0"});
         auto [status, err] = run(args);
         EXPECT_EQ(status, 1) << args[1];
         EXPECT_TRUE(err.starts_with("zelmor-board: cannot open the store: ")) << err;
@@ -83,6 +86,17 @@ TEST_F(BoardProgram, AStoreThatCannotBeOpenedIsOneLineAndExit1) {
     auto [status, err] = run({"--db", dir_.file("b.sqlite"), "--port", std::to_string(first.port())});
     EXPECT_EQ(status, 1) << "a port in use";
     EXPECT_NE(err.find("cannot listen on 127.0.0.1:" + std::to_string(first.port())), std::string::npos) << err;
+}
+
+TEST_F(BoardProgram, AnAddressItCannotListenOnSaysWhyAndMakesNoFile) {
+    // 192.0.2.1 is kept for documentation: no machine has it.
+    for (std::string address : {"999.1.2.3", "no-such-host.invalid", "192.0.2.1", "127.0.0.1 "}) {
+        auto [status, err] = run({"--listen", address, "--port", "0"}, nullptr, {"XDG_DATA_HOME=" + dir_.file("data")});
+        EXPECT_EQ(status, 1) << address;
+        auto said = "zelmor-board: cannot listen on " + address + ":0: ";
+        EXPECT_TRUE(err.starts_with(said) && err.size() > said.size() + 5) << err;
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("data"))) << address << ": the default board was made";
+    }
 }
 
 TEST_F(BoardProgram, TheDefaultBoardFileIsOwnerOnlyUnderXdgDataHome) {

@@ -414,25 +414,39 @@ TEST_P(BoardServer, OfTwentyFourRacingClaimsExactlyOneWins) {
 }
 
 TEST_P(BoardServer, RacingSubmitsOfOnePlayerKeepTheMaximum) {
-    constexpr int N = 24;
+    constexpr int N = 24, RUNS = 20;
     std::string secret = holder("ACE");
-    auto run = [](int i, int k) { return int64_t(1000 + (i * 37 + k * 11) % 97); }; // neither rising nor falling
+    // Each round rises over the last, so that most are new bests written while others are read; within
+    // a round the runs neither rise nor fall.
+    auto run = [](int i, int k) { return int64_t(1000 + k * 100 + (i * 37 + k * 11) % 97); };
     int64_t highest = 0;
     for (int i = 0; i < N; ++i)
-        for (int k = 0; k < 4; ++k) highest = std::max(highest, run(i, k));
+        for (int k = 0; k < RUNS; ++k) highest = std::max(highest, run(i, k));
     std::latch go(N);
+    std::vector<std::vector<json>> replies(N);
     std::vector<std::thread> threads;
     for (int i = 0; i < N; ++i)
         threads.emplace_back([&, i] {
             Http mine(port());
             mine.get("/health");
             go.arrive_and_wait();
-            for (int k = 0; k < 4; ++k)
-                mine.post("/score",
-                          json{{"game", "zelmor"}, {"name", "ACE"}, {"secret", secret}, {"score", run(i, k)}});
+            for (int k = 0; k < RUNS; ++k)
+                replies[i].push_back(
+                    mine.post("/score",
+                              json{{"game", "zelmor"}, {"name", "ACE"}, {"secret", secret}, {"score", run(i, k)}})
+                        .body);
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(top(), (Rows{{"ACE", highest}}));
+    // Alone on the board, every answer ranks the player first, with the best that its rows show.
+    int inconsistent = 0;
+    for (const auto& mine : replies)
+        for (const auto& r : mine) {
+            Rows rows = rows_of(r["top"]);
+            bool one_state = r.value("rank", 0) == 1 && rows.size() == 1 && rows[0].second == r.value("best", 0);
+            if (!one_state && inconsistent++ < 3) ADD_FAILURE() << r.dump();
+        }
+    EXPECT_EQ(inconsistent, 0) << "of " << N * RUNS;
 }
 
 TEST_P(BoardServer, ARestartKeepsTheBoard) {

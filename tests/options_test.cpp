@@ -17,12 +17,14 @@ TEST(Options, EngineOptionsAndGameSwitches) {
     EXPECT_EQ(r.options.window_w, 540);
     EXPECT_EQ(r.options.window_h, 960);
     EXPECT_EQ(r.options.game_args, (std::vector<std::string>{"auto", "audit", "--seed"}));
+    EXPECT_TRUE(parse_options({"--replay", "bug.zrp", "--accept-cut-short"}).options.accept_cut_short);
 }
 
 TEST(Options, BadInputIsOneClearLine) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frobnicate"},  {"--fixed-fps"},     {"--fixed-fps", "sixty"}, {"--fixed-fps", "0"}, {"--quit-after", "-1"},
-        {"--seed", "12x"}, {"--window", "540"}, {"--window", "0x960"},    {"--user-data"},      {"auto"}};
+        {"--frobnicate"},       {"--fixed-fps"},   {"--fixed-fps", "sixty"}, {"--fixed-fps", "0"},
+        {"--quit-after", "-1"}, {"--seed", "12x"}, {"--window", "540"},      {"--window", "0x960"},
+        {"--user-data"},        {"auto"},          {"--accept-cut-short"}};
     for (const auto& args : bad) {
         auto r = parse_options(args);
         EXPECT_FALSE(r.error.empty()) << args[0];

@@ -107,6 +107,7 @@ void rewrite(const std::string& from, const std::string& to, const std::function
             break;
         case eng::ReplayReader::Record::Kind::INPUT: out.input(r.event); break;
         case eng::ReplayReader::Record::Kind::FOCUS: out.focus(r.focused); break;
+        case eng::ReplayReader::Record::Kind::REPLY: out.reply(r.request, r.reply); break;
         case eng::ReplayReader::Record::Kind::CHECK: out.check(r.hash); break;
         case eng::ReplayReader::Record::Kind::END: out.finish(r.hash); return;
         }
@@ -197,6 +198,7 @@ TEST_F(RankedRuns, WhatNoRealRunMakesIsRefusedAndDamageIsSaid) {
         std::function<void(eng::ReplayStart&)> start;
         std::function<bool(eng::ReplayReader::Record&, int)> record;
         const char* says;
+        int code = 3; // refused; 1: the file is damaged
     };
     const Row rows[] = {
         {"another seed", [](eng::ReplayStart& s) { s.seed += 1; }, {}, "refused: the run parts from its recording"},
@@ -228,7 +230,8 @@ TEST_F(RankedRuns, WhatNoRealRunMakesIsRefusedAndDamageIsSaid) {
              r.delta = 0.25;
              return true;
          },
-         "which no real run has"},
+         "it is damaged",
+         1},
         {"its end cut off",
          {},
          [](eng::ReplayReader::Record& r, int) { return r.kind != eng::ReplayReader::Record::Kind::END; },
@@ -237,10 +240,10 @@ TEST_F(RankedRuns, WhatNoRealRunMakesIsRefusedAndDamageIsSaid) {
     for (const Row& row : rows) {
         rewrite(path, bad, row.start, row.record);
         const Verdict v = verify(bad);
-        EXPECT_EQ(v.code, 3) << row.what << ": " << v.said;
+        EXPECT_EQ(v.code, row.code) << row.what << ": " << v.said;
         EXPECT_NE(v.said.find(row.says), std::string::npos) << row.what << ": " << v.said;
     }
-    // Damage is not a refusal: the file itself is wrong.
+    // A damaged file is not refused but said to be damaged.
     std::string bytes = test::read_file(path);
     bytes[bytes.size() / 2] ^= 0x40;
     test::write_file(bad, bytes);

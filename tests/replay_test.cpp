@@ -1,14 +1,28 @@
 // Replays: a recorded run plays back headless to the same state, frame by frame; a state that
-// parts from the recording, a damaged file and a foreign one each say so.
+// parts from the recording, a damaged file and a foreign one each say so. Recordings come from
+// strangers: hostile files are refused unplayed, and a replay talks to no server.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+#include <unistd.h>
 
 #include "engine/app.hpp"
+#include "engine/replay.hpp"
 #include "game/app_info.hpp"
+#include "game/board/leaderboard.hpp"
+#include "game/board/name_entry.hpp"
 #include "game/game.hpp"
+#include "game/save/settings_file.hpp"
+#include "support/board_server.hpp"
 #include "support/game_harness.hpp"
 #include "support/scratch_files.hpp"
 
 using namespace zelmor;
+using zelmor::testing::BoardServer;
 using zelmor::testing::GameHarness;
 using zelmor::testing::HarnessOptions;
 using State = Game::State;
@@ -16,15 +30,24 @@ using State = Game::State;
 namespace {
 
 // Plays `path` back headless as `zelmor --headless --replay path` does; `tamper` may change the
-// game before the first frame. Returns the exit status and what the replay printed.
-std::pair<int, std::string> replay(const std::string& path, const std::function<void(Game&)>& tamper = {}) {
+// game before the first frame. With `background_writes` the settings are written on their thread,
+// as the game has them. Returns the exit status and what the replay printed.
+struct ReplayAsked {
+    bool accept_cut_short = false;
+    bool background_writes = false;
+};
+std::pair<int, std::string> replay(const std::string& path, const std::function<void(Game&)>& tamper = {},
+                                   ReplayAsked asked = {}) {
     zelmor::testing::use_italian_texts();
     eng::Options options;
     options.headless = true;
     options.replay = path;
+    options.accept_cut_short = asked.accept_cut_short;
     ::testing::internal::CaptureStderr();
     int code = -1;
     {
+        std::optional<BackgroundSettingsWrites> writes;
+        if (asked.background_writes) writes.emplace();
         eng::App app(options, zelmor::app_info());
         if (!app.error().empty()) {
             ::testing::internal::GetCapturedStderr();
@@ -41,6 +64,23 @@ class Replays : public ::testing::Test {
 protected:
     test::TempDir dir;
     std::string path = dir.file("run.zrp");
+    // Where replays make their scratch directories, to see that none is left.
+    std::string scratch = dir.file("tmp");
+    std::string old_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+
+    void SetUp() override {
+        std::filesystem::create_directory(scratch);
+        setenv("TMPDIR", scratch.c_str(), 1);
+    }
+    void TearDown() override {
+        if (old_tmpdir.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", old_tmpdir.c_str(), 1);
+    }
+    std::vector<std::string> scratch_left() const {
+        std::vector<std::string> left = test::list_dir(scratch);
+        std::erase_if(left, [](const std::string& name) { return !name.starts_with("zelmor-replay-"); });
+        return left;
+    }
     int lane_changes = 0, wheelies = 0, crashes = 0;
 
     // An autopilot run with a crash and the restart after it; the player's own swipes and taps on
@@ -101,7 +141,7 @@ TEST_F(Replays, DamagedForeignAndCutShortFilesSaySo) {
     const Row rows[] = {
         {flipped, "it is damaged: the block at byte "},
         {"[zelmor]\nbest=3\n", "it is not a replay of this game"},
-        {newer, "it is in replay format 9, and this game reads format 1"},
+        {newer, "it is in replay format 9, and this game reads formats 1 to 2"},
         {good.substr(0, 12), "it is damaged: it stops before the end of its start"},
         {"", "it is not a replay of this game"},
     };
@@ -112,12 +152,30 @@ TEST_F(Replays, DamagedForeignAndCutShortFilesSaySo) {
         EXPECT_NE(said.find(r.says), std::string::npos) << said;
         EXPECT_NE(said.find(other), std::string::npos) << "the message names the file: " << said;
     }
-    // A run killed while recording leaves whole blocks and a partial one: those play, and it says
-    // where the recording stops.
+    // A run killed while recording leaves whole blocks and a partial one: those play, it says
+    // where the recording stops, and it does not agree unless asked to take that as agreeing.
     test::write_file(other, good.substr(0, good.size() - 7));
     const auto [code, said] = replay(other);
-    EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(code, 4) << said;
     EXPECT_NE(said.find("without its end (the recorded game was cut short)"), std::string::npos) << said;
+    EXPECT_EQ(replay(other, {}, {.accept_cut_short = true}).first, 0);
+    EXPECT_TRUE(scratch_left().empty());
+}
+
+TEST_F(Replays, OneBitFlippedInABlockSizeNeverAgrees) {
+    record();
+    const std::string good = test::read_file(path);
+    // The start block's size field is at byte 10; the first records block follows it.
+    const size_t second = 10 + 8 + (uint8_t(good[10]) | uint8_t(good[11]) << 8 | uint8_t(good[12]) << 16);
+    const std::string other = dir.file("flipped.zrp");
+    for (const size_t at : {size_t{10}, second})
+        for (int bit = 0; bit < 32; ++bit) {
+            std::string flipped = good;
+            flipped[at + size_t(bit / 8)] ^= char(1 << (bit % 8));
+            test::write_file(other, flipped);
+            const auto [code, said] = replay(other);
+            EXPECT_NE(code, 0) << "bit " << bit << " of the size at byte " << at << ": " << said;
+        }
 }
 
 TEST_F(Replays, StartFromTheRecordedSettingsWithoutTheLeaderboardSecret) {
@@ -142,4 +200,315 @@ TEST_F(Replays, StartFromTheRecordedSettingsWithoutTheLeaderboardSecret) {
     EXPECT_EQ(name, "ZELMOR");
     EXPECT_NE(test::read_file(player.file("zelmor.cfg")).find("s3cr3t"), std::string::npos)
         << "the player's own file keeps it";
+}
+
+namespace {
+
+// A recording put together by hand, with honest checksums around whatever it holds.
+struct Forged {
+    static void u32(std::string& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+    }
+    static void varint(std::string& out, uint64_t v) {
+        for (; v >= 0x80; v >>= 7) out += char((v & 0x7F) | 0x80);
+        out += char(v);
+    }
+    static void signed_varint(std::string& out, int64_t v) { varint(out, (uint64_t(v) << 1) ^ uint64_t(v >> 63)); }
+    static void text(std::string& out, const std::string& s) {
+        varint(out, s.size());
+        out += s;
+    }
+    static uint32_t crc32(const std::string& data) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : data) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    }
+    // A start of the given fixed step, switches and files.
+    static std::string start(uint64_t fps = 60, uint64_t args = 0, const std::vector<std::string>& files = {}) {
+        std::string s(8, '\0'); // the seed
+        varint(s, fps);
+        s += '\0';
+        text(s, "test");
+        varint(s, args);
+        for (uint64_t i = 0; i < args; ++i) text(s, "");
+        varint(s, files.size());
+        for (const std::string& name : files) {
+            text(s, name);
+            text(s, "[zelmor]\n");
+        }
+        return s;
+    }
+    static std::string end(uint64_t frames) {
+        std::string s(1, char(6));
+        varint(s, frames);
+        return s + std::string(8, '\0');
+    }
+
+    std::string bytes;
+    explicit Forged(std::string start_block, int format = 2) : bytes("ZMREPLAY") {
+        bytes += char(format);
+        bytes += '\0';
+        block(start_block);
+    }
+    Forged& block(const std::string& payload) {
+        u32(bytes, uint32_t(payload.size()));
+        bytes += payload;
+        u32(bytes, crc32(payload));
+        return *this;
+    }
+};
+
+std::string frame(int64_t change) {
+    std::string s(1, char(1));
+    Forged::signed_varint(s, change);
+    return s;
+}
+std::string repeat(uint64_t count) {
+    std::string s(1, char(2));
+    Forged::varint(s, count);
+    return s;
+}
+std::string input_at(int64_t dx, int64_t dy) {
+    std::string s = {char(3), char(0), char(0)};
+    Forged::signed_varint(s, dx);
+    Forged::signed_varint(s, dy);
+    return s + std::string(3, '\0'); // button, key, character
+}
+std::string reply(long status) {
+    std::string s(1, char(7));
+    Forged::varint(s, 1);
+    s += char(3);
+    Forged::signed_varint(s, status);
+    Forged::text(s, "{}");
+    Forged::text(s, "");
+    return s;
+}
+
+} // namespace
+
+// Each of these once played: for hours, into gigabytes, through signed overflow, or writing
+// thousands of files. Each is now refused before a frame runs, saying why.
+TEST_F(Replays, HostileRecordingsAreRefusedUnplayed) {
+    struct Row {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    };
+    const int64_t big = INT64_MAX / 2;
+    std::vector<std::string> many_files;
+    for (int i = 0; i < 2000; ++i) many_files.push_back("f" + std::to_string(i));
+    const Row rows[] = {
+        {"a frame of 10^12 us", Forged(Forged::start(0)).block(frame(1'000'000'000'000) + Forged::end(1)).bytes,
+         "a record does not read"},
+        {"a frame longer than live play gives", Forged(Forged::start(0)).block(frame(100'001) + Forged::end(1)).bytes,
+         "a record does not read"},
+        {"frame times that add up past any bound",
+         Forged(Forged::start(0)).block(frame(big) + frame(big) + frame(big) + Forged::end(3)).bytes,
+         "a record does not read"},
+        {"2^62 frames", Forged(Forged::start()).block(repeat(uint64_t(1) << 62) + Forged::end(0)).bytes,
+         "a record does not read"},
+        {"ten million frames of no time", Forged(Forged::start(0)).block(repeat(10'000'000) + Forged::end(0)).bytes,
+         "a record does not read"},
+        {"positions that overflow",
+         Forged(Forged::start())
+             .block(input_at(big, big) + input_at(big, big) + input_at(big, big) + Forged::end(0))
+             .bytes,
+         "a record does not read"},
+        {"a status no server sends", Forged(Forged::start()).block(reply(70000) + Forged::end(0)).bytes,
+         "a record does not read"},
+        {"a reply in a format without replies", Forged(Forged::start(), 1).block(reply(200) + Forged::end(0)).bytes,
+         "a record does not read"},
+        {"a million switches", Forged(Forged::start(60, 1'000'000)).bytes, "its start does not read"},
+        {"thousands of settings files", Forged(Forged::start(60, 0, many_files)).bytes, "its start does not read"},
+        {"the same file twice", Forged(Forged::start(60, 0, {"zelmor.cfg", "zelmor.cfg"})).bytes,
+         "its start does not read"},
+        {"a step that wraps to 60 fps", Forged(Forged::start((uint64_t(1) << 32) + 60)).bytes,
+         "its start does not read"},
+    };
+    for (const Row& r : rows) {
+        const std::string file = dir.file("forged.zrp");
+        test::write_file(file, r.bytes);
+        eng::ReplayReader reader;
+        EXPECT_FALSE(reader.load(file)) << r.what;
+        EXPECT_NE(reader.error().find(r.says), std::string::npos) << r.what << ": " << reader.error();
+    }
+    // A settings file's name is a plain name: nothing that leaves the scratch directory or means
+    // something else on another system.
+    for (const std::string& name :
+         std::vector<std::string>{"../zelmor.cfg", "a/b", ".", "..", ".hidden", std::string("a\0b", 3), "c:x", ""}) {
+        const std::string file = dir.file("forged.zrp");
+        test::write_file(file, Forged(Forged::start(60, 0, {name})).block(Forged::end(0)).bytes);
+        eng::ReplayReader reader;
+        EXPECT_FALSE(reader.load(file)) << name;
+        EXPECT_NE(reader.error().find("a settings file has no usable name"), std::string::npos) << reader.error();
+    }
+    // The well-formed forgery reads: the table's refusals are the bounds, not the forging.
+    test::write_file(dir.file("forged.zrp"),
+                     Forged(Forged::start(0, 2, {"zelmor.cfg"}))
+                         .block(frame(16'667) + repeat(59) + input_at(8640, 15360) + reply(200) + Forged::end(60))
+                         .bytes);
+    eng::ReplayReader reader;
+    EXPECT_TRUE(reader.load(dir.file("forged.zrp"))) << reader.error();
+    EXPECT_TRUE(reader.complete());
+    // Through the game, a hostile file leaves nothing behind.
+    test::write_file(dir.file("forged.zrp"), Forged(Forged::start(60, 0, many_files)).block(Forged::end(0)).bytes);
+    const auto [code, said] = replay(dir.file("forged.zrp"));
+    EXPECT_EQ(code, 1) << said;
+    EXPECT_TRUE(scratch_left().empty());
+}
+
+TEST_F(Replays, FilesThatAreNoRecordingSayWhatTheyAre) {
+    eng::ReplayReader reader;
+    EXPECT_FALSE(reader.load(dir.path()));
+    EXPECT_NE(reader.error().find("it is a directory, not a recording"), std::string::npos) << reader.error();
+    // Larger than any recording: refused unread (the file is sparse: it takes no disk).
+    const std::string huge = dir.file("huge.zrp");
+    test::write_file(huge, "ZMREPLAY");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(eng::ReplayReader::MAX_FILE_BYTES) + 1), 0);
+    EXPECT_FALSE(reader.load(huge));
+    EXPECT_NE(reader.error().find("larger than any recording"), std::string::npos) << reader.error();
+}
+
+// What the writer puts down, the reader gives back: frame times at and off the fixed step, and the
+// board's replies.
+TEST_F(Replays, TheWriterAndTheReaderAgreeOnEveryRecord) {
+    {
+        eng::ReplayWriter writer;
+        ASSERT_TRUE(writer.open(path));
+        writer.start({.seed = 3, .fixed_fps = 60});
+        for (double delta : {1.0 / 60, 1.0 / 60, 0.05, 0.05, 1.0 / 60}) writer.frame(delta, delta != 0.05);
+        writer.reply(1, {.started = true, .transferred = true, .status = 200, .body = "{\"ok\":1}"});
+        writer.reply(2, {.started = true, .error = "Timeout was reached"});
+        writer.frame(1.0 / 60, true);
+        writer.finish(99);
+    }
+    eng::ReplayReader reader;
+    ASSERT_TRUE(reader.load(path)) << reader.error();
+    std::vector<double> deltas;
+    std::vector<eng::HttpReply> replies;
+    eng::ReplayReader::Record r;
+    while (reader.next(r)) {
+        if (r.kind == eng::ReplayReader::Record::Kind::FRAMES) deltas.insert(deltas.end(), r.count, r.delta);
+        if (r.kind == eng::ReplayReader::Record::Kind::REPLY) {
+            EXPECT_EQ(r.request, replies.size() + 1);
+            replies.push_back(r.reply);
+        }
+    }
+    EXPECT_EQ(deltas, (std::vector<double>{1.0 / 60, 1.0 / 60, 0.05, 0.05, 1.0 / 60, 1.0 / 60}));
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_TRUE(replies[0].ok());
+    EXPECT_EQ(replies[0].body, "{\"ok\":1}");
+    EXPECT_FALSE(replies[1].transferred);
+    EXPECT_EQ(replies[1].error, "Timeout was reached");
+}
+
+namespace {
+
+// Raises `signal` in the given frame of the run, as a kill from outside would.
+class RaiseAt : public eng::Node {
+public:
+    RaiseAt(int frame, int signal) : eng::Node("raise"), frame_(frame), signal_(signal) {}
+    void process(double) override {
+        if (++seen_ == frame_) std::raise(signal_);
+    }
+
+private:
+    int frame_, signal_, seen_ = 0;
+};
+
+} // namespace
+
+// SIGTERM and SIGINT stop a headless run as closing its window does: a recording gets its end,
+// a replay says where it stopped (and does not agree) and leaves no scratch directory.
+TEST_F(Replays, SignalsStopHeadlessRunsCleanly) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        {
+            eng::Options options;
+            options.headless = true;
+            options.fixed_fps = 60;
+            options.seed = 5;
+            options.record = path;
+            options.user_data = dir.file("data");
+            eng::App app(options, zelmor::app_info());
+            ASSERT_TRUE(app.error().empty()) << app.error();
+            Game* game = app.tree().set_root(std::make_unique<Game>(app));
+            game->make_child<RaiseAt>(200, signal);
+            EXPECT_EQ(app.run(), 0);
+            EXPECT_EQ(app.frames(), 200u);
+        }
+        eng::ReplayReader reader;
+        ASSERT_TRUE(reader.load(path)) << reader.error();
+        EXPECT_TRUE(reader.complete());
+        const auto [code, said] = replay(path, [signal](Game& game) { game.make_child<RaiseAt>(100, signal); });
+        EXPECT_EQ(code, 128 + signal) << said;
+        EXPECT_NE(said.find("stopped at frame 100 by signal"), std::string::npos) << said;
+        EXPECT_TRUE(scratch_left().empty());
+    }
+    // Outside run() the signals are as they were.
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// A run that claims a name on the board and submits its score replays to the end with the
+// server gone: the replay sends nothing, and gets the board's replies from the recording, in the
+// frames the run got them. The secret the board gave is in no recording.
+TEST_F(Replays, ARunThatUsedTheBoardReplaysWithoutIt) {
+    std::string secret;
+    {
+        BoardServer server;
+        if (!server.running()) GTEST_SKIP() << server.error();
+        setenv("ZELMOR_BOARD_URL", server.url().c_str(), 1);
+        GameHarness h({.seed = 7, .record = path});
+        auto step_until = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 3000 && !done(); ++i) {
+                h.step();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return done();
+        };
+        h.finish_startup();
+        ASSERT_TRUE(step_until([&] { return !h->board->_busy; }));
+        h.tap({540, 0.685 * 1920}); // the menu's name line opens the entry
+        h.step();
+        ASSERT_TRUE(h->_name_entry_open());
+        auto key = [&](const std::string& text) {
+            for (const NameEntry::Key& k : h->name_entry->keys())
+                if (k.text == text) return k.rect.position + k.rect.size * 0.5;
+            ADD_FAILURE() << "no key " << text;
+            return eng::Vec2{};
+        };
+        for (const char* c : {"Z", "E", "L", "D", "A", NameEntry::OK}) {
+            h.tap(key(c));
+            h.step();
+        }
+        ASSERT_TRUE(step_until([&] { return !h->_name_entry_open(); }));
+        ASSERT_TRUE(h->board->has_name());
+        secret = h->board->secret;
+        h.tap({540, 960}); // a run, to its game over and its submit
+        ASSERT_TRUE(step_until([&] { return h->board->last_rank > 0; }));
+        h.step(120);
+        unsetenv("ZELMOR_BOARD_URL");
+    }
+    const std::string bytes = test::read_file(path);
+    EXPECT_EQ(bytes.find(secret), std::string::npos) << "a recording is made to be shared";
+    std::string name, kept_secret;
+    const auto [code, said] =
+        replay(path,
+               [&](Game& game) {
+                   game.board->score_result.connect([&](int, const std::vector<Leaderboard::Row>&) {
+                       name = game.board->player_name;
+                       kept_secret = game.board->secret;
+                   });
+               },
+               {.background_writes = true});
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_NE(said.find("the same state as the recording to the end"), std::string::npos) << said;
+    EXPECT_EQ(said.find("could not be written"), std::string::npos) << "the scratch directory outlives the writes";
+    EXPECT_EQ(name, "ZELDA") << "the submit's reply came back as the run had it";
+    EXPECT_NE(kept_secret, secret);
+    EXPECT_TRUE(scratch_left().empty());
 }

@@ -14,8 +14,11 @@
 #include "engine/canvas_item.hpp"
 #include "engine/font.hpp"
 #include "engine/renderer.hpp"
+#include "engine/replay.hpp"
 #include "engine/rng.hpp"
 #include "engine/scene_tree.hpp"
+#include "game/save/preferences.hpp"
+#include "support/scratch_files.hpp"
 #include "support/window_pixels.hpp"
 
 using namespace eng;
@@ -378,5 +381,38 @@ TEST_F(WindowFixture, TheWorldSampledNearestKeepsItsEdgesHardAndTheInterfaceStay
         else EXPECT_GT(ramp(world), 50) << "the world sampled smoothly";
         EXPECT_GT(ramp(interface), 50) << "the interface, the world sampled " << (nearest ? "nearest" : "smoothly");
         EXPECT_TRUE(world[10] < 10 && world[190] > 245) << "black to white, the sprite's own";
+    }
+}
+
+// A window resized during a run is remembered for the next launch; one resized while watching a
+// replay is not: that is not the player's game.
+TEST(WindowPreferences, AReplaysWindowIsNotRemembered) {
+    test::TempDir dir;
+    const std::string recording = dir.file("run.zrp");
+    {
+        ReplayWriter writer;
+        ASSERT_TRUE(writer.open(recording));
+        writer.start({.seed = 1, .fixed_fps = 60});
+        writer.finish(0);
+    }
+    for (const bool replaying : {false, true}) {
+        const std::string player = dir.file(replaying ? "watcher" : "player");
+        Options o;
+        o.fixed_fps = 60;
+        o.window_w = 540, o.window_h = 960;
+        if (replaying) o.replay = recording;
+        else o.user_data = player;
+        App app(o);
+        if (!app.error().empty()) GTEST_SKIP() << app.error();
+        SDL_Window* window = SDL_GL_GetCurrentWindow();
+        if (!window) GTEST_SKIP() << "no OpenGL window";
+        app.tree().set_root(std::make_unique<Node>());
+        const App::WindowState opened = app.window_state();
+        SDL_SetWindowSize(window, 600, 1000);
+        for (int i = 0; i < 3; ++i) app.step_frame(1.0 / 60);
+        if (app.window_state() == opened) GTEST_SKIP() << "the display does not resize windows";
+        zelmor::Preferences preferences(player);
+        preferences.keep_window(app, opened);
+        EXPECT_EQ(preferences.window().width, replaying ? 0 : 600) << (replaying ? "a replay" : "a run");
     }
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,8 +59,11 @@ App::App(Options options, AppInfo info, Display display, const std::function<voi
     user_data_ = options_.user_data.empty() ? default_user_data_dir(info_) : options_.user_data;
     if (!ensure_directory(user_data_)) log_warning("user data directory not created: %s", user_data_.c_str());
     init_translations(info_.translation_domain, locale_dir(info_));
-    http_ = std::make_unique<HttpClient>();
-    if (verify_) http_->go_offline();
+    // A replay talks to no one: what the servers said during the recorded run is in the recording.
+    // A verifier neither: a ranked run's ride takes nothing from the board (its replies touch texts
+    // alone), so its requests wait for replies that never come.
+    http_ =
+        std::make_unique<HttpClient>(replay_ || verify_ ? HttpClient::Source::RECORDING : HttpClient::Source::NETWORK);
     if (!options_.frame_stats.empty()) {
         frame_stats_file_ = std::fopen(options_.frame_stats.c_str(), "w");
         if (!frame_stats_file_) {
@@ -284,12 +288,13 @@ void App::_poll_events() {
 void App::step_frame(double delta) {
     const auto start = std::chrono::steady_clock::now();
     _poll_events();
+    // Before the frame is recorded: its replies, like its input, come ahead of it in a recording.
+    http_->poll();
     delta = _record_frame(delta);
     // Frame times are read by the window (the render scale, the F3 overlay) and --frame-stats;
     // a headless run without the file skips the clock reads.
     const bool timed = window_ || frame_stats_file_;
     const double cpu0 = timed ? thread_cpu_ms() : 0;
-    http_->poll();
     stepping_ = true;
     step_delta_ = delta;
     tree_->step(delta);
@@ -384,8 +389,46 @@ bool App::save_screenshot(const std::string& path) {
     return true;
 }
 
+namespace {
+
+volatile std::sig_atomic_t stopped_by = 0;
+
+extern "C" void on_stop_signal(int signal) { stopped_by = signal; }
+
+// SIGINT and SIGTERM end the frame loop as closing the window does (SDL's own handlers, which a
+// window has, do the same), so that a headless run finishes its recording, saves and removes its
+// replay's scratch directory. The first one only asks; a second one ends the process at once.
+// Only while run() runs: a test that steps frames itself keeps the default behaviour.
+class StopSignals {
+public:
+    StopSignals() {
+        stopped_by = 0;
+        struct sigaction on {};
+        on.sa_handler = on_stop_signal;
+        sigemptyset(&on.sa_mask);
+        on.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &on, &old_int_);
+        sigaction(SIGTERM, &on, &old_term_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &old_int_, nullptr);
+        sigaction(SIGTERM, &old_term_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction old_int_ {
+    }, old_term_{};
+};
+
+} // namespace
+
+int App::stop_signal() { return stopped_by; }
+
 int App::run() {
     if (verify_) return _play_verify();
+    const StopSignals signals;
     int code = replay_ ? _play_replay() : _finish_recording(_run_frames());
     // A screenshot asked for and not written is a failed run, whatever the game says.
     if (!options_.screenshot.empty() && !save_screenshot(options_.screenshot) && code == 0) code = 1;
@@ -396,12 +439,12 @@ int App::_run_frames() {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     const double fixed = options_.fixed_fps ? 1.0 / *options_.fixed_fps : 0.0;
-    while (!quit_ && !tree_->quit_requested()) {
+    while (!quit_ && !tree_->quit_requested() && !stop_signal()) {
         if (options_.quit_after && int64_t(frames_) >= *options_.quit_after) break;
         auto now = clock::now();
         double real = std::chrono::duration<double>(now - last).count();
         last = now;
-        double delta = fixed > 0 ? fixed : frame_time_of_micros(frame_micros(std::clamp(real, 0.0, 0.1)));
+        double delta = fixed > 0 ? fixed : frame_time_of_micros(frame_micros(std::clamp(real, 0.0, MAX_FRAME_TIME)));
         step_frame(delta);
         if (fixed <= 0) {
             // Real time, in a window without vsync from the driver and headless alike: about 60

@@ -82,8 +82,11 @@ public:
     // it every picture's first upload and the driver's first compile of each way of drawing.
     void set_startup_cover(CanvasLayer* cover) { startup_cover_ = cover; }
 
-    // Runs frames until the tree asks to quit, the window closes or --quit-after is reached.
+    // Runs frames until the tree asks to quit, the window closes, SIGINT or SIGTERM comes or
+    // --quit-after is reached.
     int run();
+    // The signal that stopped run(), or 0.
+    static int stop_signal();
     // One frame: events, the tree's step with the frame time, drawing. Tests drive this directly.
     void step_frame(double delta);
     // Writes the view's picture as PNG; false when nothing is drawn or the file cannot be written.
@@ -97,6 +100,8 @@ public:
     // such as a credential); empty keeps nothing, and the replay starts without the file.
     void keep_in_recordings(const std::string& file_name, std::string contents);
     bool recording() const { return recorder_ != nullptr; }
+    // Playing a recording back (its settings in a scratch directory of its own).
+    bool replaying() const { return replay_ != nullptr; }
     // The game's state as a number: a recording keeps it once a second of game time, a replay
     // checks it there. Without one, only the shared generator is compared.
     void set_state_hash(std::function<uint64_t()> hash) { state_hash_ = std::move(hash); }

@@ -1,6 +1,7 @@
 // The app's side of replays: a recording takes down what the run starts from and what comes in
 // each frame; a replay feeds the same back in, in place of the window's input and the clock, and
 // checks the game's state where the recording did.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "engine/app.hpp"
 #include "engine/atomic_file.hpp"
+#include "engine/http_client.hpp"
 #include "engine/log.hpp"
 #include "engine/scene_tree.hpp"
 
@@ -45,11 +47,7 @@ bool App::_begin_replay() {
     }
     replay_dir_ = pattern;
     options_.user_data = replay_dir_;
-    for (const auto& [name, contents] : start.files) {
-        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-            error_ = "replay " + options_.replay + ": it is damaged: a settings file has no usable name";
-            return false;
-        }
+    for (const auto& [name, contents] : start.files) { // plain names: the reader checked them
         if (!write_file_atomic(replay_dir_ + "/" + name, contents)) {
             error_ = "replay: its settings could not be put in " + replay_dir_;
             return false;
@@ -71,6 +69,7 @@ void App::_begin_recording() {
     start_.game_args = options_.game_args;
     start_.version = info_.version;
     start_.windowed = window_ != nullptr;
+    http_->set_reply_tap([this](HttpClient::Id id, const HttpReply& reply) { _recording().reply(id, reply); });
 }
 
 void App::keep_in_recordings(const std::string& file_name, std::string contents) {
@@ -91,8 +90,9 @@ ReplayWriter& App::_recording() {
 double App::_record_frame(double delta) {
     if (!recorder_ && !run_recorder_) return delta;
     const bool fixed = options_.fixed_fps && delta == 1.0 / *options_.fixed_fps;
-    // Kept in whole microseconds, and used so: the replay gets the very same frame time.
-    if (!fixed) delta = frame_time_of_micros(frame_micros(delta));
+    // Kept in whole microseconds, and used so: the replay gets the very same frame time. No
+    // longer than live play allows (a test's step may ask for more): a replay takes no more.
+    if (!fixed) delta = frame_time_of_micros(frame_micros(std::clamp(delta, 0.0, MAX_FRAME_TIME)));
     if (recorder_) _recording().frame(delta, fixed);
     _record_run_frame(delta, fixed);
     return delta;
@@ -153,16 +153,23 @@ int App::_play_replay() {
             }
             std::fprintf(stderr,
                          "replay %s: the recording stops at frame %llu without its end (the recorded game "
-                         "was cut short); the states agree up to frame %llu\n",
+                         "was cut short); the states agree up to frame %llu%s\n",
                          name.c_str(), static_cast<unsigned long long>(frames_),
-                         static_cast<unsigned long long>(agreed_at));
-            return 0;
+                         static_cast<unsigned long long>(agreed_at),
+                         options_.accept_cut_short ? "" : " (--accept-cut-short takes that as agreeing)");
+            return options_.accept_cut_short ? 0 : 4;
         }
         switch (r.kind) {
         case ReplayReader::Record::Kind::INPUT: tree_->dispatch_input(r.event); break;
         case ReplayReader::Record::Kind::FOCUS: focus_changed.emit(r.focused); break;
+        case ReplayReader::Record::Kind::REPLY: http_->feed(r.request, std::move(r.reply)); break;
         case ReplayReader::Record::Kind::FRAMES:
             for (uint64_t i = 0; i < r.count; ++i) {
+                if (const int signal = stop_signal()) {
+                    std::fprintf(stderr, "replay %s: stopped at frame %llu by signal %d\n", name.c_str(),
+                                 static_cast<unsigned long long>(frames_), signal);
+                    return 128 + signal; // as the shell reports a signal: it did not play to the end
+                }
                 if (quit_) {
                     std::fprintf(stderr, "replay %s: stopped at frame %llu, the window closed\n", name.c_str(),
                                  static_cast<unsigned long long>(frames_));

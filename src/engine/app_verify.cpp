@@ -5,7 +5,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/app.hpp"
@@ -21,8 +20,6 @@ constexpr int64_t SHORTEST_FRAME_MICROS = 4000; // 1/250 s
 constexpr int64_t LONGEST_FRAME_MICROS = 100000;
 // A day of game time; a board's ticket is good for no longer.
 constexpr double LONGEST_RUN_SECONDS = 24 * 3600;
-// Far more than a day's run in a window takes.
-constexpr off_t LARGEST_RECORDING = 64 << 20;
 // The game comes to where a run can start within this many frames of its start-up.
 constexpr int STARTUP_FRAMES = 3600;
 } // namespace
@@ -74,13 +71,6 @@ void App::_after_run_frame(double delta) {
 
 bool App::_begin_verify() {
     if (options_.verify.empty()) return true;
-    struct stat st {};
-    if (::stat(options_.verify.c_str(), &st) == 0 && st.st_size > LARGEST_RECORDING) {
-        error_ = "verify " + options_.verify + ": it is damaged: larger than any run";
-        std::printf("damaged: larger than any run\n");
-        std::fflush(stdout);
-        return false;
-    }
     verify_ = std::make_unique<ReplayReader>();
     if (!verify_->load(options_.verify)) {
         error_ = "verify " + options_.verify + ": " + verify_->error();
@@ -153,6 +143,9 @@ int App::_play_verify() {
             tree_->dispatch_input(r.event);
             break;
         case ReplayReader::Record::Kind::FOCUS: focus_changed.emit(r.focused); break;
+        case ReplayReader::Record::Kind::REPLY:
+            // A ranked run's recording keeps none: the ride takes nothing from the board.
+            return refuse("it holds a board's reply");
         case ReplayReader::Record::Kind::FRAMES: {
             const int64_t micros = frame_micros(r.delta);
             if (micros < SHORTEST_FRAME_MICROS || micros > LONGEST_FRAME_MICROS)

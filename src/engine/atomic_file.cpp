@@ -91,8 +91,16 @@ ReadStatus read_whole_file(const std::string& path, std::string& out, size_t lim
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ReadStatus::ABSENT : ReadStatus::FAILED;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int why = errno;
         ::close(fd);
+        errno = why;
+        return ReadStatus::FAILED;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // No call failed, so errno would still say whatever it said before: say what is wrong.
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return ReadStatus::FAILED;
     }
     if (static_cast<uintmax_t>(st.st_size) > limit) {

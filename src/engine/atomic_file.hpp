@@ -13,7 +13,7 @@ enum class ReadStatus { OK, ABSENT, FAILED, TOO_LARGE };
 // Reads the regular file at `path` into `out`. ABSENT when there is no such file; FAILED when it
 // exists but cannot be read (permissions, an I/O error, not a regular file); TOO_LARGE when it
 // holds more than `limit` bytes (nothing beyond the limit is read). `out` is emptied unless the
-// read is OK.
+// read is OK. With FAILED, errno says why (EISDIR for a directory, EINVAL for another kind of file).
 ReadStatus read_whole_file(const std::string& path, std::string& out, size_t limit = SIZE_MAX);
 
 struct AtomicWriteOptions {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <curl/curl.h>
 #include <mutex>
+#include <optional>
 
 #include "engine/log.hpp"
 
@@ -44,6 +45,8 @@ struct HttpClient::Transfer {
     bool overflow = false;
     char error[CURL_ERROR_SIZE] = {0};
     Done done;
+    std::function<std::string(const std::string&)> for_recordings;
+    std::optional<HttpReply> fed; // Source::RECORDING: the reply it is to get
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -62,7 +65,8 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpClient::HttpClient() {
+HttpClient::HttpClient(Source source) : source_(source) {
+    if (source_ == Source::RECORDING) return; // no network to talk to
     init_curl_once();
     multi_ = curl_multi_init();
     if (!multi_) log_warning("HTTP non disponibile: curl_multi_init non riuscito");
@@ -74,14 +78,22 @@ HttpClient::~HttpClient() {
 }
 
 HttpClient::Id HttpClient::start(const HttpRequest& request, Done done) {
-    if (offline_ || !multi_ || !is_plain_http(request.url)) return 0;
+    if (!is_plain_http(request.url)) return 0;
     auto t = std::make_unique<Transfer>();
+    t->max_reply = std::min(request.max_reply_bytes, MAX_REPLY_BYTES);
+    t->done = std::move(done);
+    t->for_recordings = request.for_recordings;
+    if (source_ == Source::RECORDING) {
+        // Waits for its recorded reply; the request itself goes nowhere.
+        t->id = ++next_id_;
+        const Id id = t->id;
+        transfers_.emplace(id, std::move(t));
+        return id;
+    }
+    if (!multi_) return 0;
     t->easy = curl_easy_init();
     if (!t->easy) return 0;
-    t->id = ++next_id_;
     t->request_body = request.body;
-    t->max_reply = request.max_reply_bytes;
-    t->done = std::move(done);
     for (const std::string& h : request.headers) t->headers = curl_slist_append(t->headers, h.c_str());
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
@@ -110,6 +122,9 @@ HttpClient::Id HttpClient::start(const HttpRequest& request, Done done) {
         }
     }
     if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) return 0;
+    // Numbered once it is surely under way, so the numbers count the requests started, in a
+    // recording and in its replay alike.
+    t->id = ++next_id_;
     const Id id = t->id;
     transfers_.emplace(id, std::move(t));
     return id;
@@ -118,7 +133,7 @@ HttpClient::Id HttpClient::start(const HttpRequest& request, Done done) {
 void HttpClient::_remove(Id id) {
     auto it = transfers_.find(id);
     if (it == transfers_.end()) return;
-    curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
+    if (it->second->easy) curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
     transfers_.erase(it);
 }
 
@@ -133,7 +148,28 @@ void HttpClient::cancel_all() {
     for (auto& d : delivering_) d.done = nullptr;
 }
 
+void HttpClient::feed(Id id, HttpReply reply) {
+    auto it = transfers_.find(id);
+    if (source_ != Source::RECORDING || it == transfers_.end() || it->second->fed) return;
+    Transfer& t = *it->second;
+    if (reply.body.size() > t.max_reply) reply = {.started = true, .error = "reply too long"};
+    t.fed = std::move(reply);
+    fed_.push_back(id);
+}
+
 void HttpClient::poll() {
+    if (source_ == Source::RECORDING) {
+        std::vector<Delivery> ended;
+        for (const Id id : fed_) {
+            auto it = transfers_.find(id);
+            if (it == transfers_.end()) continue; // cancelled since
+            ended.push_back({id, std::move(it->second->done), std::move(*it->second->fed)});
+            _remove(id);
+        }
+        fed_.clear();
+        _deliver(std::move(ended));
+        return;
+    }
     if (!multi_ || transfers_.empty()) return;
     auto* multi = static_cast<CURLM*>(multi_);
     int running = 0;
@@ -160,9 +196,18 @@ void HttpClient::poll() {
                             : t->error[0] ? t->error
                                           : curl_easy_strerror(msg->data.result);
         }
+        if (tap_) {
+            HttpReply kept = d.reply;
+            if (t->for_recordings && kept.transferred) kept.body = t->for_recordings(kept.body);
+            tap_(d.id, kept);
+        }
         _remove(t->id);
         ended.push_back(std::move(d));
     }
+    _deliver(std::move(ended));
+}
+
+void HttpClient::_deliver(std::vector<Delivery> ended) {
     if (ended.empty()) return;
     delivering_ = std::move(ended);
     for (size_t i = 0; i < delivering_.size(); ++i) {

@@ -2,6 +2,7 @@
 // frame on the main thread, which is also where every reply is delivered (a callback, or the
 // coroutine awaiting it). Names are looked up on curl's resolver thread, and nothing in flight is
 // waited for when the client goes: quitting is immediate whatever the network is doing.
+// A replay's client sends nothing at all: its replies are the recorded ones, fed back in.
 #pragma once
 
 #include <coroutine>
@@ -20,7 +21,11 @@ struct HttpRequest {
     std::vector<std::string> headers; // "Name: value"
     std::string body;
     double timeout = 8.0;             // seconds for the whole attempt, connection included
-    size_t max_reply_bytes = 1 << 20; // a longer reply fails the transfer
+    size_t max_reply_bytes = 1 << 20; // a longer reply fails the transfer (at most MAX_REPLY_BYTES)
+    // What a recording keeps of the reply's body (all of it when unset). A replay hands the caller
+    // this in its place, so it must lead to the same steps: it may leave out a credential, never
+    // what the caller decides by.
+    std::function<std::string(const std::string&)> for_recordings;
 };
 
 struct HttpReply {
@@ -36,8 +41,13 @@ class HttpClient {
 public:
     using Id = std::uint64_t;
     using Done = std::function<void(const HttpReply&)>;
+    static constexpr size_t MAX_REPLY_BYTES = 1 << 20;
 
-    HttpClient();
+    enum class Source {
+        NETWORK,   // requests go out; replies come from the servers
+        RECORDING, // nothing goes out: every reply is one given to feed()
+    };
+    explicit HttpClient(Source source = Source::NETWORK);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -45,8 +55,6 @@ public:
     // Only plain http:// URLs are sent. Returns 0 (and never calls done) when the request cannot
     // be started; otherwise done is called from a later poll(), unless the request is cancelled.
     Id start(const HttpRequest& request, Done done);
-    // From now on nothing is sent: every start fails at once (a verifier opens no socket).
-    void go_offline() { offline_ = true; }
     void cancel(Id id);
     void cancel_all();
     size_t in_flight() const { return transfers_.size(); }
@@ -55,6 +63,13 @@ public:
 
     // Moves every transfer on without waiting and delivers the ones that ended.
     void poll();
+
+    // Shown every reply as it is handed out, before anyone gets it, with the number of its
+    // request (1 for the first started) and its body as the request's for_recordings leaves it.
+    void set_reply_tap(std::function<void(Id, const HttpReply&)> tap) { tap_ = std::move(tap); }
+    // Source::RECORDING: the next poll() hands `reply` to request `id`. Nothing happens when that
+    // request is not waiting (never started, cancelled, already answered).
+    void feed(Id id, HttpReply reply);
 
     // auto f = client.fetch(request); co_await f; gives the HttpReply (started false when it could
     // not start). Destroying the awaiting coroutine cancels the request. Await a named Fetch, not
@@ -88,12 +103,15 @@ private:
         HttpReply reply;
     };
     void _remove(Id id);
+    void _deliver(std::vector<Delivery> ended);
 
+    Source source_;
     void* multi_ = nullptr; // CURLM
     std::map<Id, std::unique_ptr<Transfer>> transfers_;
     std::vector<Delivery> delivering_; // replies being handed out by poll()
-    bool offline_ = false;
     Id next_id_ = 0;
+    std::function<void(Id, const HttpReply&)> tap_;
+    std::vector<Id> fed_; // requests with a reply from feed(), in the order given
 };
 
 } // namespace eng

@@ -55,6 +55,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (a == "--headless") o.headless = true;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--software") o.software = true;
+        else if (a == "--accept-cut-short") o.accept_cut_short = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (name == "--fixed-fps") {
@@ -105,6 +106,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         }
     }
     if (o.headless && !o.screenshot.empty()) return fail("--screenshot needs a picture, and --headless draws none");
+    if (o.accept_cut_short && o.replay.empty()) return fail("--accept-cut-short goes with --replay");
     if (!o.replay.empty()) {
         // A replay starts from what its recording says, and nothing else.
         if (!o.record.empty()) return fail("--replay and --record cannot go together");
@@ -141,7 +143,10 @@ std::string usage_text(const AppInfo& app) {
            "  --software          draw with SDL's software renderer even where a GPU exists\n"
            "  --record FILE       write a replay of the run (seed, frame times, input)\n"
            "  --replay FILE       play a recording back and check that the game does the same\n"
-           "                      (exit 0: the same to the end; 3: the runs part)\n"
+           "                      (exit 0: the same to the end; 1: it cannot be read or is damaged;\n"
+           "                      3: the runs part; 4: it stops before its end)\n"
+           "  --accept-cut-short  play a recording that stops before its end as far as it goes\n"
+           "                      (exit 0 when the states agree that far)\n"
            "  --verify FILE       play a ranked run's recording back headless, as fast as possible, and\n"
            "                      print its score (exit 0: verified; 3: refused; 1: damaged)\n"
            "  --help, --version\n";

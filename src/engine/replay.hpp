@@ -4,10 +4,16 @@
 // game's state once a second of game time.
 //
 // The file: "ZMREPLAY", a two-byte format number, then blocks of [u32 size][payload][u32 CRC-32],
-// all little-endian. The first block is the start; each later one holds about a second of
+// all little-endian, every field of a fixed width or a varint: a recording made on any platform
+// replays on any other. The first block is the start; each later one holds about a second of
 // records and is written out as soon as it is full, so a run that is killed loses at most its
 // last second. Frames at the fixed step or at the previous frame's time are counted, not listed:
-// an hour at --fixed-fps is a few tens of kilobytes, an hour in a window a few hundred.
+// an hour at --fixed-fps is a few tens of kilobytes, an hour in a window a few hundred. Format 2
+// adds the board's replies, in the frame they arrived in; format 1 files still read.
+//
+// Recordings come from strangers (bug reports, ranked runs to verify), so the reader takes
+// nothing on trust: every count, size, time and position is bounded by what a real recording can
+// hold, and a file that breaks a bound is damaged, never played.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/http_client.hpp"
 #include "engine/input.hpp"
 
 namespace eng {
@@ -28,6 +35,10 @@ struct ReplayStart {
     std::string version;                                    // of the game that recorded it
     bool windowed = false;
 };
+
+// The longest frame time live play gives the game: a stall (a slow disk, a window dragged, a
+// laptop asleep) counts as this much, so no step has to catch up with more.
+constexpr double MAX_FRAME_TIME = 0.1;
 
 // Frame times are whole microseconds (or the fixed step), so a replay gets the very same doubles.
 inline int64_t frame_micros(double delta) { return static_cast<int64_t>(delta * 1e6 + 0.5); }
@@ -52,6 +63,9 @@ public:
     void frame(double delta, bool fixed);
     void input(const InputEvent& e);
     void focus(bool focused);
+    // A reply of the HTTP client, the `request`-th started, handed out in the frame about to be
+    // recorded.
+    void reply(uint64_t request, const HttpReply& reply);
     // The state's hash after the frame just recorded; ends the block and writes it out.
     void check(uint64_t hash);
     // The end mark with the final state's hash; closes the file.
@@ -61,11 +75,13 @@ public:
 
 private:
     void _flush_repeats();
+    void _split_long_block();
     void _write_block();
 
     std::FILE* file_ = nullptr;
     std::string path_, error_, block_;
     uint64_t frames_ = 0, repeats_ = 0;
+    bool fixed_step_ = false;
     int64_t last_micros_ = -1;
     int64_t last_x_ = 0, last_y_ = 0;
 };
@@ -73,32 +89,47 @@ private:
 class ReplayReader {
 public:
     struct Record {
-        enum class Kind { FRAMES, INPUT, FOCUS, CHECK, END } kind = Kind::FRAMES;
+        enum class Kind { FRAMES, INPUT, FOCUS, REPLY, CHECK, END } kind = Kind::FRAMES;
         uint64_t count = 0; // FRAMES: how many, each of `delta` seconds
         double delta = 0;
         InputEvent event;
         bool focused = false;
+        uint64_t request = 0; // REPLY: which request (1 for the first started), and its reply
+        HttpReply reply;
         uint64_t hash = 0; // CHECK, END
     };
 
+    // Larger files are refused unread: hours of a run in a window take a few megabytes.
+    static constexpr size_t MAX_FILE_BYTES = 64u << 20;
+
     // Reads and checks the whole file; false with error() saying what is wrong with it.
     bool load(const std::string& path);
+    // The same for a file's bytes already read.
+    bool load_bytes(std::string bytes);
     const std::string& error() const { return error_; }
     const ReplayStart& start() const { return start_; }
     // False when the file stops before its end mark (the recorded game was killed).
     bool complete() const { return complete_; }
+    // The file's last block is there only in part (where a killed run stopped writing).
+    bool cut_short() const { return cut_short_; }
 
     // The next record, in order; false when there are no more.
     bool next(Record& out);
 
 private:
+    bool _read_start(std::string_view payload);
+    void _rewind();
+
     std::string error_;
     ReplayStart start_;
+    unsigned format_ = 0;
     std::string records_; // the blocks' payloads after the start, one after another
     size_t at_ = 0;
-    bool complete_ = false;
+    bool complete_ = false, cut_short_ = false;
     int64_t last_micros_ = 0;
     int64_t last_x_ = 0, last_y_ = 0;
+    uint64_t frames_ = 0;
+    double game_seconds_ = 0; // the game time of the frames read so far
 };
 
 } // namespace eng

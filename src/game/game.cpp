@@ -13,6 +13,7 @@
 #include "game/ride/prop.hpp"
 #include "game/ride/road_event_host.hpp"
 #include "game/ride/road_events.hpp"
+#include "game/save/settings_file.hpp"
 #include "game/sound/audio.hpp"
 #include "game/startup_work.hpp"
 
@@ -32,7 +33,9 @@ Game::Game(eng::App& app, StartupWork&& ahead) : Game(app) {
     _sounds_ahead = std::make_unique<GameSounds>(std::move(ahead.sounds));
 }
 
-Game::~Game() = default;
+// The settings this game gave the background writer reach its directory while the directory is
+// sure to exist: a replay's goes as soon as the game has gone.
+Game::~Game() { BackgroundSettingsWrites::finish(); }
 
 std::future<StartupWork> begin_startup_work() {
     return std::async(std::launch::async, [] {

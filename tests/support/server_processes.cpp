@@ -162,7 +162,8 @@ BoardProcess::BoardProcess(const std::string& binary, const std::vector<std::str
     if (line_.starts_with("listening on ") && colon != std::string::npos) port_ = std::atoi(line_.c_str() + colon + 1);
 }
 
-RedisProcess::RedisProcess(const std::string& dir) : dir_(dir) {
+RedisProcess::RedisProcess(const std::string& dir, std::vector<std::string> extra)
+    : dir_(dir), extra_(std::move(extra)) {
     // A free port can be taken by someone else before redis binds it: try a few.
     for (int attempt = 0; attempt < 5 && !child_; ++attempt) {
         port_ = free_port();
@@ -174,19 +175,34 @@ RedisProcess::RedisProcess(const std::string& dir) : dir_(dir) {
 }
 
 void RedisProcess::_start() {
-    child_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{find_program("redis-server"), "--port", std::to_string(port_), "--bind", "127.0.0.1",
-                                 "--dir", dir_, "--appendonly", "yes", "--appendfsync", "always", "--save", "",
-                                 "--daemonize", "no", "--logfile", dir_ + "/redis.log"},
-        dir_ + "/redis.log");
-    // Ready when it answers PING (not "-LOADING" while it reads its append-only file back).
+    std::vector<std::string> argv{find_program("redis-server"),
+                                  "--port",
+                                  std::to_string(port_),
+                                  "--bind",
+                                  "127.0.0.1",
+                                  "--dir",
+                                  dir_,
+                                  "--appendonly",
+                                  "yes",
+                                  "--appendfsync",
+                                  "always",
+                                  "--save",
+                                  "",
+                                  "--daemonize",
+                                  "no",
+                                  "--logfile",
+                                  dir_ + "/redis.log"};
+    argv.insert(argv.end(), extra_.begin(), extra_.end());
+    child_ = std::make_unique<ChildProcess>(argv, dir_ + "/redis.log");
+    // Ready when it answers PING (not "-LOADING" while it reads its append-only file back; one that
+    // wants a password answers "-NOAUTH" once ready).
     auto until = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < until) {
         int s = connect_local(port_);
         if (s >= 0) {
             char reply[64] = {};
             bool pong = ::send(s, "PING\r\n", 6, MSG_NOSIGNAL) == 6 && ::recv(s, reply, sizeof reply - 1, 0) > 0 &&
-                        std::strncmp(reply, "+PONG", 5) == 0;
+                        (std::strncmp(reply, "+PONG", 5) == 0 || std::strncmp(reply, "-NOAUTH", 7) == 0);
             ::close(s);
             if (pong) return;
         }

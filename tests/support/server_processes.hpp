@@ -58,10 +58,11 @@ private:
 };
 
 // A redis-server of the test's own in `dir`, on a free port, keeping every write in its
-// append-only file before it answers (as the board's operators are told to run it).
+// append-only file before it answers (as the board's operators are told to run it). `extra` are
+// more of its options, such as --requirepass.
 class RedisProcess {
 public:
-    explicit RedisProcess(const std::string& dir);
+    explicit RedisProcess(const std::string& dir, std::vector<std::string> extra = {});
     int port() const { return port_; }
     void kill_hard();   // SIGKILL: what it has not written is lost
     void start_again(); // on the same port and files
@@ -70,6 +71,7 @@ public:
 private:
     void _start();
     std::string dir_;
+    std::vector<std::string> extra_;
     int port_ = 0;
     std::unique_ptr<ChildProcess> child_;
 };

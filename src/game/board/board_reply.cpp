@@ -139,5 +139,16 @@ std::vector<BoardRow> rows(const json& reply, size_t limit) {
 
 std::string encode(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+std::string for_recordings(const std::string& body) {
+    std::optional<json> reply = object(body);
+    if (!reply) return {}; // read as no reply at all, as the body itself is
+    if (reply->contains("secret")) {
+        // One the client would not take is left out: it reads as no secret either way.
+        if (secret(*reply).empty()) reply->erase("secret");
+        else (*reply)["secret"] = SECRET_LEFT_OUT;
+    }
+    return encode(*reply);
+}
+
 } // namespace board_reply
 } // namespace zelmor

@@ -38,6 +38,13 @@ std::vector<BoardRow> rows(const nlohmann::json& reply, size_t limit);
 // A request body: never throws, also for texts that are not UTF-8 (they are repaired).
 std::string encode(const nlohmann::json& body);
 
+// Recordings are made to be shared: a secret goes into them as this stand-in, which a replay
+// takes for the secret (so it claims, submits and renews as the recorded run did) and which
+// proves nothing to any board.
+inline constexpr const char* SECRET_LEFT_OUT = "left-out-of-the-recording";
+// A reply as a recording keeps it: read the same way, its secret the stand-in.
+std::string for_recordings(const std::string& body);
+
 } // namespace board_reply
 
 // The name rules: upper-cased, only A-Z and 0-9, at most 8 characters; valid with 3 to 8.

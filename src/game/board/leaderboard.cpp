@@ -102,7 +102,8 @@ eng::Co<std::optional<json>> Leaderboard::_request(std::string path, std::string
         request.headers = {"Content-Type: application/json"};
         request.body = body;
         request.timeout = TIMEOUT;
-        auto fetch = http_.fetch(std::move(request)); // named: see HttpClient::Fetch
+        request.for_recordings = board_reply::for_recordings; // a claim's reply holds the secret
+        auto fetch = http_.fetch(std::move(request));         // named: see HttpClient::Fetch
         const eng::HttpReply reply = co_await fetch;
         if (!reply.ok()) continue;
         kept = board_reply::object(reply.body);

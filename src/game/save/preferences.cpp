@@ -39,6 +39,10 @@ bool Preferences::set_window(const eng::App::WindowState& window) {
     });
 }
 
+void Preferences::keep_window(const eng::App& app, const eng::App::WindowState& opened) {
+    if (app.has_window() && !app.replaying() && app.window_state() != opened) set_window(app.window_state());
+}
+
 void Preferences::apply_window(eng::Options& options) const {
     if (options.headless || options.fullscreen || (options.window_w > 0 && options.window_h > 0)) return;
     const eng::App::WindowState w = window();

@@ -32,6 +32,9 @@ public:
 
     // Opens the window as it was left, unless the command line asked for a size or fullscreen.
     void apply_window(eng::Options& options) const;
+    // At the end: remembers the app's window if it changed since it `opened`. A replay's window
+    // is not the player's game, so it is never remembered.
+    void keep_window(const eng::App& app, const eng::App::WindowState& opened);
 
 private:
     std::string dir_;

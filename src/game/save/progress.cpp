@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/translate.hpp"
+#include "game/board/board_reply.hpp"
 #include "game/save/settings_file.hpp"
 
 namespace zelmor {
@@ -194,7 +195,10 @@ std::string Progress::load_text(std::string_view key, std::string_view fallback)
 std::string Progress::copy_for_replays() const {
     eng::ConfigFile file;
     if (load_settings_file(dir_, file) != eng::ConfigFile::LoadResult::OK) return "";
-    for (const char* slot : {"", "Test"}) file.erase_section_key(FLAGS_SECTION, secret_key(slot));
+    // A stand-in where a secret was: the replay has a name to submit under, as the run had.
+    for (const char* slot : {"", "Test"})
+        if (!file.get_string(FLAGS_SECTION, secret_key(slot)).empty())
+            file.set_string(FLAGS_SECTION, secret_key(slot), board_reply::SECRET_LEFT_OUT);
     return file.to_text();
 }
 

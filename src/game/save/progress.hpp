@@ -91,8 +91,8 @@ public:
         return last_written_.get_bool(FLAGS_SECTION, key, fallback);
     }
 
-    // The settings file as a replay needs it, without the leaderboard secrets: recordings are
-    // attached to bug reports. Empty when the file is absent or does not read (the game starts
+    // The settings file as a replay needs it, the leaderboard secrets replaced by a stand-in:
+    // recordings are attached to bug reports. Empty when the file is absent or does not read (the game starts
     // without it either way).
     std::string copy_for_replays() const;
 

@@ -46,6 +46,11 @@ bool edit_settings_file(const std::string& user_data_dir, const std::function<vo
 
 BackgroundSettingsWrites::BackgroundSettingsWrites() { background_writer = std::make_unique<eng::BackgroundWriter>(); }
 
+void BackgroundSettingsWrites::finish() {
+    if (background_writer && !background_writer->finish())
+        eng::log_warning("settings: the last changes could not be written");
+}
+
 BackgroundSettingsWrites::~BackgroundSettingsWrites() {
     if (!background_writer->finish()) eng::log_warning("settings: the last changes could not be written");
     background_writer.reset();

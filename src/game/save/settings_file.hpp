@@ -29,6 +29,10 @@ bool edit_settings_file(const std::string& user_data_dir, const std::function<vo
 // written before it returns. One at a time, made and ended on the main thread.
 class BackgroundSettingsWrites {
 public:
+    // Waits until every settings write given so far is in its file: a game's directory may go
+    // once the game ends (a replay's scratch directory does). Nothing without one.
+    static void finish();
+
     BackgroundSettingsWrites();
     ~BackgroundSettingsWrites();
     BackgroundSettingsWrites(const BackgroundSettingsWrites&) = delete;
