@@ -1,7 +1,9 @@
 // The world board's client against the real server: claiming, submitting with the quiet
 // re-claim, reading with the throttle, the two addresses and the one-request guard. Also the
 // name rules, the choice of board and replies of the wrong shape, as tables.
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -244,6 +246,62 @@ TEST_F(BoardClient, TheAddressThatAnsweredIsTriedFirst) {
     EXPECT_EQ(heard.tops.back(), (std::vector<BoardRow>{{"VECCHIA", 3}}));
 }
 
+// The secret is a credential: a request carrying it goes to the address that gave it and to no
+// other, even when that one does not answer. Reads still try both.
+TEST_F(BoardClient, TheSecretGoesOnlyToTheAddressThatGaveIt) {
+    Leaderboard* b = client();
+    b->hosts = {server.url(), closed_port_url()};
+    ASSERT_EQ(finish(b->claiming("SEGRETO", true)), Leaderboard::Claim::OK);
+    EXPECT_EQ(b->_secret_host, 0);
+
+    // The primary goes away; whoever listens at the fallback must not get the secret.
+    b->hosts = {closed_port_url(), server.url()};
+    auto before = sent();
+    EXPECT_FALSE(finish(b->submitting(100)));
+    EXPECT_EQ(sent() - before, 1u) << "the score with its secret, at the primary alone";
+    before = sent();
+    EXPECT_EQ(finish(b->claiming("SEGRETO", true)), Leaderboard::Claim::UNREACHABLE);
+    EXPECT_EQ(sent() - before, 1u) << "a claim carrying the secret, likewise";
+    before = sent();
+    EXPECT_TRUE(finish(b->fetching_top(5, true)));
+    EXPECT_EQ(sent() - before, 2u) << "a read has no secret and tries both";
+    before = sent();
+    EXPECT_FALSE(finish(b->submitting(100)));
+    EXPECT_EQ(sent() - before, 1u) << "the read's answer did not move the secret";
+
+    // A name first claimed at the fallback has its secret there.
+    b->player_name.clear();
+    b->secret.clear();
+    ASSERT_EQ(finish(b->claiming("ALTROVE", true)), Leaderboard::Claim::OK);
+    EXPECT_EQ(b->_secret_host, 1);
+    before = sent();
+    EXPECT_TRUE(finish(b->submitting(50)));
+    EXPECT_EQ(sent() - before, 1u);
+}
+
+// A board the player names is the only one asked; one the client cannot use asks none.
+TEST_F(BoardClient, ANamedBoardIsTheOnlyOne) {
+    const std::string closed = closed_port_url();
+    setenv("ZELMOR_BOARD_URL", (closed + "/").c_str(), 1);
+    auto* b = app->tree().root()->make_child<Leaderboard>(app->http());
+    EXPECT_EQ(b->hosts, (std::array<std::string, 2>{closed, ""}));
+    auto before = sent();
+    EXPECT_EQ(finish(b->claiming("NOMINATO", true)), Leaderboard::Claim::UNREACHABLE);
+    EXPECT_EQ(sent() - before, 1u) << "never the build's fallback";
+
+    setenv("ZELMOR_BOARD_URL", "https://board.example.org:7779", 1);
+    b = app->tree().root()->make_child<Leaderboard>(app->http());
+    unsetenv("ZELMOR_BOARD_URL");
+    EXPECT_EQ(b->hosts, (std::array<std::string, 2>{"", ""}));
+    b->player_name = "NOMINATO";
+    b->secret = DUMMY_SECRET;
+    before = sent();
+    EXPECT_EQ(finish(b->claiming("NOMINATO", true)), Leaderboard::Claim::UNREACHABLE);
+    EXPECT_FALSE(finish(b->submitting(10)));
+    EXPECT_FALSE(finish(b->fetching_top(5, true)));
+    EXPECT_EQ(sent(), before) << "nothing sent anywhere";
+}
+
 TEST_F(BoardClient, ARequestWhileOneIsOutSendsNothing) {
     Leaderboard* b = client();
     Heard heard(b);
@@ -312,6 +370,43 @@ TEST(BoardChoice, EnvKey) {
         {{}, false, "Generic Emulator", "zelmor-test"},
     };
     for (const Case& c : cases) EXPECT_EQ(Leaderboard::env_key(c.args, c.development, c.model), c.key) << c.model;
+}
+
+TEST(BoardChoice, TheAddresses) {
+    struct Case {
+        const char* named;
+        const char* primary; // nullptr: refused, no address at all
+    } cases[] = {
+        {"http://board.example.org:7779", "http://board.example.org:7779"},
+        {"http://board.example.org:7779//", "http://board.example.org:7779"},
+        {"HTTP://10.0.0.2/zelmor/", "HTTP://10.0.0.2/zelmor"},
+        {"http://[::1]:7779", "http://[::1]:7779"},
+        {"https://board.example.org", nullptr},
+        {"board.example.org:7779", nullptr},
+        {"ftp://board.example.org", nullptr},
+        {"http://", nullptr},
+        {"http://:7779", nullptr},
+        {"http://board.example.org:", nullptr},
+        {"http://board.example.org:0", nullptr},
+        {"http://board.example.org:65536", nullptr},
+        {"http://board.example.org:77x9", nullptr},
+        {"http://user:password@board.example.org", nullptr},
+        {"http://board.example.org/?x=1", nullptr},
+        {"http://board example.org", nullptr},
+        {"http://board.example.org/\r\nX-Injected: 1", nullptr},
+        {"http://[::1", nullptr},
+        {"http://[::1]x", nullptr},
+    };
+    for (const Case& c : cases) {
+        const Leaderboard::Addresses a = Leaderboard::choose_addresses(c.named);
+        EXPECT_EQ(a.hosts[0], c.primary ? c.primary : "") << c.named;
+        EXPECT_EQ(a.hosts[1], "") << c.named << ": a named board has no fallback";
+        EXPECT_EQ(a.problem.empty(), c.primary != nullptr) << c.named;
+    }
+    const Leaderboard::Addresses built = Leaderboard::choose_addresses("");
+    EXPECT_FALSE(built.hosts[0].empty());
+    EXPECT_FALSE(built.hosts[1].empty()) << "the build's own two";
+    EXPECT_TRUE(built.problem.empty());
 }
 
 TEST(BoardReplies, WrongShapesCountAsMissing) {

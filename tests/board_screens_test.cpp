@@ -1,8 +1,10 @@
 // The world board as the player meets it: the name entry's keys and its claim against the real
 // server (stored in the settings file, failures in red), the submit at the game over with its
 // rank, the menu's lines, the world board's list and its scrolling, the hint line.
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -356,10 +358,125 @@ TEST_F(BoardScreens, MenuLines) {
     EXPECT_EQ(h->menu_top[2]->text(), "");
     EXPECT_TRUE(h->menu_first->visible);
     b.last_rank = 2;
+    b.reached = true; // a board that answered with no rows
     h->_on_board_rows({});
     EXPECT_FALSE(h->menu_first->visible);
     EXPECT_EQ(h->board_list->text(), "NESSUNO IN CLASSIFICA, ANCORA");
     EXPECT_EQ(h->board_you->text(), "SEI #2");
+}
+
+// Space, Enter, Up and the pad's A are the screen's own action (start, ride again), wherever the
+// pointer last tapped: a click on a band of the menu or the game-over card must not stick to them.
+TEST_F(BoardScreens, KeysAndButtonsTapForTheScreenNotForTheLastClick) {
+    const auto pad_a = [](GameHarness& h) {
+        eng::InputEvent e;
+        e.type = eng::InputEvent::Type::PAD_DOWN;
+        e.pad = eng::PadButton::A;
+        h.app().inject(e);
+        h.step();
+    };
+    const auto space = [](GameHarness& h) {
+        h.key(eng::Key::SPACE);
+        h.step();
+    };
+    for (const auto& press : {std::function<void(GameHarness&)>(space), std::function<void(GameHarness&)>(pad_a)}) {
+        {
+            GameHarness h;
+            h.finish_startup();
+            h.tap({540, 0.685 * 1920}); // the name line
+            h.step();
+            ASSERT_TRUE(h->_name_entry_open());
+            h.key(eng::Key::ESCAPE);
+            h.step(30);
+            ASSERT_FALSE(h->_name_entry_open());
+            press(h);
+            EXPECT_FALSE(h->_name_entry_open());
+            EXPECT_EQ(h->state, Game::State::PLAYING);
+        }
+        {
+            GameHarness h;
+            h.finish_startup();
+            h.tap({900, 0.95 * 1920}); // "VEDI I PRIMI 100"
+            h.step();
+            ASSERT_TRUE(h->_world_board_showing());
+            h.key(eng::Key::ESCAPE);
+            h.step();
+            ASSERT_FALSE(h->_world_board_showing());
+            press(h);
+            EXPECT_FALSE(h->_world_board_showing());
+            EXPECT_EQ(h->state, Game::State::PLAYING);
+        }
+        {
+            ::test::TempDir data;
+            eng::ConfigFile cfg;
+            cfg.set_string("progress", "playerTestName", "ZELDA");
+            cfg.set_string("progress", "playerTestSecret", DUMMY_SECRET);
+            ASSERT_TRUE(cfg.save(data.path() + "/zelmor.cfg"));
+            GameHarness h({.user_data = data.path()});
+            h.finish_startup();
+            h.tap({540, 0.5 * 1920}); // starts the run, in the hint's band of the game-over card
+            h.step();
+            ASSERT_EQ(h->state, Game::State::PLAYING);
+            h->_game_over();
+            h.step(60);
+            ASSERT_TRUE(h->board_hint->visible);
+            press(h);
+            EXPECT_FALSE(h->_world_board_showing());
+            EXPECT_EQ(h->state, Game::State::PLAYING) << "ride again";
+        }
+    }
+}
+
+TEST(BoardStartup, ABoardAddressTheGameCannotUseIsSaid) {
+    for (const char* named : {"https://board.example.org:7779", "board.example.org:7779"}) {
+        setenv("ZELMOR_BOARD_URL", named, 1);
+        ::testing::internal::CaptureStderr();
+        {
+            GameHarness h;
+            h.finish_startup();
+            EXPECT_EQ(h->board->hosts, (std::array<std::string, 2>{"", ""})) << named;
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("ZELMOR_BOARD_URL \"" + std::string(named) + "\" non usabile"), std::string::npos) << said;
+    }
+    unsetenv("ZELMOR_BOARD_URL");
+}
+
+// An empty list says why: the board has nobody yet, cannot be reached, or has not answered yet.
+TEST(BoardList, AnUnreachableBoardIsNotAnEmptyOne) {
+    const auto list_text = [](GameHarness& h) {
+        h.tap({900, 0.95 * 1920}); // "VEDI I PRIMI 100"
+        h.step();
+        EXPECT_TRUE(h->_world_board_showing());
+        EXPECT_TRUE(step_until(h, [&] { return !h->board->_busy; }));
+        h.step();
+        return h->board_list->text();
+    };
+    {
+        setenv("ZELMOR_BOARD_URL", closed_port_url().c_str(), 1);
+        GameHarness h;
+        h.finish_startup();
+        EXPECT_EQ(list_text(h), "SERVER NON RAGGIUNGIBILE");
+    }
+    {
+        zelmor::testing::SilentServer silent;
+        setenv("ZELMOR_BOARD_URL", silent.url().c_str(), 1);
+        GameHarness h;
+        h.finish_startup();
+        h.tap({900, 0.95 * 1920});
+        h.step();
+        EXPECT_EQ(h->board_list->text(), "STO CHIEDENDO AR SERVER...") << "the start-up's read is still out";
+    }
+    {
+        BoardServer server;
+        if (server.running()) {
+            setenv("ZELMOR_BOARD_URL", server.url().c_str(), 1);
+            GameHarness h;
+            h.finish_startup();
+            EXPECT_EQ(list_text(h), "NESSUNO IN CLASSIFICA, ANCORA") << "a fresh board";
+        }
+    }
+    unsetenv("ZELMOR_BOARD_URL");
 }
 
 TEST_F(BoardScreens, TheTitleSaysWhichBoard) {

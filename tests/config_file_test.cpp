@@ -170,6 +170,36 @@ TEST(ConfigFileText, RejectsMalformedTextAndKeepsNothing) {
     }
 }
 
+TEST(ConfigFileText, KeepingWhatReadsLeavesOutOnlyTheLinesThatDoNot) {
+    struct Case {
+        std::string text;
+        std::vector<int> dropped;
+        std::string kept; // the text of what was kept
+    };
+    const std::vector<Case> cases = {
+        {"[a]\nx=1\ny=abc\nz=true\n", {3}, "[a]\nx=1\nz=true\n"},
+        {"k=1\n[a]\nx=1\n", {1}, "[a]\nx=1\n"},                                 // before any section
+        {"[a]\nx=1\n[b c]\ny=2\n[d]\nz=3\n", {3, 4}, "[a]\nx=1\n\n[d]\nz=3\n"}, // a header's entries go with it
+        {"[a]\nx=\"open\ny=\"\x01\"\nz=\"ok\"\n", {2, 3}, "[a]\nz=\"ok\"\n"},
+        {"[a]\n\x7f\nx=1", {2}, "[a]\nx=1\n"},
+        {"[a]\nx=1\nx=oops\n", {3}, "[a]\nx=1\n"}, // a damaged repeat leaves the first
+    };
+    for (const Case& c : cases) {
+        ConfigFile file;
+        ASSERT_TRUE(file.parse_keeping_what_reads(c.text)) << c.text;
+        EXPECT_EQ(file.dropped_lines(), c.dropped) << c.text;
+        EXPECT_EQ(file.to_text(), c.kept) << c.text;
+        ConfigFile strict;
+        EXPECT_FALSE(strict.parse(c.text)) << c.text;
+    }
+    ConfigFile file;
+    EXPECT_FALSE(file.parse_keeping_what_reads("garbage\n\x01\n"));
+    EXPECT_TRUE(file.empty());
+    EXPECT_EQ(file.dropped_lines(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(file.parse_keeping_what_reads("; only a comment\n"));
+    EXPECT_TRUE(file.dropped_lines().empty());
+}
+
 class ConfigFileOnDisk : public ::testing::Test {
 protected:
     test::TempDir dir;

@@ -1,8 +1,10 @@
 // Pictures in memory: what the asset tools and the game rely on when they load, scale and crop.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "engine/image.hpp"
+#include "support/scratch_files.hpp"
 
 namespace {
 
@@ -99,3 +101,45 @@ TEST(ImageTest, ResizeKeepsEachAxisToItself) {
 }
 
 } // namespace
+
+// A picture's header is believed only up to the largest picture the game can use: a few bytes
+// claiming 16384 x 16384 would otherwise take gigabytes to decode. The refused picture is missing,
+// as a missing file is, and the log says why.
+TEST(ImageTest, PicturesLargerThanTheGameCanUseAreRefusedFromTheirHeader) {
+    ::test::TempDir dir;
+    // A JPEG's start: its frame header claims 16384 x 16384 in three components.
+    const std::string huge_jpeg = std::string("\xff\xd8\xff\xc0\x00\x11\x08\x40\x00\x40\x00\x03"
+                                              "\x01\x11\x00\x02\x11\x00\x03\x11\x00\xff\xda",
+                                              23);
+    ::test::write_file(dir.file("huge.jpg"), huge_jpeg);
+    struct Row {
+        std::string file;
+        int w, h;
+        bool loads;
+    };
+    const int most = eng::Image::MAX_SIDE;
+    const Row rows[] = {
+        {"huge.jpg", 16384, 16384, false}, {"wide.png", most + 1, 2, false}, {"tall.jpg", 2, most + 1, false},
+        {"widest.png", most, 2, true},     {"tallest.jpg", 2, most, true},
+    };
+    for (const Row& r : rows) {
+        const std::string path = dir.file(r.file);
+        if (r.file != "huge.jpg") {
+            const eng::Image img(r.w, r.h, {0.2, 0.4, 0.6, 1});
+            ASSERT_TRUE(r.file.ends_with(".png") ? img.save_png(path) : img.save_jpeg(path));
+        }
+        ::testing::internal::CaptureStderr();
+        const auto loaded = eng::Image::load(path);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(bool(loaded), r.loads) << r.file;
+        if (r.loads) {
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(loaded->width(), r.w);
+            EXPECT_EQ(loaded->height(), r.h);
+        } else {
+            EXPECT_NE(said.find("picture too large: " + path), std::string::npos) << said;
+            const std::string bytes = ::test::read_file(path);
+            EXPECT_FALSE(eng::Image::load_from_memory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        }
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "engine/config_file.hpp"
 #include "engine/label.hpp"
+#include "game/board/leaderboard.hpp"
 #include "support/game_harness.hpp"
 #include "support/scratch_files.hpp"
 
@@ -20,6 +21,18 @@ TEST(GameProgress, StartUpTakesTheBestAndThePotholeFlagFromTheFile) {
     h.finish_startup();
     EXPECT_EQ(h->best_score, 777);
     EXPECT_TRUE(h->pothole_taught);
+}
+
+TEST(GameProgress, ASettingThatDoesNotReadCostsItselfAlone) {
+    test::TempDir dir;
+    test::write_file(dir.file("zelmor.cfg"), "[zelmor]\nbest=777\n\n[progress]\npotholeTaught=true\n"
+                                             "playerTestName=\"ZELDA\"\nplayerTestSecret=\"s\"\n\n"
+                                             "[preferences]\nwindowHeight=abc\n");
+    GameHarness h({.user_data = dir.path()});
+    h.finish_startup();
+    EXPECT_EQ(h->best_score, 777);
+    EXPECT_TRUE(h->pothole_taught);
+    EXPECT_EQ(h->board->player_name, "ZELDA");
 }
 
 TEST(GameProgress, AMissionPaysIntoTheScoreAndTheGameOverStoresTheRun) {

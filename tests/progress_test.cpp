@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "engine/config_file.hpp"
 #include "engine/paths.hpp"
@@ -266,20 +267,64 @@ TEST_F(ProgressStore, AFailedWriteKeepsTheOldFileAndIsRetriedByTheNextWrite) {
     EXPECT_TRUE(file.get_bool("progress", "introSeen"));
 }
 
-TEST_F(ProgressStore, AnUnparseableFileCountsAsAbsentAndIsKeptAsBad) {
-    const std::string junk = "[zelmor]\nbest=1000000\nbestDistance=\"oops\nplayerSecret=\"abc\"\n";
+// One line that does not read costs that line alone: the best, the name and the flags stay, the
+// log names the line, and the next write keeps the file as it was beside the new one.
+TEST_F(ProgressStore, ALineThatDoesNotReadIsLeftOutAndTheRestKept) {
+    const std::string damaged = "[zelmor]\nbest=1000000\nbestDistance=\"oops\n\n[progress]\nintroSeen=true\n"
+                                "playerSecret=\"abc\"\n\n[preferences]\nwindowHeight=abc\nmuted=true\n";
+    write_raw(damaged);
+    ::testing::internal::CaptureStderr();
+    Progress progress(dir);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(path + ": lines 3, 10 left out"), std::string::npos) << said;
+    EXPECT_EQ(progress.best, 1000000);
+    EXPECT_EQ(progress.best_distance, 0);
+    EXPECT_TRUE(progress.load_bool("introSeen", false));
+    EXPECT_EQ(progress.load_text(Progress::secret_key("")), "abc");
+    EXPECT_TRUE(zelmor::Preferences(dir).muted());
+
+    progress.record(120.0, 60, 2, 1);
+    EXPECT_EQ(test::read_file(path + ".bad"), damaged) << "the player's old file is kept";
+    const ConfigFile file = file_on_disk();
+    EXPECT_TRUE(file.dropped_lines().empty());
+    EXPECT_EQ(file.get_int("zelmor", "best"), 1000000);
+    EXPECT_EQ(file.get_int("zelmor", "bestDistance"), 120);
+    EXPECT_EQ(file.get_string("progress", "playerSecret"), "abc");
+    EXPECT_TRUE(file.get_bool("preferences", "muted"));
+    EXPECT_FALSE(file.has_section_key("preferences", "windowHeight"));
+    EXPECT_EQ(test::permissions(path), 0600);
+}
+
+TEST_F(ProgressStore, AFileOfWhichNothingReadsCountsAsAbsentAndIsKeptAsBad) {
+    const std::string junk = "zelmor best 1000000\n\x01\x02\n";
     write_raw(junk);
     Progress progress(dir);
     EXPECT_EQ(progress.best, 0);
-    EXPECT_FALSE(progress.load_bool("introSeen", false));
-    EXPECT_EQ(progress.load_text(Progress::secret_key("")), "");
-
     progress.record(120.0, 60, 2, 1);
-    EXPECT_EQ(test::read_file(path + ".bad"), junk) << "the player's old file is kept";
-    const ConfigFile file = file_on_disk();
-    EXPECT_EQ(file.sections(), std::vector<std::string>{"zelmor"});
-    EXPECT_EQ(file.get_int("zelmor", "best"), 60);
-    EXPECT_EQ(test::permissions(path), 0600);
+    EXPECT_EQ(test::read_file(path + ".bad"), junk);
+    EXPECT_EQ(file_on_disk().get_int("zelmor", "best"), 60);
+}
+
+// What the game writes it must read back: a file near the size bound that a run would push past
+// it is not written (the run's statistics are lost, the file and its best are not).
+TEST_F(ProgressStore, TheWriterNeverWritesWhatTheReaderRefuses) {
+    for (const bool background : {false, true}) {
+        std::string near = "[zelmor]\nbest=500\n\n[other]\n";
+        while (near.size() < ConfigFile::MAX_FILE_BYTES - 40) near += "k" + std::to_string(near.size()) + "=1\n";
+        write_raw(near);
+        {
+            std::optional<zelmor::BackgroundSettingsWrites> writes;
+            if (background) writes.emplace();
+            Progress progress(dir);
+            ASSERT_EQ(progress.best, 500);
+            ::testing::internal::CaptureStderr();
+            progress.record(12345.0, 9000, 300, 40);
+            EXPECT_NE(::testing::internal::GetCapturedStderr().find("not written"), std::string::npos);
+        }
+        EXPECT_LE(test::read_file(path).size(), ConfigFile::MAX_FILE_BYTES);
+        EXPECT_EQ(Progress(dir).best, 500) << "background " << background;
+        std::filesystem::remove(path + ".bad");
+    }
 }
 
 TEST_F(ProgressStore, AnOversizedFileIsNotReadAndIsKeptAsBad) {

@@ -13,7 +13,7 @@ struct AppInfo {
     std::string name = "app";          // the program's name in the usage text and in error lines
     std::string title = "App";         // the window's title
     std::string version = "0";         // what --version prints after the name
-    std::string translation_domain;    // the gettext catalogues' name; empty: texts stay as they are
+    std::string translation_domain;    // the message catalogues' name; empty: texts stay as they are
     std::string locale_dir;            // where the compiled catalogues are
     std::string data_dir_name = "app"; // the user data directory under $XDG_DATA_HOME
     std::string env_prefix;            // environment variables are named <prefix>_<KEY>; empty: none

@@ -1,6 +1,8 @@
 #include "engine/config_file.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "engine/log.hpp"
 
@@ -277,6 +279,7 @@ bool ConfigFile::erase_section(std::string_view section) {
 void ConfigFile::clear() {
     sections_.clear();
     index_.clear();
+    dropped_.clear();
 }
 
 std::vector<std::string> ConfigFile::sections() const {
@@ -309,14 +312,23 @@ std::string ConfigFile::to_text() const {
     return out;
 }
 
-bool ConfigFile::parse(std::string_view text, int* error_line) {
+bool ConfigFile::parse(std::string_view text, int* error_line) { return _parse(text, false, error_line); }
+
+bool ConfigFile::parse_keeping_what_reads(std::string_view text) { return _parse(text, true, nullptr); }
+
+bool ConfigFile::_parse(std::string_view text, bool keep_what_reads, int* error_line) {
     clear();
     if (text.substr(0, BOM.size()) == BOM) text.remove_prefix(BOM.size());
     ConfigFile result;
-    std::string current; // empty until the first section header
+    std::string current; // empty until the first section header (and after one that does not read)
     int line_number = 0;
     size_t pos = 0;
-    auto fail = [&] {
+    // A line that does not read: the end of a strict parse, one line left out otherwise.
+    auto bad_line = [&] {
+        if (keep_what_reads) {
+            result.dropped_.push_back(line_number);
+            return true;
+        }
         if (error_line) *error_line = line_number;
         return false;
     };
@@ -327,24 +339,45 @@ bool ConfigFile::parse(std::string_view text, int* error_line) {
         pos = end + 1;
         ++line_number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        for (const char c : line) {
+        const bool control = std::any_of(line.begin(), line.end(), [](char c) {
             const auto u = static_cast<unsigned char>(c);
-            if ((u < 0x20 && c != '\t') || u == 0x7F) return fail();
-        }
+            return (u < 0x20 && c != '\t') || u == 0x7F;
+        });
         line = trim(line);
+        if (control) {
+            // Its entries cannot be told from the damage: a header that does not read leaves the
+            // lines after it without a section.
+            if (!line.empty() && line.front() == '[') current.clear();
+            if (!bad_line()) return false;
+            continue;
+        }
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
-            if (line.back() != ']' || !is_valid_name(line.substr(1, line.size() - 2))) return fail();
+            if (line.back() != ']' || !is_valid_name(line.substr(1, line.size() - 2))) {
+                current.clear();
+                if (!bad_line()) return false;
+                continue;
+            }
             current = line.substr(1, line.size() - 2);
             result._section(current);
             continue;
         }
         const size_t eq = line.find('=');
-        if (eq == std::string_view::npos || current.empty()) return fail();
+        if (eq == std::string_view::npos || current.empty()) {
+            if (!bad_line()) return false;
+            continue;
+        }
         const std::string_view key = trim(line.substr(0, eq));
         ConfigValue value;
-        if (!is_valid_name(key) || !parse_value(trim(line.substr(eq + 1)), value)) return fail();
+        if (!is_valid_name(key) || !parse_value(trim(line.substr(eq + 1)), value)) {
+            if (!bad_line()) return false;
+            continue;
+        }
         result.set_value(current, key, std::move(value));
+    }
+    if (!result.dropped_.empty() && result.sections_.empty()) {
+        dropped_ = std::move(result.dropped_);
+        return false;
     }
     *this = std::move(result);
     return true;
@@ -361,16 +394,38 @@ ConfigFile::LoadResult ConfigFile::load(const std::string& path) {
     case ReadStatus::FAILED: log_warning("settings: cannot read %s", path.c_str()); return LoadResult::UNREADABLE;
     case ReadStatus::OK: break;
     }
-    int line = 0;
-    if (!parse(text, &line)) {
-        log_warning("settings: %s does not parse (line %d), taken as absent", path.c_str(), line);
-        return LoadResult::UNPARSEABLE;
+    const bool read = parse_keeping_what_reads(text);
+    if (!dropped_.empty()) {
+        // Every read of the file would say the same until the next write mends it: said once.
+        static size_t said_for = 0;
+        const size_t said = std::hash<std::string>()(path + '\n' + text);
+        if (said != said_for) {
+            said_for = said;
+            constexpr size_t SHOWN = 8;
+            std::string lines;
+            for (size_t i = 0; i < dropped_.size() && i < SHOWN; ++i)
+                lines += (i ? ", " : "") + std::to_string(dropped_[i]);
+            if (dropped_.size() > SHOWN) lines += " and " + std::to_string(dropped_.size() - SHOWN) + " more";
+            const char* word = dropped_.size() == 1 ? "line" : "lines";
+            if (read)
+                log_warning("settings: %s: %s %s left out, not readable; the rest is kept", path.c_str(), word,
+                            lines.c_str());
+            else log_warning("settings: %s does not parse (%s %s), taken as absent", path.c_str(), word, lines.c_str());
+        }
     }
-    return LoadResult::OK;
+    return read ? LoadResult::OK : LoadResult::UNPARSEABLE;
+}
+
+bool ConfigFile::fits_file(std::string_view text, const std::string& path) {
+    if (text.size() <= MAX_FILE_BYTES) return true;
+    log_warning("settings: %s would grow to %zu bytes, past the %zu that are read back; not written", path.c_str(),
+                text.size(), MAX_FILE_BYTES);
+    return false;
 }
 
 bool ConfigFile::save(const std::string& path, const AtomicWriteOptions& options) const {
-    return write_file_atomic(path, to_text(), options);
+    const std::string text = to_text();
+    return fits_file(text, path) && write_file_atomic(path, text, options);
 }
 
 bool ConfigFile::operator==(const ConfigFile& other) const {

@@ -57,12 +57,22 @@ public:
     // Replaces the contents with those of `text`. On a syntax error the contents are left empty,
     // false is returned and `error_line` (when given) receives the 1-based line.
     bool parse(std::string_view text, int* error_line = nullptr);
+    // The same, keeping every line that reads: the 1-based numbers of those that do not go to
+    // dropped_lines() (entries under a section header that does not read go with it). False, and
+    // the contents empty, only when lines were dropped and nothing read at all.
+    bool parse_keeping_what_reads(std::string_view text);
+    // The lines the last parse_keeping_what_reads (or load) left out.
+    const std::vector<int>& dropped_lines() const { return dropped_; }
 
-    // Replaces the contents with the file's; anything but OK leaves them empty. A file over
-    // MAX_FILE_BYTES is UNREADABLE.
+    // Replaces the contents with the file's, keeping every line that reads (each dropped one is
+    // said in the log); UNPARSEABLE when nothing of it reads. Anything but OK leaves the contents
+    // empty. A file over MAX_FILE_BYTES is UNREADABLE.
     LoadResult load(const std::string& path);
-    // Writes the whole file atomically (see write_file_atomic); false when it did not happen.
+    // Writes the whole file atomically (see write_file_atomic); false when it did not happen. A text
+    // over MAX_FILE_BYTES is never written (load would refuse it): the old file stays as it was.
     bool save(const std::string& path, const AtomicWriteOptions& options = {}) const;
+    // Whether load would take `text` back; logs why not, naming `path`.
+    static bool fits_file(std::string_view text, const std::string& path);
 
     bool operator==(const ConfigFile& other) const;
 
@@ -81,8 +91,11 @@ private:
     Section& _section(std::string_view section);
     void _reindex();
 
+    bool _parse(std::string_view text, bool keep_what_reads, int* error_line);
+
     std::vector<Section> sections_;
     std::unordered_map<std::string, size_t> index_;
+    std::vector<int> dropped_;
 };
 
 // Text escaping used by the file, exposed for tests and tools: backslash escapes for the quote,

@@ -1,9 +1,11 @@
 #include "engine/image.hpp"
 
+#include <climits>
 #include <cstring>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include "engine/atomic_file.hpp"
 #include "engine/log.hpp"
 
 namespace eng {
@@ -56,17 +58,41 @@ static std::optional<Image> from_stb(unsigned char* data, int w, int h) {
     return img;
 }
 
+// Whether a picture of this size may be decoded; says why not in the log.
+static bool fits(int w, int h, const char* what) {
+    if (w <= Image::MAX_SIDE && h <= Image::MAX_SIDE) return true;
+    log_warning("picture too large: %s (%d x %d, at most %d x %d)", what, w, h, Image::MAX_SIDE, Image::MAX_SIDE);
+    return false;
+}
+
 std::optional<Image> Image::load(const std::string& path) {
+    // The file is read once, so the size checked is the size decoded.
+    // A file larger than the largest picture it may hold, uncompressed, is none of ours either.
+    constexpr size_t MAX_FILE_BYTES = size_t(MAX_SIDE) * MAX_SIDE * 4 + (size_t(1) << 20);
+    std::string bytes;
+    const ReadStatus status = read_whole_file(path, bytes, MAX_FILE_BYTES);
+    if (status == ReadStatus::TOO_LARGE) {
+        log_warning("picture too large: %s (more than %zu bytes)", path.c_str(), MAX_FILE_BYTES);
+        return std::nullopt;
+    }
     int w = 0, h = 0, n = 0;
-    // Decode first: the size is only known once stbi_load has returned.
-    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
-    auto img = from_stb(pixels, w, h);
-    if (!img) log_warning("picture unreadable: %s (%s)", path.c_str(), stbi_failure_reason());
-    return img;
+    if (status == ReadStatus::OK && bytes.size() <= size_t(INT_MAX)) {
+        const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+        if (stbi_info_from_memory(data, int(bytes.size()), &w, &h, &n) && !fits(w, h, path.c_str()))
+            return std::nullopt;
+        if (auto img = from_stb(stbi_load_from_memory(data, int(bytes.size()), &w, &h, &n, 4), w, h)) return img;
+    }
+    log_warning("picture unreadable: %s (%s)", path.c_str(),
+                status == ReadStatus::ABSENT ? "no such file"
+                : status == ReadStatus::OK   ? stbi_failure_reason()
+                                             : "cannot be read");
+    return std::nullopt;
 }
 
 std::optional<Image> Image::load_from_memory(const uint8_t* bytes, size_t size) {
     int w = 0, h = 0, n = 0;
+    if (size > size_t(INT_MAX)) return std::nullopt;
+    if (stbi_info_from_memory(bytes, int(size), &w, &h, &n) && !fits(w, h, "in memory")) return std::nullopt;
     unsigned char* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
     return from_stb(pixels, w, h);
 }

@@ -32,7 +32,13 @@ public:
     void set_rgba8(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     void fill(Color c);
 
-    // Loads PNG or JPEG (anything stb_image reads). Returns nothing and logs a warning on failure.
+    // No picture of ours comes near this on either side (the view is 1080 x 1920); a file whose
+    // header claims more is refused before it is decoded, since decoding takes its full size in
+    // memory (16384 x 16384 is 1 GB of pixels, asked for by a few hundred bytes of header).
+    static constexpr int MAX_SIDE = 4096;
+
+    // Loads PNG or JPEG (anything stb_image reads). Returns nothing and logs a warning on failure,
+    // and when the picture is larger than MAX_SIDE either way.
     static std::optional<Image> load(const std::string& path);
     static std::optional<Image> load_from_memory(const uint8_t* bytes, size_t size);
     // The width and height a file would decode to, read from its header alone; nothing when the

@@ -1,86 +1,81 @@
-// The translation lookup on GNU gettext: the Italian text is the message id, so a text with no
-// catalogue entry (or no catalogue at all) shows as it is.
+// The translation lookup on our own catalogue reader: the Italian text is the message id, so a
+// text with no catalogue entry (or no catalogue at all) shows as it is. The C library's gettext is
+// not used: it trusts the catalogue's offsets (a damaged file crashes it) and is missing or
+// different on other platforms.
 #include "engine/translate.hpp"
 
 #include <algorithm>
-#include <clocale>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <libintl.h>
-#include <unordered_map>
+#include <optional>
+#include <vector>
 
 #include "engine/log.hpp"
+#include "engine/mo_catalogue.hpp"
 
 namespace eng {
 
 namespace {
-// The application's catalogues; empty until they are bound (texts then stay as they are).
-std::string& domain() {
-    static std::string name;
-    return name;
-}
-
-// gettext reads the environment on every call and the HUD asks for the same texts every frame:
-// answers are kept until the language is chosen again. Texts made at run time (a score, a
-// distance) pass through too, so the cache starts afresh when it grows past a bound.
+// The chosen language's catalogue; none until one is found (texts then stay as they are).
 // Main thread only, like every text.
-constexpr size_t MAX_ANSWERS = 4096;
-std::unordered_map<std::string, std::string>& answers() {
-    static std::unordered_map<std::string, std::string> cache;
-    return cache;
+std::optional<MoCatalogue>& catalogue() {
+    static std::optional<MoCatalogue> chosen;
+    return chosen;
 }
 uint64_t generation = 0;
-} // namespace
 
-// GNU gettext keeps the answers it found, and forgets them only when this counter moves: setting
-// the same locale again (the C.UTF-8 stand-in below, every time) does not move it, so an answer
-// in the language before a change of LANGUAGE would still come back.
-extern "C" int _nl_msg_cat_cntr;
+// The languages asked for, most wanted first, as gettext reads them: LANGUAGE's list, else the
+// first of LC_ALL, LC_MESSAGES and LANG that is set. LANGUAGE counts even when the locale is plain C.
+std::vector<std::string> wanted_languages() {
+    std::vector<std::string> names;
+    auto add = [&](std::string_view name) {
+        // "en_GB.UTF-8@euro" -> "en_GB", then "en".
+        name = name.substr(0, name.find_first_of(".@"));
+        if (name.empty() || name == "C" || name == "POSIX") return;
+        names.emplace_back(name);
+        if (const size_t cut = name.find('_'); cut != std::string_view::npos && cut > 0)
+            names.emplace_back(name.substr(0, cut));
+    };
+    if (const char* language = std::getenv("LANGUAGE"); language && *language) {
+        std::string_view list(language);
+        for (size_t from = 0; from <= list.size();) {
+            const size_t to = std::min(list.find(':', from), list.size());
+            add(list.substr(from, to - from));
+            from = to + 1;
+        }
+    }
+    if (names.empty())
+        for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* value = std::getenv(var);
+            if (!value || !*value) continue;
+            add(value);
+            break;
+        }
+    return names;
+}
+} // namespace
 
 uint64_t translation_generation() { return generation; }
 
 void init_translations(const std::string& domain_name, const std::string& dir) {
-    answers().clear();
+    catalogue().reset();
     ++generation;
-    domain() = domain_name;
     if (domain_name.empty()) return;
-    // Only the message category: numbers must keep printing with a dot in every language.
-    const char* locale = std::setlocale(LC_MESSAGES, "");
-    if (!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) {
-        // No usable locale: LANG names one that is not installed, or none at all. gettext ignores
-        // LANGUAGE under plain "C"; C.UTF-8 is the same otherwise and lets LANGUAGE choose, and
-        // a language named by LANG alone is passed on through LANGUAGE.
-        if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) log_warning("translations: no UTF-8 locale");
-        const char* language = std::getenv("LANGUAGE");
-        if (!language || !*language) {
-            for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-                const char* value = std::getenv(var);
-                if (!value || !*value) continue;
-                // "en_GB.UTF-8@euro" -> "en_GB"; gettext falls back from "en_GB" to "en" itself.
-                std::string name(value, std::strcspn(value, ".@"));
-                if (!name.empty() && name != "C" && name != "POSIX") setenv("LANGUAGE", name.c_str(), 1);
-                break;
-            }
-        }
+    for (const std::string& language : wanted_languages()) {
+        const std::string path = dir + "/" + language + "/LC_MESSAGES/" + domain_name + ".mo";
+        std::string error;
+        catalogue() = MoCatalogue::load(path, &error);
+        if (catalogue()) return;
+        // A missing catalogue is a language we do not have; a damaged one is worth saying.
+        if (!error.empty()) log_warning("translations: catalogue %s unreadable (%s)", path.c_str(), error.c_str());
     }
-    if (!bindtextdomain(domain_name.c_str(), dir.c_str()))
-        log_warning("translations: catalogues not bound: %s", dir.c_str());
-    bind_textdomain_codeset(domain_name.c_str(), "UTF-8");
-    ++_nl_msg_cat_cntr;
 }
 
 std::string tr(const std::string& italian) {
-    // An empty id would return the catalogue's header. A text without a letter (a score, a count)
-    // reads the same in every language: the HUD writes a new one nearly every frame.
-    if (italian.empty() || domain().empty()) return italian;
-    const auto letter_or_wider = [](char c) {
-        return (c & 0x80) != 0 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    };
-    if (std::none_of(italian.begin(), italian.end(), letter_or_wider)) return italian;
-    auto& cache = answers();
-    if (auto it = cache.find(italian); it != cache.end()) return it->second;
-    if (cache.size() >= MAX_ANSWERS) cache.clear();
-    return cache.emplace(italian, dgettext(domain().c_str(), italian.c_str())).first->second;
+    if (!catalogue()) return italian;
+    const std::string* text = catalogue()->find(italian);
+    return text ? *text : italian;
 }
 
 std::string fill(const std::string& pattern, std::initializer_list<std::string> values) {

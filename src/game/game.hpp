@@ -132,7 +132,7 @@ public:
     enum class Action { NONE, LEFT, RIGHT, PRIMARY, BACK, PAUSE, BACK_OR_PAUSE, MUTE, SBRO };
     static Action _action_of(const eng::InputEvent& event);
     void _act(Action action);
-    void _tap();
+    void _tap(std::optional<eng::Vec2> at); // at the pointer's position, or a key's or button's tap
     bool _handle_buttons(eng::Vec2 position);
     // The touch area of the pause or the sound button, around its text.
     eng::Rect2 _button_area(const eng::Label* button) const;
@@ -490,6 +490,7 @@ public:
     void _close_name_entry();
     void _on_name_result(bool ok, const std::string& reason);
     void _on_board_rows(const std::vector<BoardRow>& rows);
+    const char* _board_empty_text() const; // what the list says with no rows
     void _on_board_score(int rank, const std::vector<BoardRow>& rows);
     void _refresh_menu_top();
     void _store_board_name();

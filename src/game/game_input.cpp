@@ -38,7 +38,7 @@ void Game::input(const InputEvent& e) {
             _last_tap = e.position;
             if (_name_entry_open()) _name_entry_press(e.position);
             else if (_world_board_showing()) _hide_world_board();
-            else if (!_handle_buttons(e.position)) _tap();
+            else if (!_handle_buttons(e.position)) _tap(e.position);
         }
         return;
     }
@@ -105,7 +105,7 @@ void Game::_act(Action action) {
     switch (action) {
     case Action::LEFT: _change_lane(-1); break;
     case Action::RIGHT: _change_lane(1); break;
-    case Action::PRIMARY: _tap(); break;
+    case Action::PRIMARY: _tap(std::nullopt); break;
     case Action::SBRO:
         if (sbro_button && sbro_button->visible) _start_sbro();
         break;
@@ -119,17 +119,19 @@ void Game::_act(Action action) {
     }
 }
 
-void Game::_tap() {
-    double f = _last_tap.y / screen.y;
-    if (_board_hint_showing() && f > layout::BOARD_HINT_BAND_TOP && f < layout::BOARD_HINT_BAND_BOTTOM) {
+void Game::_tap(std::optional<Vec2> at) {
+    // The screen's bands belong to the pointer: a key or a button is the screen's own action (start,
+    // ride again), never a repeat of wherever the mouse last clicked.
+    const double f = at ? at->y / screen.y : -1.0;
+    if (at && _board_hint_showing() && f > layout::BOARD_HINT_BAND_TOP && f < layout::BOARD_HINT_BAND_BOTTOM) {
         _show_world_board(false);
         return;
     }
     switch (state) {
     case State::INTRO: _skip_intro(); break;
     case State::MENU:
-        if (f > layout::MENU_NAME_BAND_TOP && f < layout::MENU_NAME_BAND_BOTTOM) _open_name_entry();
-        else if (f > layout::MENU_BOARD_BAND_TOP && _last_tap.x >= menu_band_left) _show_world_board(true);
+        if (at && f > layout::MENU_NAME_BAND_TOP && f < layout::MENU_NAME_BAND_BOTTOM) _open_name_entry();
+        else if (at && f > layout::MENU_BOARD_BAND_TOP && at->x >= menu_band_left) _show_world_board(true);
         else _start_run();
         break;
     case State::PLAYING: _start_wheelie(); break;

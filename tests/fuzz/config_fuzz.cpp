@@ -1,5 +1,6 @@
-// Fuzzes the settings file: any bytes either parse or fail cleanly (leaving nothing behind), and
-// whatever the writer produces, from parsed files or from arbitrary values, reads back the same.
+// Fuzzes the settings file: any bytes either parse or fail cleanly (leaving nothing behind), read
+// keeping what reads they lose only the lines that do not, and whatever the writer produces, from
+// parsed files or from arbitrary values, reads back the same.
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
@@ -34,9 +35,21 @@ std::string fuzzed_name(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bytes as a file someone left in the user data directory.
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     eng::ConfigFile parsed;
-    if (parsed.parse(std::string_view(reinterpret_cast<const char*>(data), size))) check_round_trip(parsed);
+    const bool whole = parsed.parse(bytes);
+    if (whole) check_round_trip(parsed);
     else check(parsed.empty());
+    // Read as the game reads it, keeping what reads: the same as the strict reading when the
+    // whole file reads, and what it keeps is written and read back the same.
+    eng::ConfigFile kept;
+    if (kept.parse_keeping_what_reads(bytes)) {
+        check_round_trip(kept);
+        check(kept.dropped_lines().empty() == whole);
+        if (whole) check(kept == parsed);
+    } else {
+        check(kept.empty() && !whole);
+    }
 
     // The bytes as a sequence of edits with arbitrary names and values.
     FuzzedDataProvider in(data, size);

@@ -5,6 +5,7 @@
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/translate.hpp"
+#include "game/app_info.hpp"
 #include "game/art/palette.hpp"
 #include "game/board/board_list.hpp"
 #include "game/board/leaderboard.hpp"
@@ -28,6 +29,16 @@ std::string text_of(const eng::ConfigValue& value) {
 
 void Game::_create_leaderboard() {
     board = make_child<Leaderboard>(app_.http());
+    const Leaderboard::Addresses addresses = Leaderboard::default_addresses();
+    board->hosts = addresses.hosts;
+    if (!addresses.problem.empty()) {
+        // The player named a board: nothing goes to the build's own addresses instead. An address
+        // with a user name or password in it is not repeated into the log.
+        const std::string named = app_info().env("BOARD_URL");
+        const std::string shown = named.find('@') == std::string::npos ? " \"" + named + "\"" : "";
+        eng::log_warning("ZELMOR_BOARD_URL%s non usabile: %s; la classifica resta scollegata", shown.c_str(),
+                         addresses.problem.c_str());
+    }
     board->game_key = Leaderboard::env_key(app_.device());
     eng::log_line("BOARD %s (%s)", board->game_key.c_str(), app_.device().model_name().c_str());
     board->player_name = text_of(_load_value(name_key(app_.device()), std::string()));

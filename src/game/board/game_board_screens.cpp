@@ -72,7 +72,7 @@ void Game::_build_board() {
         "board_title";
     line("PUNTI · MIGLIOR CORSA", 40, Palette::PAPER.with_alpha(0.7), 0.06 + 110 / screen.y, 60);
     board_list = card->make_child<BoardList>(0.2 * screen.y, 0.66 * screen.y, screen.x, 46, Palette::PAPER);
-    board_list->set_text(eng::tr("NESSUNO IN CLASSIFICA, ANCORA"));
+    board_list->set_text(eng::tr(_board_empty_text()));
     board_you = line("", 48, Palette::NEON_CYAN, 0.87, 70);
     board_you->name = "board_you";
     line("TOCCA PER TORNARE", 56, Palette::SODIUM, 0.93, 80);
@@ -122,13 +122,19 @@ void Game::_refresh_menu_top() {
     }
 }
 
+const char* Game::_board_empty_text() const {
+    // A board that could not be reached is not an empty one.
+    if (!board || !board->reached) return "STO CHIEDENDO AR SERVER...";
+    return *board->reached ? "NESSUNO IN CLASSIFICA, ANCORA" : "SERVER NON RAGGIUNGIBILE";
+}
+
 void Game::_on_board_rows(const std::vector<BoardRow>& rows) {
     _refresh_menu_top();
     eng::log_line("BOARD %d righe da %s", int(rows.size()), board->game_key.c_str());
     if (board_list) {
         std::string text;
         for (size_t i = 0; i < rows.size(); ++i) text += _board_row_line(int(i) + 1, rows[i], board->player_name);
-        board_list->set_text(rows.empty() ? eng::tr("NESSUNO IN CLASSIFICA, ANCORA") : text);
+        board_list->set_text(rows.empty() ? eng::tr(_board_empty_text()) : text);
     }
     if (board_you)
         _set_text(board_you, board->last_rank > 0 ? eng::tr_fill("SEI #%d", {std::to_string(board->last_rank)}) : "",

@@ -1,8 +1,10 @@
 // The board protocol: POST /name, POST /score?limit=5 and GET /top, JSON both ways, tried at the
-// address that answered last and then at the other one.
+// address that answered last and then at the other one; what carries the secret only at the
+// address that gave it.
 #include "game/board/leaderboard.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -53,14 +55,54 @@ std::string query_escape(const std::string& s) {
     return out;
 }
 
+// Why the client cannot use `url` as a board's base address, or "" when it can: plain HTTP (the
+// client speaks no TLS), a host name or address, an optional port and path, nothing else (no
+// user name or password, query or fragment, spaces or control characters).
+std::string board_url_problem(const std::string& url) {
+    constexpr std::string_view SCHEME = "http://";
+    if (url.size() > 2048) return "troppo lungo";
+    if (lower(url.substr(0, 8)) == "https://") return "solo http://, il gioco non parla https";
+    if (lower(url.substr(0, SCHEME.size())) != SCHEME) return "deve cominciare con http://";
+    const std::string rest = url.substr(SCHEME.size());
+    const std::string authority = rest.substr(0, rest.find('/'));
+    const std::string path = rest.substr(authority.size());
+    for (unsigned char c : rest)
+        if (c <= ' ' || c >= 0x7f) return "spazi o caratteri di controllo";
+    if (authority.find('@') != std::string::npos) return "niente nome utente né password nell'indirizzo";
+    if (path.find_first_of("?#") != std::string::npos) return "niente ? né # nell'indirizzo";
+    // host[:port], the host a name, an IPv4 address or a bracketed IPv6 one.
+    const size_t host_end = authority.starts_with('[') ? authority.find(']') + 1 : authority.find(':');
+    const std::string host = authority.substr(0, host_end);
+    const std::string after = host_end == std::string::npos || host_end == 0 ? "" : authority.substr(host_end);
+    if (host.size() < (host.starts_with('[') ? 3 : 1)) return "manca il nome del server";
+    const std::string_view name_chars =
+        host.starts_with('[') ? std::string_view(host).substr(1, host.size() - 2) : host;
+    for (char c : name_chars)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && !(host[0] == '[' && c == ':'))
+            return "nome del server non valido";
+    if (!after.empty()) {
+        const std::string port = after.substr(1);
+        if (after[0] != ':' || port.empty() || port.size() > 5 ||
+            port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) < 1 || std::stoi(port) > 65535)
+            return "porta non valida";
+    }
+    return "";
+}
+
 } // namespace
 
-std::array<std::string, 2> Leaderboard::default_hosts() {
-    std::array<std::string, 2> hosts{ZELMOR_BOARD_PRIMARY, ZELMOR_BOARD_FALLBACK};
-    if (std::string own = app_info().env("BOARD_URL"); !own.empty()) hosts[0] = own; // ZELMOR_BOARD_URL
-    for (auto& h : hosts)
-        while (!h.empty() && h.back() == '/') h.pop_back();
-    return hosts;
+Leaderboard::Addresses Leaderboard::choose_addresses(const std::string& named) {
+    auto strip = [](std::string url) {
+        while (!url.empty() && url.back() == '/') url.pop_back();
+        return url;
+    };
+    if (named.empty()) return {{strip(ZELMOR_BOARD_PRIMARY), strip(ZELMOR_BOARD_FALLBACK)}, ""};
+    if (std::string why = board_url_problem(named); !why.empty()) return {{"", ""}, why};
+    return {{strip(named), ""}, ""};
+}
+
+Leaderboard::Addresses Leaderboard::default_addresses() {
+    return choose_addresses(app_info().env("BOARD_URL")); // ZELMOR_BOARD_URL
 }
 
 std::string Leaderboard::env_key(const std::vector<std::string>& args, bool development, const std::string& model) {
@@ -90,12 +132,17 @@ void Leaderboard::claim(const std::string& name, bool quiet) { _start(run(claimi
 void Leaderboard::submit(std::int64_t score) { _start(run(submitting(score))); }
 void Leaderboard::fetch_top(int limit, bool force) { _start(run(fetching_top(limit, force))); }
 
-eng::Co<std::optional<json>> Leaderboard::_request(std::string path, std::string method, std::string body) {
+eng::Co<std::optional<json>> Leaderboard::_request(std::string path, std::string method, std::string body,
+                                                   bool carries_secret) {
     if (_busy) co_return std::nullopt;
     _busy = true;
     std::optional<json> kept;
-    for (int attempt = 0; attempt < 2 && !kept; ++attempt) {
-        const int at = (_host + attempt) % 2;
+    // The secret proves the name to the server that gave it, and to anyone else who receives it:
+    // it is never handed on to the other address because its own did not answer.
+    const int first = carries_secret ? _secret_host : _host;
+    for (int attempt = 0; attempt < (carries_secret ? 1 : 2) && !kept; ++attempt) {
+        const int at = (first + attempt) % 2;
+        if (hosts[size_t(at)].empty()) continue;
         eng::HttpRequest request;
         request.method = method;
         request.url = hosts[size_t(at)] + path;
@@ -110,6 +157,7 @@ eng::Co<std::optional<json>> Leaderboard::_request(std::string path, std::string
         if (kept) _host = at;
     }
     _busy = false;
+    reached = kept.has_value();
     co_return kept;
 }
 
@@ -124,12 +172,13 @@ eng::Co<Leaderboard::Claim> Leaderboard::claiming(std::string name, bool quiet) 
     json body = {{"name", wanted}, {"game", game_key}};
     if (is_tester(wanted)) body["test"] = 1;
     if (!secret.empty()) body["secret"] = secret;
-    auto sending = _request("/name", "POST", board_reply::encode(body));
+    auto sending = _request("/name", "POST", board_reply::encode(body), !secret.empty());
     const std::optional<json> reply = co_await sending;
     if (!reply) co_return fail(Claim::UNREACHABLE, "SERVER NON RAGGIUNGIBILE");
     if (board_reply::flag(*reply, "taken")) co_return fail(Claim::TAKEN, "NOME GIÀ PRESO");
     if (board_reply::flag(*reply, "invalid")) co_return fail(Claim::INVALID, "NOME NON VALIDO");
     last_error.clear();
+    _secret_host = _host; // the address that answered
     const std::string given = board_reply::name(*reply);
     player_name = given.empty() ? wanted : given;
     if (std::string renewed = board_reply::secret(*reply); !renewed.empty()) secret = std::move(renewed);
@@ -143,7 +192,7 @@ std::string Leaderboard::_score_body(std::int64_t score) const {
 
 eng::Co<bool> Leaderboard::submitting(std::int64_t score) {
     if (!has_name() || score <= 0) co_return false;
-    auto sending = _request("/score?limit=5", "POST", _score_body(score));
+    auto sending = _request("/score?limit=5", "POST", _score_body(score), true);
     std::optional<json> reply = co_await sending;
     if (!reply) co_return false;
     if (board_reply::flag(*reply, "unnamed")) {
@@ -159,7 +208,7 @@ eng::Co<bool> Leaderboard::submitting(std::int64_t score) {
             co_return false;
         }
         secret_renewed.emit();
-        auto resending = _request("/score?limit=5", "POST", _score_body(score));
+        auto resending = _request("/score?limit=5", "POST", _score_body(score), true);
         reply = co_await resending;
         if (!reply) co_return false;
     }

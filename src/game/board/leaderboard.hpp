@@ -32,8 +32,18 @@ public:
     static constexpr double TIMEOUT = 8.0;
     static constexpr double READ_EVERY = 20.0;
 
-    // The build's primary and fallback addresses, the primary replaced by $ZELMOR_BOARD_URL when set.
-    static std::array<std::string, 2> default_hosts();
+    // Where the board is. A board the player names ($ZELMOR_BOARD_URL) is the only one: nothing,
+    // the secret least of all, ever goes to another address. Without one, the build's primary and
+    // fallback. A named address the client cannot use (not plain http://host[:port][/path]) leaves
+    // no address at all, and `problem` says why.
+    struct Addresses {
+        std::array<std::string, 2> hosts; // an empty one is no address
+        std::string problem;
+    };
+    static Addresses choose_addresses(const std::string& named);
+    // choose_addresses with $ZELMOR_BOARD_URL.
+    static Addresses default_addresses();
+    static std::array<std::string, 2> default_hosts() { return default_addresses().hosts; }
 
     // The board for this installation: "realboard" picks the public one; a development build,
     // any switch of the game's own, or an emulator's model name picks the test board.
@@ -53,8 +63,14 @@ public:
     std::string secret;
     int last_rank = 0;
     std::string last_error;
+    // Whether the last request that was sent found the board: nothing yet before the first one
+    // ends, so an empty list can say whether the board is empty or could not be reached.
+    std::optional<bool> reached;
     std::vector<Row> rows;
     int _host = 0;
+    // Where the held secret goes: the address that gave it (the primary for one from the settings
+    // file). Requests that carry it are sent there alone, never retried at the other address.
+    int _secret_host = 0;
     bool _busy = false;
     double _last_read = -999.0;
 
@@ -81,8 +97,10 @@ public:
     // Seconds of game time since the client was made.
     double now() const { return clock_; }
 
-    // One request, tried at both addresses from _host on: the reply object, or nothing.
-    eng::Co<std::optional<nlohmann::json>> _request(std::string path, std::string method, std::string body);
+    // One request, tried at both addresses from _host on (one carrying the secret only at
+    // _secret_host): the reply object, or nothing.
+    eng::Co<std::optional<nlohmann::json>> _request(std::string path, std::string method, std::string body,
+                                                    bool carries_secret = false);
 
 private:
     void _start(eng::Task task);

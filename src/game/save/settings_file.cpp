@@ -34,13 +34,16 @@ bool edit_settings_file(const std::string& user_data_dir, const std::function<vo
     const std::string path = settings_path(user_data_dir);
     eng::ConfigFile file;
     const auto loaded = load_settings_file(user_data_dir, file);
-    const bool keep_old =
-        loaded == eng::ConfigFile::LoadResult::UNPARSEABLE || loaded == eng::ConfigFile::LoadResult::UNREADABLE;
+    // Lines left out of the reading go with the next write: the file as it was is kept beside it.
+    const bool keep_old = loaded == eng::ConfigFile::LoadResult::UNPARSEABLE ||
+                          loaded == eng::ConfigFile::LoadResult::UNREADABLE || !file.dropped_lines().empty();
     edit(file);
     if (!eng::ensure_directory(user_data_dir.empty() ? "." : user_data_dir)) return false;
     const eng::AtomicWriteOptions options{0600, keep_old};
     if (!background_writer) return file.save(path, options);
-    background_writer->write(path, file.to_text(), options);
+    std::string text = file.to_text();
+    if (!eng::ConfigFile::fits_file(text, path)) return false;
+    background_writer->write(path, std::move(text), options);
     return true;
 }
 
