@@ -145,8 +145,8 @@ std::string board_usage() {
            "  --redis-password-file FILE  the Redis password, on the file's first line\n"
            "  --threads N       request workers (default: one per core)\n"
            "  --rate-limit N    requests per minute per address on /name and /score together (default 60,\n"
-           "                    0 turns it off)\n"
-           "Prints \"listening on ADDR:PORT\" when ready; SIGTERM or SIGINT stops it cleanly.\n";
+           "                    0 turns it off)\n" +
+           verify_usage() + "Prints \"listening on ADDR:PORT\" when ready; SIGTERM or SIGINT stops it cleanly.\n";
 }
 
 BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
@@ -201,7 +201,7 @@ BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
         } else if (arg == "--redis-password-file") {
             if (take() && value.empty()) r.error = "--redis-password-file wants a file name";
             o.redis_password_file = value;
-        } else r.error = "unknown option \"" + args[i] + "\"";
+        } else if (!parse_verify_option(args, i, o.verify, r.error)) r.error = "unknown option \"" + args[i] + "\"";
     }
     if (r.error.empty() && db_given && o.redis) r.error = "--db and --store name two different stores; give one";
     if (r.error.empty() && !o.redis_password_file.empty() && !o.redis)

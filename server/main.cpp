@@ -15,8 +15,11 @@
 #include "board_http_server.hpp"
 #include "board_options.hpp"
 #include "board_store.hpp"
+#include "ranked_runs.hpp"
 #include "rate_limiter.hpp"
 #include "request_validation.hpp"
+#include "run_tickets.hpp"
+#include "verifier_pool.hpp"
 
 namespace {
 
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
     limits.max_connections = connection_cap();
     limits.max_per_address = std::max<size_t>(1, limits.max_connections / 8);
     limits.max_body = MAX_BODY;
+    if (!opt.verify.trust_scores) limits.max_body_by_path.emplace("/score", MAX_RANKED_BODY);
     BoardHttpServer server(limits, &log);
 
     // The address is taken before the store is opened: a server that cannot listen makes no files.
@@ -107,6 +111,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     BoardApi api(*store, limiter);
+    std::unique_ptr<RunTickets> tickets;
+    std::unique_ptr<VerifierPool> verifiers;
+    std::unique_ptr<RankedRuns> ranked;
+    if (!opt.verify.trust_scores) {
+        std::string why;
+        try {
+            tickets = opt.redis ? open_redis_tickets(redis_address_with_password(opt))
+                                : open_sqlite_tickets(opt.db.empty() ? default_db_path() : opt.db);
+            verifiers = open_verifiers(opt.verify, why);
+        } catch (const std::exception& e) { why = e.what(); }
+        if (!verifiers) {
+            std::fprintf(stderr, "zelmor-board: cannot rank runs: %s\n", why.c_str());
+            return 1;
+        }
+        ranked = std::make_unique<RankedRuns>(*store, *tickets, *verifiers, limiter, opt.verify);
+        api.set_ranked(ranked.get());
+    }
     api.mount(server);
 
     std::printf("listening on %s\n", shown(opt.listen, port).c_str());

@@ -1,0 +1,300 @@
+// Ranked runs against the real board and the real game: a run the game played on its ticket's seed
+// is ranked with the score its replay arrives at; a forged score, an edited run, another seed, a
+// used ticket, developer switches, slow motion and damage are refused and change nothing; a
+// verifier that crashes or hangs costs its own submission only; a full queue says 503.
+#include <chrono>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <thread>
+
+#include "engine/packed_bytes.hpp"
+#include "engine/replay.hpp"
+#include "game/game.hpp"
+#include "support/game_harness.hpp"
+#include "support/scratch_files.hpp"
+#include "support/server_processes.hpp"
+
+namespace {
+
+using nlohmann::json;
+using zelmor::testing::GameHarness;
+using State = zelmor::Game::State;
+using Clock = std::chrono::steady_clock;
+
+const std::string BOARD = ZELMOR_BOARD_BIN;
+const std::string GAME = std::string(ZELMOR_BUILD_DIR) + "/zelmor";
+
+// Under the sanitizers the verifier reserves far more address space than it uses.
+#if defined(__SANITIZE_ADDRESS__)
+const std::vector<std::string> MEMORY = {"--verifier-memory", "0"};
+#else
+const std::vector<std::string> MEMORY = {};
+#endif
+
+struct Reply {
+    int status = 0;
+    json body;
+    std::string retry_after;
+};
+
+class Board {
+public:
+    Board(const test::TempDir& dir, const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--db", dir.file(name + ".sqlite"), "--port", "0", "--rate-limit", "0"};
+        args.insert(args.end(), MEMORY.begin(), MEMORY.end());
+        args.insert(args.end(), extra.begin(), extra.end());
+        log_ = dir.file(name + ".log");
+        process_ = std::make_unique<test::BoardProcess>(BOARD, args, log_);
+    }
+    int port() const { return process_->port(); }
+    std::string log() const { return test::read_file(log_); }
+    Reply post(const std::string& path, const json& body) {
+        httplib::Client c("127.0.0.1", port());
+        c.set_read_timeout(60, 0);
+        auto r = c.Post(path, body.dump(), "application/json");
+        Reply out;
+        if (!r) return out;
+        out.status = r->status;
+        out.body = json::parse(r->body, nullptr, false);
+        out.retry_after = r->get_header_value("Retry-After");
+        return out;
+    }
+    std::string claim(const std::string& name) {
+        return post("/name", {{"name", name}, {"game", "zelmor"}}).body.value("secret", "");
+    }
+    json ticket(const std::string& name, const std::string& secret) {
+        return post("/run", {{"game", "zelmor"}, {"name", name}, {"secret", secret}}).body;
+    }
+    json top() {
+        httplib::Client c("127.0.0.1", port());
+        auto r = c.Get("/top?game=zelmor&limit=10");
+        return r ? json::parse(r->body, nullptr, false).value("top", json::array()) : json();
+    }
+
+private:
+    std::string log_;
+    std::unique_ptr<test::BoardProcess> process_;
+};
+
+struct PlayedRun {
+    std::string bytes;
+    int score = 0;
+    double seconds = 0;
+};
+
+// A short real run played by the game on `seed`, recorded alone: the hand taps once (a wheelie)
+// and leaves the rest to the traffic, which soon ends it.
+PlayedRun play(const test::TempDir& dir, uint64_t seed, const std::string& name) {
+    const std::string data = dir.file(name);
+    ::mkdir(data.c_str(), 0700);
+    test::write_file(data + "/zelmor.cfg", "[progress]\nintroSeen=true\nguideSeen=true\n");
+    const std::string path = data + "/run.zrp";
+    PlayedRun run;
+    {
+        GameHarness h({.seed = 3, .user_data = data, .intro = true});
+        h.finish_startup();
+        for (int i = 0; i < 600 && h->state != State::MENU; ++i) h.step();
+        h->play_next_run_on(seed, path);
+        h.tap({540, 1200});
+        int frames = 0;
+        while (h->state != State::OVER && frames < 60 * 120) {
+            if (frames == 40) h.tap({540, 1200});
+            h.step();
+            ++frames;
+        }
+        run.score = h->current_score();
+        run.seconds = frames / 60.0;
+    }
+    run.bytes = test::read_file(path);
+    return run;
+}
+
+// The run with its start or records changed, written again whole.
+std::string rewritten(const std::string& bytes, const test::TempDir& dir,
+                      const std::function<void(eng::ReplayStart&)>& start,
+                      const std::function<void(eng::ReplayReader::Record&)>& record = {}) {
+    eng::ReplayReader in;
+    EXPECT_TRUE(in.load_bytes(bytes)) << in.error();
+    eng::ReplayStart s = in.start();
+    if (start) start(s);
+    const std::string to = dir.file("rewritten.zrp");
+    eng::ReplayWriter out;
+    EXPECT_TRUE(out.open(to));
+    out.start(s);
+    eng::ReplayReader::Record r;
+    while (in.next(r)) {
+        if (record) record(r);
+        switch (r.kind) {
+        case eng::ReplayReader::Record::Kind::FRAMES:
+            for (uint64_t i = 0; i < r.count; ++i) out.frame(r.delta, false);
+            break;
+        case eng::ReplayReader::Record::Kind::INPUT: out.input(r.event); break;
+        case eng::ReplayReader::Record::Kind::FOCUS: out.focus(r.focused); break;
+        case eng::ReplayReader::Record::Kind::REPLY: out.reply(r.request, r.reply); break;
+        case eng::ReplayReader::Record::Kind::CHECK: out.check(r.hash); break;
+        case eng::ReplayReader::Record::Kind::END: out.finish(r.hash); break;
+        }
+    }
+    return test::read_file(to);
+}
+
+json score_body(const std::string& name, const std::string& secret, int64_t score, const std::string& ticket,
+                const std::string& recording) {
+    json b = {{"game", "zelmor"}, {"name", name}, {"secret", secret}, {"score", score}};
+    if (!ticket.empty()) b["ticket"] = ticket;
+    if (!recording.empty()) b["recording"] = eng::pack_bytes(recording);
+    return b;
+}
+
+void wait_until(Clock::time_point t) { std::this_thread::sleep_until(t); }
+
+} // namespace
+
+TEST(RankedBoard, ARealRunIsRankedWithItsReplayedScoreAndEveryForgeryIsRefused) {
+    test::TempDir dir;
+    Board board(dir, "board", {"--verifier", GAME});
+    ASSERT_GT(board.port(), 0) << board.log();
+    const std::string secret = board.claim("ACE");
+    ASSERT_FALSE(secret.empty());
+    // One ticket a case, all taken now, so that one wait covers every run's game time.
+    const auto issued = Clock::now();
+    std::vector<json> tickets;
+    for (int i = 0; i < 7; ++i) tickets.push_back(board.ticket("ACE", secret));
+    for (const json& t : tickets) ASSERT_TRUE(t.contains("ticket") && t.contains("seed")) << t.dump();
+    auto seed = [&](int i) { return tickets[i]["seed"].get<uint64_t>(); };
+    auto id = [&](int i) { return tickets[i]["ticket"].get<std::string>(); };
+    std::vector<PlayedRun> runs;
+    for (int i = 0; i < 6; ++i) runs.push_back(play(dir, seed(i), "run" + std::to_string(i)));
+    ASSERT_GT(runs[0].score, 0);
+    double longest = 0;
+    for (const PlayedRun& r : runs) longest = std::max(longest, r.seconds);
+    wait_until(issued + std::chrono::milliseconds(int(longest * 1000) + 300));
+
+    // The run as the game played it.
+    Reply ok = board.post("/score?limit=5", score_body("ACE", secret, runs[0].score, id(0), runs[0].bytes));
+    ASSERT_EQ(ok.status, 200);
+    ASSERT_TRUE(ok.body.value("ok", false)) << ok.body.dump() << board.log();
+    EXPECT_EQ(ok.body["rank"], 1);
+    EXPECT_EQ(ok.body["best"], runs[0].score);
+
+    struct Case {
+        const char* what;
+        json body;
+        const char* says;
+    };
+    auto damaged = [](std::string bytes) {
+        bytes[bytes.size() / 2] ^= 0x20;
+        return bytes;
+    };
+    const Case cases[] = {
+        {"a forged score with no run", score_body("ACE", secret, 1'000'000'000'000, "", ""), "comes with its run"},
+        {"the score edited", score_body("ACE", secret, runs[1].score + 1000, id(1), runs[1].bytes),
+         "the replay scores"},
+        {"the inputs edited",
+         score_body("ACE", secret, runs[2].score, id(2),
+                    rewritten(runs[2].bytes, dir, {},
+                              [](eng::ReplayReader::Record& r) {
+                                  // The tap's release moved: a swipe to the next lane.
+                                  if (r.kind == eng::ReplayReader::Record::Kind::INPUT &&
+                                      r.event.type == eng::InputEvent::Type::RELEASE)
+                                      r.event.position.x += 300;
+                              })),
+         "the replay refused it"},
+        {"another seed", score_body("ACE", secret, runs[3].score, id(4), runs[3].bytes), "another seed"},
+        {"a used ticket", score_body("ACE", secret, runs[0].score, id(0), runs[0].bytes), "was used"},
+        {"developer switches",
+         score_body("ACE", secret, runs[5].score, id(5),
+                    rewritten(runs[5].bytes, dir, [](eng::ReplayStart& s) { s.game_args = {"auto"}; })),
+         "developer switch"},
+        {"a damaged recording", score_body("ACE", secret, runs[3].score, id(3), damaged(runs[3].bytes)), "damaged"},
+        {"a recording that is no packing at all",
+         json{{"game", "zelmor"},
+              {"name", "ACE"},
+              {"secret", secret},
+              {"score", 5},
+              {"ticket", id(6)},
+              {"recording", "%%%%"}},
+         "damaged"},
+    };
+    for (const Case& c : cases) {
+        Reply r = board.post("/score?limit=5", c.body);
+        EXPECT_EQ(r.status, 200) << c.what;
+        EXPECT_FALSE(r.body.value("ok", false)) << c.what << ": " << r.body.dump();
+        EXPECT_NE(r.body.value("refused", "").find(c.says), std::string::npos) << c.what << ": " << r.body.dump();
+    }
+    // Nothing of them reached the board; the operator reads each in the log.
+    EXPECT_EQ(board.top(), json::array({json{{"name", "ACE"}, {"score", runs[0].score}}}));
+    EXPECT_NE(board.log().find("refused a score of 1000000000000 for ACE on zelmor"), std::string::npos);
+
+    // The test board, and testers anywhere, keep the plain protocol.
+    const std::string tester = board.post("/name", {{"name", "ZELTEST"}, {"game", "zelmor-test"}}).body["secret"];
+    Reply plain =
+        board.post("/score", {{"game", "zelmor-test"}, {"name", "ZELTEST"}, {"secret", tester}, {"score", 4242}});
+    EXPECT_TRUE(plain.body.value("ok", false)) << plain.body.dump();
+}
+
+TEST(RankedBoard, ARunPlayedInSlowMotionIsRefused) {
+    test::TempDir dir;
+    Board board(dir, "board", {"--verifier", GAME, "--ticket-lead", "1"});
+    ASSERT_GT(board.port(), 0) << board.log();
+    const std::string secret = board.claim("ACE");
+    const auto issued = Clock::now();
+    const json t = board.ticket("ACE", secret);
+    const PlayedRun run = play(dir, t["seed"].get<uint64_t>(), "run");
+    // Its game time, the lead and the clocks' slack, and more: the game's clock ran slow.
+    wait_until(issued + std::chrono::milliseconds(int(run.seconds * 1000) + 4500));
+    Reply r = board.post("/score", score_body("ACE", secret, run.score, t["ticket"], run.bytes));
+    EXPECT_NE(r.body.value("refused", "").find("slow motion"), std::string::npos) << r.body.dump();
+    EXPECT_EQ(board.top(), json::array());
+}
+
+TEST(RankedBoard, AVerifierThatCrashesOrHangsCostsItsOwnRunAndAFullQueueSays503) {
+    test::TempDir dir;
+    // A stand-in for the game: it crashes on its first run, hangs on its second, and is the game
+    // from then on.
+    const std::string count = dir.file("count"), stand_in = dir.file("stand-in");
+    test::write_file(stand_in, "#!/bin/sh\nn=$(/bin/cat " + count + " 2>/dev/null || echo 0)\necho $((n + 1)) > " +
+                                   count + "\ncase $n in\n0) kill -SEGV $$ ;;\n1) exec /bin/sleep 600 ;;\n*) exec " +
+                                   GAME + " \"$@\" ;;\nesac\n");
+    ::chmod(stand_in.c_str(), 0700);
+    Board board(dir, "board",
+                {"--verifier", stand_in, "--verifier-timeout", "3", "--verifiers", "1", "--verify-queue", "1"});
+    ASSERT_GT(board.port(), 0) << board.log();
+    const std::string secret = board.claim("ACE");
+    const auto issued = Clock::now();
+    std::vector<json> tickets;
+    for (int i = 0; i < 4; ++i) tickets.push_back(board.ticket("ACE", secret));
+    std::vector<PlayedRun> runs;
+    for (int i = 0; i < 4; ++i)
+        runs.push_back(play(dir, tickets[i]["seed"].get<uint64_t>(), "run" + std::to_string(i)));
+    double longest = 0;
+    for (const PlayedRun& r : runs) longest = std::max(longest, r.seconds);
+    wait_until(issued + std::chrono::milliseconds(int(longest * 1000) + 300));
+    auto submit = [&](int i) {
+        return board.post("/score", score_body("ACE", secret, runs[i].score, tickets[i]["ticket"], runs[i].bytes));
+    };
+    Reply crashed = submit(0);
+    EXPECT_NE(crashed.body.value("refused", "").find("could not be replayed"), std::string::npos)
+        << crashed.body.dump();
+    // The hanging one holds the only verifier; one more may wait; the next is turned away at once.
+    Reply hung, queued;
+    std::thread first([&] { hung = submit(1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread second([&] { queued = submit(2); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Reply busy = submit(3);
+    EXPECT_EQ(busy.status, 503) << busy.body.dump();
+    EXPECT_EQ(busy.retry_after, "5");
+    first.join();
+    second.join();
+    EXPECT_NE(hung.body.value("refused", "").find("could not be replayed"), std::string::npos) << hung.body.dump();
+    EXPECT_NE(board.log().find("the verifier took longer than 3 s"), std::string::npos) << board.log();
+    EXPECT_NE(board.log().find("killed by signal 11"), std::string::npos) << board.log();
+    // The one that waited behind them is the game's again, and ranked.
+    EXPECT_TRUE(queued.body.value("ok", false)) << queued.body.dump() << board.log();
+    // The turned-away run kept its ticket: sent again, it counts.
+    Reply again = submit(3);
+    EXPECT_TRUE(again.body.value("ok", false)) << again.body.dump();
+}
