@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "recording_checks.hpp"
 #include "request_validation.hpp"
 #include "verify_options.hpp"
 
@@ -19,15 +20,8 @@ class RateLimiter;
 class RunTickets;
 class VerifierPool;
 
-// What a recording may hold, unpacked: hours of a run in a window take a few megabytes.
-constexpr size_t MAX_RECORDING_BYTES = 8u << 20;
 // The body of a score that brings its run (the recording packed); the other requests keep MAX_BODY.
 constexpr size_t MAX_RANKED_BODY = 1u << 20;
-
-// The checks a recording passes before a verifier is spent on it; "" when it passes, else why not.
-// `wall_seconds` is the time since its ticket was given, `lead_seconds` how much of it may have
-// gone by before the run began.
-std::string check_recording(std::string_view bytes, uint64_t seed, double wall_seconds, double lead_seconds);
 
 class RankedRuns {
 public:
