@@ -3,6 +3,7 @@
 // used ticket, developer switches, slow motion and damage are refused and change nothing; a
 // verifier that crashes or hangs costs its own submission only; a full queue says 503.
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 
 #include "engine/packed_bytes.hpp"
 #include "engine/replay.hpp"
+#include "game/board/leaderboard.hpp"
 #include "game/game.hpp"
 #include "support/game_harness.hpp"
 #include "support/scratch_files.hpp"
@@ -297,4 +299,68 @@ TEST(RankedBoard, AVerifierThatCrashesOrHangsCostsItsOwnRunAndAFullQueueSays503)
     // The turned-away run kept its ticket: sent again, it counts.
     Reply again = submit(3);
     EXPECT_TRUE(again.body.value("ok", false)) << again.body.dump();
+}
+
+// The game as a player has it on the public board: a ticket is there before the run, the run is
+// played on its seed in real time, and at game over its score goes with the recording and comes
+// back ranked; a run that got no ticket is not ranked, and a refusal changes nothing on screen.
+TEST(RankedBoard, TheGameAsksItsTicketAheadAndItsRunIsRankedWithItsReplayedScore) {
+    test::TempDir dir;
+    Board board(dir, "board", {"--verifier", GAME});
+    ASSERT_GT(board.port(), 0) << board.log();
+    const std::string url = "http://127.0.0.1:" + std::to_string(board.port());
+    setenv("ZELMOR_BOARD_URL", url.c_str(), 1);
+    const std::string data = dir.file("player");
+    ::mkdir(data.c_str(), 0700);
+    test::write_file(data + "/zelmor.cfg", "[progress]\nintroSeen=true\nguideSeen=true\n");
+    GameHarness h({.seed = 11, .user_data = data, .intro = true});
+    h.finish_startup();
+    zelmor::Leaderboard& client = *h->board;
+    client.game_key = zelmor::Leaderboard::GAME;
+    client.hosts = {url, ""};
+    auto step_until = [&](const std::function<bool()>& done, int frames = 600) {
+        for (int i = 0; i < frames && !done(); ++i) {
+            h.step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    ASSERT_TRUE(step_until([&] { return !client._busy && h->state == State::MENU; }));
+    client.claim("RIDER");
+    ASSERT_TRUE(step_until([&] { return !client._busy; }));
+    ASSERT_TRUE(client.has_name());
+    ASSERT_TRUE(step_until([&] { return client.ticket_fresh(); })) << "a ticket before the run";
+    const uint64_t seed = client.ticket->seed;
+    int rank = 0;
+    client.score_result.connect([&](int r, const std::vector<zelmor::BoardRow>&) { rank = r; });
+    h.tap({540, 1200});
+    ASSERT_EQ(h->state, State::PLAYING);
+    EXPECT_FALSE(client.ticket) << "the run took it";
+    EXPECT_TRUE(h->ranked_run_recording());
+    // In real time, as a player rides: the board holds the run to the clock.
+    const auto began = Clock::now();
+    for (int f = 0; f < 60 * 120 && h->state != State::OVER; ++f) {
+        if (f == 40) h.tap({540, 1200});
+        h.step();
+        std::this_thread::sleep_until(began + std::chrono::microseconds(int64_t(f + 1) * 1000000 / 60));
+    }
+    ASSERT_EQ(h->state, State::OVER);
+    const int score = h->current_score();
+    ASSERT_GT(score, 0);
+    ASSERT_TRUE(step_until([&] { return rank > 0; }, 1200)) << client.last_refusal << board.log();
+    EXPECT_EQ(rank, 1);
+    EXPECT_EQ(board.top(), json::array({json{{"name", "RIDER"}, {"score", score}}}));
+    eng::ReplayReader recorded;
+    ASSERT_TRUE(recorded.load(data + "/ranked-run.zrp"));
+    EXPECT_EQ(recorded.start().seed, seed);
+    // The next run's ticket comes while the card is up; without it a run is not ranked.
+    ASSERT_TRUE(step_until([&] { return client.ticket_fresh(); }));
+    client.ticket.reset();
+    h->_ticket_asked_at = client.now(); // and no new one asked for in the next seconds
+    ASSERT_TRUE(step_until([&] { return h->elapsed > zelmor::Game::RESTART_DELAY; }));
+    h.tap({540, 1200});
+    h.step();
+    EXPECT_EQ(h->state, State::PLAYING);
+    EXPECT_FALSE(h->ranked_run_recording()) << "no ticket, no ranked run";
+    unsetenv("ZELMOR_BOARD_URL");
 }

@@ -137,6 +137,7 @@ void Game::process(double delta) {
     // A restart that waited for its road starts before the frame, as a tap's does: a run is the
     // same whichever way it began (ranked runs are played back so).
     if (_restart_asked && state == State::OVER && _first_road_ready()) _start_run();
+    _tend_ranked_runs();
     // 1-2. The clocks, and the prop list rid of what has gone.
     elapsed += delta;
     log_clock_ += delta;

@@ -5,13 +5,20 @@
 // back to where a fresh game has it.
 #include <utility>
 
+#include "engine/atomic_file.hpp"
 #include "engine/log.hpp"
 #include "engine/replay.hpp"
 #include "game/art/rider.hpp"
+#include "game/board/leaderboard.hpp"
 #include "game/game.hpp"
 #include "game/ride/road_events.hpp"
 
 namespace zelmor {
+
+namespace {
+// The run under way, in the user data directory; written over by the next ranked run.
+constexpr const char* RANKED_RUN_FILE = "ranked-run.zrp";
+} // namespace
 
 void Game::play_next_run_on(uint64_t seed, std::string recording) {
     _next_run_seed = seed;
@@ -20,6 +27,14 @@ void Game::play_next_run_on(uint64_t seed, std::string recording) {
 
 void Game::_begin_ranked_run() {
     if (app_.recording_run()) app_.abandon_run_recording(); // a run that began before this one's end
+    _run_ticket.clear();
+    _ranked_score = 0; // a score still waiting for its recording is not sent: that run is over
+    // A run on the public board is played on its ticket's seed, when a ticket is there in time.
+    if (!_next_run_seed && board && board->ranks_runs())
+        if (std::optional<Leaderboard::RunTicket> t = board->take_ticket()) {
+            play_next_run_on(t->seed, app_.user_data_dir() + "/" + RANKED_RUN_FILE);
+            _run_ticket = t->id;
+        }
     if (!_next_run_seed) return;
     const uint64_t seed = *_next_run_seed;
     _next_run_seed.reset();
@@ -42,6 +57,34 @@ void Game::_begin_ranked_run() {
 
 void Game::_end_ranked_run() {
     if (app_.recording_run()) app_.end_run_recording();
+}
+
+void Game::_submit_ranked_run(int score) {
+    if (score <= 0) return;
+    if (_run_ticket.empty()) {
+        // Its best is kept in the settings file all the same.
+        eng::log_line("BOARD corsa non classificata: nessun biglietto dal server prima della corsa");
+        return;
+    }
+    _ranked_score = score; // sent by _tend_ranked_runs once the recording has its end
+}
+
+void Game::_tend_ranked_runs() {
+    if (!board || !board->ranks_runs() || board->_busy) return;
+    if (_ranked_score > 0 && !app_.recording_run()) {
+        std::string recording;
+        const std::string path = app_.user_data_dir() + "/" + RANKED_RUN_FILE;
+        if (eng::read_whole_file(path, recording) == eng::ReadStatus::OK)
+            board->submit(std::exchange(_ranked_score, 0), std::exchange(_run_ticket, {}), std::move(recording));
+        else _ranked_score = 0;
+        return;
+    }
+    // The next run's ticket, asked for between runs and again before the board would find it stale.
+    const bool between_runs = state == State::MENU || state == State::OVER;
+    if (between_runs && _ranked_score == 0 && !board->ticket_fresh() && board->now() - _ticket_asked_at >= 5) {
+        _ticket_asked_at = board->now();
+        board->ask_ticket();
+    }
 }
 
 void Game::_put_road_in_phase() {
