@@ -364,3 +364,24 @@ TEST(RankedBoard, TheGameAsksItsTicketAheadAndItsRunIsRankedWithItsReplayedScore
     EXPECT_FALSE(h->ranked_run_recording()) << "no ticket, no ranked run";
     unsetenv("ZELMOR_BOARD_URL");
 }
+
+// The operator's probe: a short real run through the game's own client, ranked by a board that
+// replays runs; a board that trusts scores gives no ticket, and the probe says so.
+TEST(RankedBoard, VerifycheckPassesAgainstARankingBoardAndSaysWhyNotElsewhere) {
+    test::TempDir dir;
+    const std::string probe = std::string(ZELMOR_BUILD_DIR) + "/verifycheck";
+    auto check = [&](Board& board, std::string& line) {
+        test::ChildProcess child({probe, "http://127.0.0.1:" + std::to_string(board.port())}, dir.file("probe.err"),
+                                 {"SDL_AUDIODRIVER=dummy"});
+        line = child.read_line(std::chrono::seconds(150));
+        return child.wait(std::chrono::seconds(60));
+    };
+    Board ranking(dir, "ranking", {"--verifier", GAME});
+    ASSERT_GT(ranking.port(), 0) << ranking.log();
+    std::string line;
+    EXPECT_EQ(check(ranking, line), 0) << test::read_file(dir.file("probe.err"));
+    EXPECT_EQ(line.rfind("verified rank=1 score=", 0), 0u) << line << ranking.log();
+    Board trusting(dir, "trusting", {"--trust-scores"});
+    EXPECT_EQ(check(trusting, line), 1);
+    EXPECT_EQ(line.rfind("not verified: the board gave no ticket", 0), 0u) << line;
+}

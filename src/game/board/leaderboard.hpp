@@ -92,8 +92,10 @@ public:
     static constexpr double TICKET_FRESH = 90.0;
     std::optional<RunTicket> ticket;
     bool ticket_fresh() const { return ticket && now() - ticket->got_at < TICKET_FRESH; }
-    // Whether scores on this board come with their run: the public board, for a name not a tester's.
-    bool ranks_runs() const { return game_key == GAME && has_name() && !is_tester(player_name); }
+    // Whether scores on this board come with their run: the ranked one (the public board; a probe
+    // may name another), for a name not a tester's.
+    std::string ranked_key = GAME;
+    bool ranks_runs() const { return game_key == ranked_key && has_name() && !is_tester(player_name); }
     void ask_ticket();
     // The fresh ticket, handed over once; nothing when there is none.
     std::optional<RunTicket> take_ticket();
