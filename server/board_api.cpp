@@ -5,6 +5,7 @@
 
 #include "access_log.hpp"
 #include "board_store.hpp"
+#include "client_address.hpp"
 #include "ranked_runs.hpp"
 #include "rate_limiter.hpp"
 #include "request_validation.hpp"
@@ -106,7 +107,8 @@ void BoardApi::mount(httplib::Server& server) {
 }
 
 bool BoardApi::_limited(const httplib::Request& req, httplib::Response& res) {
-    int wait = limiter_.take(req.remote_addr);
+    // One IPv6 client holds a whole /64: its bucket is the /64's, as its connections are.
+    int wait = limiter_.take(client_of(req.remote_addr));
     if (wait == 0) return false;
     res.set_header("Retry-After", std::to_string(wait));
     refuse(res, 429, "too many requests; try again in " + std::to_string(wait) + " s");

@@ -35,6 +35,16 @@ Peer peer_of(const sockaddr_storage& sa) {
     return p;
 }
 
+std::string client_of(const std::string& address) {
+    sockaddr_storage sa{};
+    if (auto* a4 = reinterpret_cast<sockaddr_in*>(&sa); inet_pton(AF_INET, address.c_str(), &a4->sin_addr) == 1)
+        a4->sin_family = AF_INET;
+    else if (auto* a6 = reinterpret_cast<sockaddr_in6*>(&sa); inet_pton(AF_INET6, address.c_str(), &a6->sin6_addr) == 1)
+        a6->sin6_family = AF_INET6;
+    else return address;
+    return peer_of(sa).client;
+}
+
 Peer peer_of(int fd) {
     sockaddr_storage sa{};
     socklen_t len = sizeof sa;

@@ -15,6 +15,9 @@ struct Peer {
 };
 
 Peer peer_of(const sockaddr_storage& sa);
+// The client key of an address given as text (as the HTTP layer hands it on); the text itself
+// when it is no address.
+std::string client_of(const std::string& address);
 Peer peer_of(int fd);
 Peer local_of(int fd);
 

@@ -4,6 +4,7 @@
 
 #include "access_log.hpp"
 #include "board_store.hpp"
+#include "client_address.hpp"
 #include "engine/packed_bytes.hpp"
 #include "rate_limiter.hpp"
 #include "recording_checks.hpp"
@@ -38,7 +39,7 @@ bool RankedRuns::ranks(std::string_view game, std::string_view name) const {
 }
 
 void RankedRuns::_run(const httplib::Request& req, httplib::Response& res) {
-    if (int wait = limiter_.take(req.remote_addr)) {
+    if (int wait = limiter_.take(client_of(req.remote_addr))) {
         res.set_header("Retry-After", std::to_string(wait));
         return reply(res, 429, {{"error", "too many requests; try again in " + std::to_string(wait) + " s"}});
     }

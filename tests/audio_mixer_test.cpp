@@ -183,6 +183,63 @@ TEST_F(MixerTest, StereoClipsKeepTheirSidesAndPlayersAreChecked) {
     EXPECT_TRUE(mixer.create_player().valid());
 }
 
+TEST_F(MixerTest, APanPlacesAMonoClipBetweenTheSidesAtEqualPowerAndGlidesThere) {
+    // A steady level, so each side's gain reads straight off a sample; low enough that the
+    // limiter never acts, even where a cut-off sound's tail meets the next.
+    eng::AudioClip flat(std::vector<int16_t>(SRC, 8192), SRC, 1, eng::AudioLoop{});
+    eng::AudioPlayer p = mixer.create_player();
+    p.set_clip(flat);
+    struct Case {
+        double pan, left, right;
+    } cases[] = {{0.0, 0.25, 0.25}, {-1.0, 0.3536, 0.0}, {1.0, 0.0, 0.3536}, {0.5, 0.1353, 0.3266}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pan);
+        p.set_pan(c.pan);
+        p.play();
+        render(2000);
+        const std::vector<float> out = render(4);
+        EXPECT_NEAR(out[0], c.left, 1e-3);
+        EXPECT_NEAR(out[1], c.right, 1e-3);
+        EXPECT_NEAR(out[0] * out[0] + out[1] * out[1], 0.125, 1e-3) << "the power of the middle";
+    }
+    EXPECT_DOUBLE_EQ(p.pan(), 0.5);
+    // From one side to the other while it sounds: no jump between neighbouring samples.
+    p.set_pan(-1.0);
+    const std::vector<float> glide = render(2000);
+    EXPECT_LT(test_audio::max_step(glide, 2, 0), 0.01);
+    EXPECT_LT(test_audio::max_step(glide, 2, 1), 0.01);
+    EXPECT_NEAR(glide[2 * 1999], 0.3536, 1e-3);
+    p.set_pan(7.0);
+    EXPECT_DOUBLE_EQ(p.pan(), 1.0);
+}
+
+TEST_F(MixerTest, SmallSpeakerVoicingTradesTheLowBandForItsHarmonicsAndLeavesTheRest) {
+    // A 60 Hz rumble and a 1 kHz tone, each whole cycles in the second, played with the voicing
+    // off and on; the left side is measured over the last half second.
+    struct Heard {
+        double rumble, fifth, tone;
+    };
+    auto hear = [this](double cut, double harmonics) {
+        mixer.set_small_speaker_voicing(cut, harmonics);
+        std::vector<int16_t> mixed(SRC);
+        const std::vector<int16_t> low = sine(60.0, SRC, 0.3), high = sine(1000.0, SRC, 0.1);
+        for (int i = 0; i < SRC; ++i) mixed[size_t(i)] = int16_t(low[size_t(i)] + high[size_t(i)]);
+        eng::AudioPlayer p = mixer.create_player();
+        p.set_clip(eng::AudioClip(mixed, SRC, 1, eng::AudioLoop{}));
+        p.play();
+        render(OUT / 2);
+        const std::vector<float> out = render(OUT / 2);
+        auto power = [&out](double f) { return test_audio::tone_power(out, 0, OUT / 2, f, OUT, 2, 0); };
+        return Heard{power(60), power(300), power(1000)};
+    };
+    const Heard plain = hear(0, 0), voiced = hear(0.6, 2.5);
+    auto db = [](double a, double b) { return 10 * std::log10(a / b); };
+    EXPECT_LT(db(voiced.rumble, plain.rumble), -3.0) << "the band a phone cannot play gives way";
+    EXPECT_GT(db(voiced.fifth, plain.fifth), 20.0) << "its harmonics come in";
+    EXPECT_GT(voiced.fifth, voiced.rumble * 0.01) << "loud enough to be heard for it";
+    EXPECT_NEAR(db(voiced.tone, plain.tone), 0.0, 0.5) << "what lies above is left alone";
+}
+
 TEST_F(MixerTest, HeadlessUpdateRunsPlayersInGameTime) {
     eng::AudioPlayer p = mixer.create_player();
     p.set_clip(eng::AudioClip(sine(300.0, SRC / 2), SRC, 1)); // 0.5 s

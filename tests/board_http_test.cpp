@@ -352,6 +352,13 @@ TEST(ClientAddress, IPv4CountsByAddressAndIPv6ByItsSlash64) {
     EXPECT_NE(v6("2001:db8:1:2::1").client, v6("2001:db8:1:3::1").client);
     EXPECT_EQ(v6("2001:db8:1:2:aaaa::1").address, "2001:db8:1:2:aaaa::1") << "the log keeps the whole address";
     EXPECT_EQ(v6("::ffff:192.0.2.7").client, "192.0.2.7") << "an IPv4 peer on an IPv6 socket";
+    // The same keys from the address as text, as the rate limit is given it.
+    for (const char* text : {"192.0.2.7", "2001:db8:1:2:aaaa::1", "::ffff:192.0.2.7"}) {
+        sockaddr_storage any{};
+        const bool is4 = inet_pton(AF_INET, text, &reinterpret_cast<sockaddr_in*>(&any)->sin_addr) == 1;
+        EXPECT_EQ(board::client_of(text), is4 ? four.client : v6(text).client) << text;
+    }
+    EXPECT_EQ(board::client_of("not an address"), "not an address");
 }
 
 } // namespace

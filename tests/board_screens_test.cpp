@@ -11,6 +11,7 @@
 #include "engine/config_file.hpp"
 #include "engine/input.hpp"
 #include "engine/label.hpp"
+#include "engine/translate.hpp"
 #include "game/art/palette.hpp"
 #include "game/board/board_list.hpp"
 #include "game/board/leaderboard.hpp"
@@ -247,6 +248,29 @@ TEST_F(BoardScreens, Thousands) {
     for (auto [n, text] : cases) EXPECT_EQ(Game::_thousands(n), text) << n;
 }
 
+TEST_F(BoardScreens, ScoresAreSeparatedTheLanguagesWayOnEveryScreen) {
+    GameHarness h;
+    h.finish_startup();
+    setenv("LANGUAGE", "en", 1);
+    eng::init_translations("zelmor", ZELMOR_LOCALE_DIR);
+    EXPECT_EQ(Game::_thousands(987654321), "987,654,321");
+    EXPECT_EQ(Game::_thousands(-1234), "-1,234");
+    h->board->player_name = "ZELDA";
+    h->board->secret = DUMMY_SECRET;
+    h->best_score = 1215000;
+    h.step();
+    const std::string menu = h->menu_board->text();
+    h->_start_run();
+    h->graze_score = 1231580;
+    h.step();
+    const std::string score = h->score_label->text(), best = h->best_label->text();
+    zelmor::testing::use_italian_texts();
+    eng::init_translations("zelmor", ZELMOR_LOCALE_DIR);
+    EXPECT_EQ(menu, "YOU: ZELDA  ·  1,215,000");
+    EXPECT_EQ(score, "1,231,580");
+    EXPECT_EQ(best.rfind("BEST 1,215,000", 0), 0u) << best;
+}
+
 TEST_F(BoardScreens, RowLinesAreMarkedAndPadded) {
     struct Case {
         int position;
@@ -346,13 +370,13 @@ TEST_F(BoardScreens, MenuLines) {
     b.secret = DUMMY_SECRET;
     h->best_score = 4321;
     h.step();
-    EXPECT_EQ(h->menu_board->text(), "TU: ZZTOP  ·  COLLAUDO, NON SEI IN CLASSIFICA  ·  4321");
+    EXPECT_EQ(h->menu_board->text(), "TU: ZZTOP  ·  COLLAUDO, NON SEI IN CLASSIFICA  ·  4.321");
     b.player_name = "ZELDA";
     b.last_rank = 1;
     b.rows = {{"ZELDA", 12345}, {"ALTRO", 999}};
     h->_on_board_rows(b.rows);
     h.step();
-    EXPECT_EQ(h->menu_board->text(), "TU: ZELDA  ·  #1  ·  4321");
+    EXPECT_EQ(h->menu_board->text(), "TU: ZELDA  ·  #1  ·  4.321");
     EXPECT_EQ(h->menu_top[0]->text(), "1  ZELDA  12.345");
     EXPECT_EQ(h->menu_top[1]->text(), "2  ALTRO  999");
     EXPECT_EQ(h->menu_top[2]->text(), "");

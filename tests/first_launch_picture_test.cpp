@@ -49,9 +49,10 @@ TEST_F(FirstLaunchPicture, FilmPicturesCoverTheViewAndTheGameDrawsOverTheKick) {
     for (int at : {20, 50, Intro::KICK_AT + 3}) {
         while (film->_shown < at) h.step();
         const eng::Image img = shot(h, "film-" + std::to_string(at));
-        // No backdrop shows at the corners: the picture covers the whole view.
+        // No backdrop (black) shows at the corners: the picture covers the whole view, even
+        // where the close-up's vignette darkens it to a few 255ths.
         const eng::Color corner = img.get_pixel(2, 2);
-        EXPECT_GT(corner.r + corner.g + corner.b, 0.03) << at;
+        EXPECT_GT(corner.r + corner.g + corner.b, 0.012) << at;
     }
     // Just after the kick the game's red glare lies over the film's tail lamp.
     const eng::Vec2 lamp = film->to_screen(Intro::TAIL_LAMP);

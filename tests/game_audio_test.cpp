@@ -232,7 +232,55 @@ TEST(GameAudioVoice, MissingVoiceIsLoggedAndLeftOut) {
     std::filesystem::remove_all(dir);
 }
 
+// A phone's speaker, roughly: the mix through a second-order 300 Hz high-pass (Butterworth).
+eng::Loudness through_small_speaker(const eng::AudioClip& clip) {
+    const double pi = 3.14159265358979323846, w = 2 * pi * 300.0 / clip.rate();
+    const double alpha = std::sin(w) / std::sqrt(2.0), c = std::cos(w), a0 = 1 + alpha;
+    const double b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    const int ch = clip.channels();
+    std::vector<float> out(clip.samples().size());
+    for (int k = 0; k < ch; ++k) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (size_t i = size_t(k); i < out.size(); i += size_t(ch)) {
+            const double x = clip.samples()[i] / 32768.0, y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            out[i] = float(y);
+        }
+    }
+    eng::LoudnessMeter meter(clip.rate(), ch);
+    meter.add(out.data(), out.size() / size_t(ch));
+    return meter.result();
+}
+
 } // namespace
+
+TEST_F(GameAudioTest, TheMusicStepsBackUnderTheFilmAndComesBackAfter) {
+    const double level = audio.music_player().volume_db();
+    audio.set_music_ducked(true);
+    EXPECT_NEAR(audio.music_player().volume_db(), level + GameAudio::MUSIC_DUCK_DB, 1e-9);
+    EXPECT_TRUE(audio.music_player().is_playing()) << "it plays on, lower";
+    audio.set_music_ducked(false);
+    frames(int(GameAudio::MUSIC_RETURN * 60 / 2));
+    EXPECT_LT(audio.music_player().volume_db(), level - 3);
+    frames(int(GameAudio::MUSIC_RETURN * 60 / 2) + 2);
+    EXPECT_NEAR(audio.music_player().volume_db(), level, 1e-9);
+}
+
+TEST(GameStereo, TheEngineFollowsTheScooterAcrossTheLanes) {
+    zelmor::testing::GameHarness h;
+    h.start_run();
+    auto engine_pan_in = [&h](int step) {
+        h->_change_lane(step);
+        h.step(40); // the slide is over
+        return h->audio->engine_player().pan();
+    };
+    const double left = engine_pan_in(-3), right = engine_pan_in(+3);
+    EXPECT_LT(left, -0.1);
+    EXPECT_GT(right, 0.1);
+    EXPECT_NEAR(left, -right, 1e-9) << "the outer lanes lie alike about the middle";
+    EXPECT_LE(right, zelmor::Game::STEREO_WIDTH) << "a gentle image";
+    EXPECT_DOUBLE_EQ(h->audio->nitro_player().pan(), right) << "the nitro with it";
+}
 
 TEST(GameLoudness, AMinuteOfTheAutopilotIsAsLoudAsMobileGamesAndNeverPeaksOver) {
     test::TempDir dir;
@@ -248,4 +296,17 @@ TEST(GameLoudness, AMinuteOfTheAutopilotIsAsLoudAsMobileGamesAndNeverPeaksOver) 
     EXPECT_NEAR(l.seconds, 60.0, 0.1);
     EXPECT_NEAR(l.integrated_lufs, -16.0, 2.0);
     EXPECT_LE(l.true_peak_dbtp, -1.0);
+    // On a phone's speaker it stays nearly as loud: the rumble under 300 Hz is not all it has.
+    EXPECT_LT(l.integrated_lufs - through_small_speaker(mix).integrated_lufs, 4.0);
+    // In stereo, gently: the sides differ (the scooter and the traffic are placed), the middle leads.
+    double mid = 0, side = 0;
+    ASSERT_EQ(mix.channels(), 2);
+    for (size_t i = 0; i + 1 < mix.samples().size(); i += 2) {
+        const double l = mix.samples()[i], r = mix.samples()[i + 1];
+        mid += (l + r) * (l + r);
+        side += (l - r) * (l - r);
+    }
+    const double side_db = 10 * std::log10(side / mid);
+    EXPECT_GT(side_db, -20.0);
+    EXPECT_LT(side_db, -6.0);
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "engine/app.hpp"
+#include "engine/canvas_item.hpp"
 #include "game/save/progress.hpp"
 #include "game/screens/guide.hpp"
 #include "support/game_harness.hpp"
@@ -65,6 +67,11 @@ TEST_F(GuideTest, SwipesLeafThroughThePagesAndStopAtBothEnds) {
 
 TEST_F(GuideTest, TapsGoForwardAndTheLastOneShowsTheMenu) {
     open();
+    // Drawn with the interface, sharp at any render scale of the world, and gone with the guide.
+    const eng::Node* layer = guide()->parent();
+    ASSERT_NE(dynamic_cast<const eng::CanvasLayer*>(layer), nullptr);
+    EXPECT_GE(static_cast<const eng::CanvasLayer*>(layer)->layer, h->app().renderer().interface_layer());
+    const eng::Handle<eng::Node> held(const_cast<eng::Node*>(layer));
     const char* titles[] = {"CAMBIARE CORSIA", "SALTARE", "LA SCHIVATA", "SEMINARE LA VOLANTE", "LO SBRO"};
     for (int p = 0; p < Guide::PAGES; ++p) {
         ASSERT_EQ(page(), p);
@@ -74,6 +81,7 @@ TEST_F(GuideTest, TapsGoForwardAndTheLastOneShowsTheMenu) {
         tap();
     }
     EXPECT_EQ(guide(), nullptr);
+    EXPECT_FALSE(held.is_valid()) << "its layer goes with it";
     EXPECT_TRUE(seen());
     EXPECT_TRUE((*h)->menu_root->visible);
     EXPECT_DOUBLE_EQ((*h)->menu_root->modulate.a, 1.0);

@@ -83,11 +83,11 @@ TEST(Hud, BestLineWithAndWithoutShields) {
     h->distance = 1234.9;
     h->shields = 0;
     h->_update_hud();
-    EXPECT_EQ(h->best_label->text(), "BEST 4200  ·  1234 M");
+    EXPECT_EQ(h->best_label->text(), "BEST 4.200  ·  1234 M");
     EXPECT_LE(*h->best_label->font_size, 38) << "the later fit from 38 decides";
     h->shields = 2;
     h->_update_hud();
-    EXPECT_EQ(h->best_label->text(), "◈ 2  ·  BEST 4200  ·  1234 M");
+    EXPECT_EQ(h->best_label->text(), "◈ 2  ·  BEST 4.200  ·  1234 M");
     EXPECT_LE(h->label_style->font->measure(h->best_label->text(), *h->best_label->font_size), 200.0);
 }
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "engine/app.hpp"
+#include "engine/canvas_item.hpp"
 #include "engine/image.hpp"
 #include "game/art/rider.hpp"
 #include "game/intro/intro.hpp"
@@ -117,8 +119,12 @@ TEST(Intro, MomentsReachTheGameOnceEach) {
     EXPECT_EQ(mounts, 1);
     EXPECT_EQ(kicks, 1);
     EXPECT_TRUE(launch.h->rider->visible); // faded in under the film
-    // The game's smoke and glare lie over the film, at its tail lamp.
-    const auto puffs = zelmor::testing::named_children(launch.h->effects, "intro_puff");
+    // The game's smoke and glare lie over the film, in its layer (drawn with the interface, sharp
+    // at any render scale of the world), at its tail lamp.
+    auto* layer = dynamic_cast<eng::CanvasLayer*>(launch.film->parent());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_GE(layer->layer, launch.h.app().renderer().interface_layer());
+    const auto puffs = zelmor::testing::named_children(layer, "intro_puff");
     ASSERT_FALSE(puffs.empty());
     EXPECT_GT(puffs[0]->effective_z(), launch.film->effective_z());
     const eng::Vec2 lamp = launch.film->to_screen(Intro::TAIL_LAMP);
@@ -126,6 +132,11 @@ TEST(Intro, MomentsReachTheGameOnceEach) {
     EXPECT_NEAR(puffs[0]->position.y, lamp.y, 1e-6);
     launch.h.step(60);
     EXPECT_EQ(stares + mounts + kicks, 3);
+    // When it ends, its layer goes with it.
+    const eng::Handle<eng::Node> held(layer);
+    launch.h.step(int(3 * 60));
+    EXPECT_EQ(launch.h->state, Game::State::MENU);
+    EXPECT_FALSE(held.is_valid());
 }
 
 // A film folder holding only a square first picture: the rest are missing.

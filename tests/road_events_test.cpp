@@ -388,6 +388,7 @@ TEST(RoadEventsSwitches, CobblesLastUntilTheFirstLegEnds) {
     h.finish_startup();
     h.step(30);
     EXPECT_EQ(h->events->kind, Kind::COBBLES);
+    EXPECT_TRUE(h->_riding_on_setts()) << "the road is the square's, not asphalt";
     h->distance = 400;
     h.step();
     EXPECT_EQ(h->events->kind, Kind::NONE);

@@ -158,6 +158,27 @@ TEST(Tween, DiesWithItsNodeAndIsScaledByTheGlobalTimeScale) {
     EXPECT_EQ(tree.tween_count(), 1u);
 }
 
+TEST(Tween, APausedSubtreeStandsStillAndGoesOnFromWhereItStood) {
+    SceneTree tree;
+    Node* root = tree.set_root(std::make_unique<Node>());
+    auto* held = root->make_child<CanvasItem>();
+    auto* inner = held->make_child<CanvasItem>();
+    auto* free_one = root->make_child<CanvasItem>();
+    int processed = 0;
+    held->make_child<Counter>(&processed);
+    for (CanvasItem* n : {inner, free_one}) n->create_tween()->tween_property(n, &CanvasItem::rotation, 1.0, 1.0);
+    tree.step(0.25);
+    held->paused = true;
+    tree.step(0.5);
+    EXPECT_NEAR(inner->rotation, 0.25, 1e-9) << "held with its paused ancestor";
+    EXPECT_NEAR(free_one->rotation, 0.75, 1e-9);
+    EXPECT_EQ(processed, 1);
+    held->paused = false;
+    tree.step(0.5);
+    EXPECT_NEAR(inner->rotation, 0.75, 1e-9);
+    EXPECT_EQ(processed, 2);
+}
+
 TEST(Easing, EndsAreFixedAndCurvesBend) {
     for (auto t : {Trans::SINE, Trans::QUAD, Trans::CUBIC, Trans::EXPO, Trans::BACK, Trans::BOUNCE, Trans::ELASTIC})
         for (auto e : {Ease::IN, Ease::OUT, Ease::IN_OUT, Ease::OUT_IN}) {

@@ -134,19 +134,38 @@ TEST_F(ScreensPicture, RunWithComboAndBoost) {
 
 TEST_F(ScreensPicture, Pause) {
     stage_run();
+    h->_float_text("+75", {540, 1100}, Palette::SODIUM, 64);
+    h.step(20);
+    eng::Handle<eng::CanvasItem> pop;
+    for (auto& c : h->effects->children())
+        if (c->name == "float_text") pop = eng::Handle<eng::CanvasItem>(static_cast<eng::CanvasItem*>(c.get()));
+    ASSERT_TRUE(pop);
     h.tap({860, 1840});
     ASSERT_EQ(h->state, Game::State::PAUSED);
     h.step(12);
     const eng::Image paused = shot("pause");
     EXPECT_EQ(h->pause_button->text(), "▶ RIPRENDI");
-    // Long after "PAUSA" has faded the view stays dimmed; resuming lifts it.
+    const eng::Vec2 held_at = pop->position;
+    const double held_alpha = pop->modulate.a;
+    // Long after "PAUSA" has faded the view stays dimmed and the pause mark stays in the middle;
+    // the pop-up has not faded meanwhile. Resuming lifts the veil and the pop-up goes on.
     h.step(180);
     EXPECT_EQ(h->notices->children().size(), 0u);
     const eng::Image later = shot("pause_later");
     EXPECT_TRUE(h->pause_veil->visible);
+    const eng::Color bar = later.get_pixel(540 - 36, 768), gap = later.get_pixel(455, 768);
+    EXPECT_GT(bar.g, 0.45) << "a cyan bar of the pause mark";
+    EXPECT_GT(bar.b, bar.r + 0.2);
+    EXPECT_LT(gap.g, 0.25) << "the dark disc between the bars";
+    ASSERT_TRUE(pop) << "still there";
+    EXPECT_EQ(pop->position, held_at);
+    EXPECT_DOUBLE_EQ(pop->modulate.a, held_alpha);
+    EXPECT_GT(held_alpha, 0.5);
     h.tap({860, 1840});
     h.step(1);
     EXPECT_FALSE(h->pause_veil->visible);
+    h.step(60);
+    EXPECT_FALSE(pop) << "gone once its time has run";
     const eng::Image playing = shot("pause_resumed");
     // The kerb's edge line, the same road in the three pictures (the road stands still while paused).
     const double dim = later.get_pixel(30, 1000).g, lit = playing.get_pixel(30, 1000).g;

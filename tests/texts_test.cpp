@@ -153,3 +153,103 @@ TEST(TransientTexts, EachLeavesOnItsOwn) {
     h.step(int(0.45 * 60));
     EXPECT_TRUE(notices(h.game()).empty()) << "announcement: 1.7 s";
 }
+
+// Where a text of the moment covers the view at its largest, from its own laid-out width.
+struct Span {
+    double left, right;
+};
+Span float_span(eng::CanvasItem* holder) {
+    auto* l = static_cast<eng::Label*>(holder->child(0));
+    const double half = (l->text_width() + 2 * 12) * 1.18 / 2;
+    return {holder->position.x - half, holder->position.x + half};
+}
+
+TEST(TransientTexts, LongTextsStayInsideTheViewInBothLanguages) {
+    GameHarness h;
+    h.start_run();
+    h->effects->queue_free_children();
+    h->_clear_props();
+    h->spawn_accumulator = -1e12;
+    h.step();
+    struct Case {
+        const char* text;
+        double x;
+        int size;
+    } cases[] = {
+        {"TRANSENNA SPACCATA! ×2", 240, 52},
+        {"TRANSENNA SPACCATA! ×2", 840, 52},
+        {"BARRIER SMASHED! ×2", 240, 52},
+        {"SCUDO ROTTO · SEI SCOPERTO", 1000, 48},
+        {"+75", 60, 44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        h->effects->queue_free_children();
+        h.step();
+        h->_float_text(c.text, {c.x, 1000}, Palette::SODIUM, c.size);
+        auto items = named_children(h->effects, "float_text");
+        ASSERT_EQ(items.size(), 1u);
+        const Span s = float_span(items[0]);
+        EXPECT_GE(s.left, 40 - 1e-6);
+        EXPECT_LE(s.right, 1080 - 40 + 1e-6);
+        if (c.x == 840) { EXPECT_GT(items[0]->position.x, 540) << "shifted in, not centred"; }
+    }
+    // An unlock's line wider than the view at 52 comes smaller, and whole.
+    h->announce("SBLOCCATO: FIAMME SUL CASCO COL TURBO", Palette::SODIUM);
+    h.step();
+    auto* line = notices(h.game()).back();
+    EXPECT_LT(*line->font_size, 52);
+    EXPECT_LE(line->text_width() + 2 * 10, 1080 - 2 * 40);
+    // A penalty's line at the top of its swell.
+    h->flash_penalty("INCIDENTE! TE NE SEI LIBERATO", Palette::NEON_CYAN);
+    auto flashes = named_children(h->hud_root, "penalty_flash");
+    ASSERT_EQ(flashes.size(), 1u);
+    auto* flash = static_cast<eng::Label*>(flashes[0]);
+    h.step(int(0.5 * 60));
+    const double middle = flash->position.x + flash->size().x * flash->scale.x / 2;
+    const double half = flash->text_width() * flash->scale.x / 2;
+    EXPECT_NEAR(flash->scale.x, 1.3, 0.01);
+    EXPECT_NEAR(middle, 540, 1);
+    EXPECT_GE(middle - half, 40 - 1e-6);
+}
+
+TEST(TransientTexts, ANewFloatingTextDoesNotLandOnOneStillShowing) {
+    GameHarness h;
+    h.start_run();
+    h->effects->queue_free_children();
+    h->_clear_props();
+    h->spawn_accumulator = -1e12;
+    h.step();
+    h->_float_text("TRANSENNA SPACCATA! ×2", {300, 1200}, Palette::SODIUM, 52);
+    h.step(6);
+    h->_float_text("DAJEEEEEE!", {330, 1190}, Palette::NEON_VIOLET, 44);
+    auto items = named_children(h->effects, "float_text");
+    ASSERT_EQ(items.size(), 2u);
+    const Span a = float_span(items[0]), b = float_span(items[1]);
+    ASSERT_TRUE(a.left < b.right && b.left < a.right) << "side by side they would meet";
+    auto* la = static_cast<eng::Label*>(items[0]->child(0));
+    auto* lb = static_cast<eng::Label*>(items[1]->child(0));
+    const double half_heights = (*la->font_size + *lb->font_size) / 2.0 + 2 * 12;
+    EXPECT_GE(items[0]->position.y - items[1]->position.y, half_heights) << "the new one above";
+    // The rider's remark on the jump lands clear of the jump's text too.
+    h->rider->position.x = 300;
+    h->_float_text("BUCA SALTATA! ×3", h->rider->position + eng::Vec2{0, -300}, Palette::SODIUM, 52);
+    h->zelmor_says("VISTO?");
+    auto bubbles = named_children(h->effects, "speech_bubble");
+    ASSERT_EQ(bubbles.size(), 1u);
+    const double bubble_half_w = static_cast<eng::Label*>(bubbles[0]->child(0))->size().x / 2;
+    // Apart now, and still apart while the texts rise and the bubble holds still.
+    for (int frames : {0, 15, 15}) {
+        h.step(frames);
+        for (auto* text : named_children(h->effects, "float_text")) {
+            auto* l = static_cast<eng::Label*>(text->child(0));
+            if (text->modulate.a < 0.2) continue; // as good as gone
+            const Span s = float_span(text);
+            const double half_h = (*l->font_size + 2 * 12) * 1.18 / 2;
+            const bool apart_x =
+                s.right <= bubbles[0]->position.x - bubble_half_w || s.left >= bubbles[0]->position.x + bubble_half_w;
+            const bool apart_y = std::abs(text->position.y - bubbles[0]->position.y) >= half_h + 66 / 2.0;
+            EXPECT_TRUE(apart_x || apart_y) << l->text() << " after " << frames;
+        }
+    }
+}

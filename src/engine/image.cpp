@@ -66,26 +66,35 @@ static bool fits(int w, int h, const char* what) {
 }
 
 std::optional<Image> Image::load(const std::string& path) {
+    std::string bytes;
+    if (!read_file(path, bytes)) return std::nullopt;
+    return decode(bytes, path);
+}
+
+bool Image::read_file(const std::string& path, std::string& bytes) {
     // The file is read once, so the size checked is the size decoded.
     // A file larger than the largest picture it may hold, uncompressed, is none of ours either.
     constexpr size_t MAX_FILE_BYTES = size_t(MAX_SIDE) * MAX_SIDE * 4 + (size_t(1) << 20);
-    std::string bytes;
     const ReadStatus status = read_whole_file(path, bytes, MAX_FILE_BYTES);
-    if (status == ReadStatus::TOO_LARGE) {
+    if (status == ReadStatus::OK) return true;
+    if (status == ReadStatus::TOO_LARGE)
         log_warning("picture too large: %s (more than %zu bytes)", path.c_str(), MAX_FILE_BYTES);
-        return std::nullopt;
-    }
+    else
+        log_warning("picture unreadable: %s (%s)", path.c_str(),
+                    status == ReadStatus::ABSENT ? "no such file" : "cannot be read");
+    return false;
+}
+
+std::optional<Image> Image::decode(const std::string& bytes, const std::string& path) {
     int w = 0, h = 0, n = 0;
-    if (status == ReadStatus::OK && bytes.size() <= size_t(INT_MAX)) {
+    if (bytes.size() <= size_t(INT_MAX)) {
         const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
         if (stbi_info_from_memory(data, int(bytes.size()), &w, &h, &n) && !fits(w, h, path.c_str()))
             return std::nullopt;
         if (auto img = from_stb(stbi_load_from_memory(data, int(bytes.size()), &w, &h, &n, 4), w, h)) return img;
     }
-    log_warning("picture unreadable: %s (%s)", path.c_str(),
-                status == ReadStatus::ABSENT ? "no such file"
-                : status == ReadStatus::OK   ? stbi_failure_reason()
-                                             : "cannot be read");
+    const char* why = stbi_failure_reason();
+    log_warning("picture unreadable: %s (%s)", path.c_str(), why ? why : "not a picture");
     return std::nullopt;
 }
 

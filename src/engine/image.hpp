@@ -40,6 +40,11 @@ public:
     // Loads PNG or JPEG (anything stb_image reads). Returns nothing and logs a warning on failure,
     // and when the picture is larger than MAX_SIDE either way.
     static std::optional<Image> load(const std::string& path);
+    // The two halves of load, for a caller that reads files ahead and decodes later: the file's
+    // bytes (false, logged, when it cannot be read or is too large to be a picture of ours), and
+    // their decoding (`path` names them in the log).
+    static bool read_file(const std::string& path, std::string& bytes);
+    static std::optional<Image> decode(const std::string& bytes, const std::string& path);
     static std::optional<Image> load_from_memory(const uint8_t* bytes, size_t size);
     // The width and height a file would decode to, read from its header alone; nothing when the
     // file is missing or not a picture.

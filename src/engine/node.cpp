@@ -134,6 +134,12 @@ void Node::queue_free_children() {
     for (auto& c : children_) c->queue_free();
 }
 
+bool Node::is_paused() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (n->paused) return true;
+    return false;
+}
+
 std::shared_ptr<Tween> Node::create_tween() {
     auto t = std::make_shared<Tween>(this);
     // A node not yet in the tree animates in the running program's tree.

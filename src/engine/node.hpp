@@ -25,6 +25,11 @@ public:
     std::string name;
     // Hidden nodes are not drawn, and neither are their children.
     bool visible = true;
+    // A paused node and everything under it stand still: not processed, their animations held
+    // where they are until it goes on.
+    bool paused = false;
+    // This node or one of its ancestors is paused.
+    bool is_paused() const;
 
     uint64_t id() const { return id_; }
 

@@ -57,7 +57,7 @@ void SceneTree::_drop_retired(Node* n) {
 }
 
 void SceneTree::_process_tree(Node* n, double delta) {
-    if (n->is_queued_for_deletion()) return;
+    if (n->is_queued_for_deletion() || n->paused) return;
     n->process(delta);
     // By index: children may be added while we walk.
     for (size_t i = 0; i < n->children().size(); ++i) _process_tree(n->children()[i].get(), delta);

@@ -164,6 +164,7 @@ bool Tween::advance(double dt) {
         dead_ = true;
         return false;
     }
+    if (Node* owner = owner_.get(); owner && owner->is_paused()) return true;
     // Guard against a zero-length endless loop spinning forever in one frame.
     int guard = 0;
     while (current_ < steps_.size()) {

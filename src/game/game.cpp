@@ -167,14 +167,18 @@ void Game::process(double delta) {
         }
     }
     // 6. Shake.
+    // The film, in a layer of its own, shakes as the world would (the stare).
+    eng::CanvasLayer* film_layer = _film_layer();
     if (_shake > 0.05) {
         Vec2 off{random().randf_range(-_shake, _shake), random().randf_range(-_shake, _shake)};
         position = off;
         if (hud) hud->offset = off * 0.55;
+        if (film_layer) film_layer->offset = off;
         _shake *= std::pow(0.02, delta);
     } else if (position != Vec2{} || (hud && hud->offset != Vec2{})) {
         position = {};
         if (hud) hud->offset = {};
+        if (film_layer) film_layer->offset = {};
         _shake = 0;
     }
     // 7. Paused: nothing moves.
@@ -213,6 +217,7 @@ void Game::process(double delta) {
     _tick_timers(delta);
     _update_hud();
     audio->set_throttle((effective_speed() - BASE_SPEED) / (TOP_SPEED - BASE_SPEED));
+    if (rider) audio->set_engine_pan(_pan_at(rider->position.x));
     audio->process(delta);
     _tell_companions();
 }

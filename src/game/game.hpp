@@ -387,6 +387,13 @@ public:
     void announce(const std::string& text, eng::Color colour, int size = 52);
     void flash_penalty(const std::string& text, eng::Color colour = Palette::BRAKE);
     void _float_text(const std::string& text, eng::Vec2 at, eng::Color colour, int size);
+    // Where a floating text or a speech bubble covers the view, about its centre.
+    struct TextCover {
+        eng::Vec2 centre, half;
+        double rise = 0; // how far it still rises on its own (a floating text's way up)
+    };
+    // The height at which a new one lands clear of those still showing (moved up if need be).
+    double _clear_of_texts_showing(const TextCover& wanted) const;
     void zelmor_says(const std::string& raw, eng::Color colour = Palette::NEON_CYAN);
     void zelmor_maybe_says(const std::vector<std::string>& lines, double chance,
                            eng::Color colour = Palette::NEON_CYAN);
@@ -407,11 +414,16 @@ public:
     void _skip_intro();
     void _finish_intro();
     void _intro_kick();
+    eng::CanvasLayer* _film_layer(); // while the film runs
     eng::Handle<Intro> intro;
 
     // ---- the sound player (sound/game_sound.cpp); everything else calls it directly
     void _create_audio();
     void _dev_sound_switches(); // "dumpsfx", "recordaudio"
+    // Where a sound made at x of the view sits between the sides: a gentle image, the outer lanes
+    // a third of the way out.
+    static constexpr double STEREO_WIDTH = 0.6;
+    double _pan_at(double x) const;
     std::unique_ptr<GameAudio> audio;
     std::unique_ptr<GameSounds> _sounds_ahead; // made while the window opened; the player takes them
 
@@ -457,6 +469,7 @@ public:
 
     // ---- road-event switches (dev/game_event_switches.cpp)
     void _dev_event_switches(); // "rain", "tunnel", "police", "cobbles", "arresttest", "smash", "fx"
+    eng::Task _pave_as_the_square();
 
     // ---- the frame-time overlay, F3 (dev/game_frame_overlay.cpp)
     void _toggle_frame_overlay();

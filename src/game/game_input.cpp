@@ -182,12 +182,15 @@ void Game::_toggle_pause() {
         audio->set_paused(true);
         if (pause_button) pause_button->set_text(eng::tr("▶ RIPRENDI"));
         if (pause_veil) pause_veil->visible = true;
+        // The pop-ups on the road hold where they are, as the road does.
+        if (effects) effects->paused = true;
         announce("PAUSA", Palette::NEON_CYAN);
     } else if (state == State::PAUSED) {
         state = State::PLAYING;
         audio->set_paused(false);
         if (pause_button) pause_button->set_text(eng::tr("❚❚ PAUSA"));
         if (pause_veil) pause_veil->visible = false;
+        if (effects) effects->paused = false;
     }
 }
 
@@ -212,7 +215,7 @@ void Game::_change_lane(int step) {
     auto lean = rider->create_tween();
     lean->tween_property(rider, &eng::CanvasItem::rotation, -0.26 * step, 0.08);
     lean->tween_property(rider, &eng::CanvasItem::rotation, 0.0, 0.16);
-    audio->play("swerve");
+    audio->play("swerve", _pan_at(lane_x(target)));
 }
 
 void Game::_slide_rider(std::initializer_list<std::pair<double, double>> steps) {

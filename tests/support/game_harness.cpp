@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "game/app_info.hpp"
+#include "support/board_server.hpp"
 
 namespace zelmor::testing {
 
@@ -26,6 +27,9 @@ void use_italian_texts() {
 
 GameHarness::GameHarness(HarnessOptions o) : fps_(o.fps) {
     if (o.italian) use_italian_texts();
+    // A test that names no board must not reach whatever listens on the build's default address
+    // (a developer's own board, started by ./play).
+    if (!std::getenv("ZELMOR_BOARD_URL")) setenv("ZELMOR_BOARD_URL", closed_port_url().c_str(), 1);
     if (o.user_data.empty()) {
         temp_ = std::make_unique<TempDir>();
         user_data_ = temp_->path();

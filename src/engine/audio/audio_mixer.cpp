@@ -10,6 +10,7 @@
 #include "engine/detail/audio_limiter.hpp"
 #include "engine/detail/audio_recorder.hpp"
 #include "engine/detail/audio_voice.hpp"
+#include "engine/detail/audio_voicing.hpp"
 #include "engine/detail/spsc_ring.hpp"
 #include "engine/log.hpp"
 
@@ -43,6 +44,7 @@ struct AudioMixer::Impl {
     struct Shared {
         std::atomic<float> gain{1.0f};
         std::atomic<float> pitch{1.0f};
+        std::atomic<float> pan{0.0f};
         std::atomic<bool> paused{false};
         std::atomic<uint32_t> started_gen{0};
         std::atomic<uint32_t> ended_gen{0};
@@ -59,6 +61,7 @@ struct AudioMixer::Impl {
         double start_frames = 0.0;
         double volume_db = 0.0;
         double pitch = 1.0;
+        double pan = 0.0;
         bool paused = false;
     };
 
@@ -93,6 +96,8 @@ struct AudioMixer::Impl {
     // --- audio thread (or the caller of mix_into when there is no device) ---
     std::array<Voice, MAX_PLAYERS> voices;
     float master_gain = 1.0f;
+    detail::BassVoicing voicing;
+    std::atomic<float> voicing_cut{0.0f}, voicing_harmonics{0.0f};
     detail::PeakLimiter limiter;
     float smoothing = 0.0f;
     int tail_frames = 0;
@@ -106,6 +111,7 @@ struct AudioMixer::Impl {
         smoothing = static_cast<float>(1.0 - std::exp(-1.0 / (SMOOTHING_SECONDS * rate)));
         tail_frames = std::clamp(static_cast<int>(TAIL_SECONDS * rate), 1, detail::TAIL_MAX);
         limiter.configure(rate);
+        voicing.configure(rate);
         pending_frames = 0.0;
     }
 
@@ -129,6 +135,12 @@ struct AudioMixer::Impl {
             v.gen = c.play_gen;
             v.paused = s.paused.load(std::memory_order_relaxed);
             v.gain = v.paused ? 0.0f : s.gain.load(std::memory_order_relaxed);
+            {
+                // A new sound starts where it belongs, not gliding there from the last one's side.
+                const detail::PanGains sides = detail::pan_gains(s.pan.load(std::memory_order_relaxed));
+                v.left = sides.left;
+                v.right = sides.right;
+            }
             s.position.store(v.pos, std::memory_order_relaxed);
             s.started_gen.store(c.play_gen, std::memory_order_release);
             break;
@@ -161,7 +173,8 @@ struct AudioMixer::Impl {
             if (v.tail_len > 0) detail::render_tail(v, out, frames);
             if (!v.audible()) continue;
             const float target = s.gain.load(std::memory_order_relaxed);
-            if (!detail::render_voice(v, out, frames, step_of(v, i), target, smoothing))
+            const detail::PanGains sides = detail::pan_gains(s.pan.load(std::memory_order_relaxed));
+            if (!detail::render_voice(v, out, frames, step_of(v, i), target, sides, smoothing))
                 s.ended_gen.store(v.gen, std::memory_order_release);
             s.position.store(v.pos, std::memory_order_relaxed);
         }
@@ -174,6 +187,8 @@ struct AudioMixer::Impl {
             out[2 * f + 1] *= g;
         }
         master_gain = std::fabs(target - g) < 1e-6f ? target : g;
+        voicing.set(voicing_cut.load(std::memory_order_relaxed), voicing_harmonics.load(std::memory_order_relaxed));
+        voicing.process(out, frames);
         limiter.process(out, frames);
         if (tap.load(std::memory_order_relaxed))
             for (int f = 0; f < frames && tapped.push({out[2 * f], out[2 * f + 1]}); ++f) {}
@@ -205,7 +220,8 @@ struct AudioMixer::Impl {
             }
             if (!v.audible()) continue;
             const float target = s.gain.load(std::memory_order_relaxed);
-            if (!detail::skip_voice(v, frames, step_of(v, i), target, smoothing))
+            const detail::PanGains sides = detail::pan_gains(s.pan.load(std::memory_order_relaxed));
+            if (!detail::skip_voice(v, frames, step_of(v, i), target, sides, smoothing))
                 s.ended_gen.store(v.gen, std::memory_order_release);
             s.position.store(v.pos, std::memory_order_relaxed);
         }
@@ -326,9 +342,11 @@ AudioPlayer AudioMixer::create_player() {
         mi.playing = false;
         mi.volume_db = 0.0;
         mi.pitch = 1.0;
+        mi.pan = 0.0;
         mi.paused = false;
         m.shared[i].gain.store(1.0f);
         m.shared[i].pitch.store(1.0f);
+        m.shared[i].pan.store(0.0f);
         m.shared[i].paused.store(false);
         return AudioPlayer(this, i, mi.generation);
     }
@@ -349,6 +367,12 @@ void AudioMixer::set_master_volume_db(double db) {
 }
 
 double AudioMixer::master_volume_db() const { return impl_->master_db_main; }
+
+void AudioMixer::set_small_speaker_voicing(double cut, double harmonics) {
+    if (std::isnan(cut) || std::isnan(harmonics)) return;
+    impl_->voicing_cut.store(static_cast<float>(std::clamp(cut, 0.0, 1.0)));
+    impl_->voicing_harmonics.store(static_cast<float>(std::max(0.0, harmonics)));
+}
 
 int AudioMixer::output_delay_frames() const { return impl_->limiter.latency(); }
 
@@ -505,6 +529,18 @@ void AudioPlayer::set_pitch_scale(double pitch) {
 double AudioPlayer::pitch_scale() const {
     PLAYER_OR(1.0);
     return mi->pitch;
+}
+
+void AudioPlayer::set_pan(double pan) {
+    PLAYER_OR();
+    if (std::isnan(pan)) return;
+    mi->pan = std::clamp(pan, -1.0, 1.0);
+    mixer_->impl_->shared[index_].pan.store(static_cast<float>(mi->pan));
+}
+
+double AudioPlayer::pan() const {
+    PLAYER_OR(0.0);
+    return mi->pan;
 }
 
 bool AudioPlayer::is_playing() const {

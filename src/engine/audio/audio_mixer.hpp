@@ -1,6 +1,6 @@
 // The sound output: one SDL audio device and our own mixer of up to MAX_PLAYERS players, each
-// playing a clip with its own volume (dB), pitch factor and stream pause, all summed on the bus
-// "Master". The game calls it from the main thread and never waits for the audio thread.
+// playing a clip with its own volume (dB), pitch factor, pan and stream pause, all summed in
+// stereo on the bus "Master". The game calls it from the main thread and never waits for the audio thread.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,10 @@ public:
     // Playback-rate factor: pitch and speed together. Clamped to [0.01, 16].
     void set_pitch_scale(double pitch);
     double pitch_scale() const;
+    // Where the player sounds between the two sides: -1 left, 0 the middle (the start), 1 right,
+    // at equal power. A change glides over a few milliseconds, so it never clicks.
+    void set_pan(double pan);
+    double pan() const;
     // True from play() until stop(), a new clip, or the end of a clip that does not loop.
     bool is_playing() const;
     // Seconds into the clip; 0 when not playing.
@@ -84,6 +88,11 @@ public:
     // every sample under -1.5 dBFS by looking 1.5 ms ahead (so the output lags by as much).
     void set_master_volume_db(double db);
     double master_volume_db() const;
+    // Voicing of the bus "Master" for small speakers, in front of its limiter: cut is the share of
+    // the lowest band (under about 160 Hz) taken out, harmonics the level of that band's
+    // harmonics added in its place, which a phone's speaker plays where it cannot play the band.
+    // Both 0 at first: the bus passes the sound untouched.
+    void set_small_speaker_voicing(double cut, double harmonics);
     // Frames by which the output lags what the players play: the limiter's lookahead.
     int output_delay_frames() const;
 

@@ -66,23 +66,32 @@ inline bool advance(const Data& c, double& pos, bool& wrapped, double step) {
     return pos < static_cast<double>(c.frames);
 }
 
-template <int CH> bool render_ch(Voice& v, float* out, int frames, double step, float target, float smoothing) {
+inline float settle(float value, float target) { return std::fabs(target - value) < 1e-6f ? target : value; }
+
+template <int CH>
+bool render_ch(Voice& v, float* out, int frames, double step, float target, PanGains pan, float smoothing) {
     const Data& c = *v.clip;
-    float gain = v.gain;
+    float gain = v.gain, left = v.left, right = v.right;
     for (int f = 0; f < frames; ++f) {
         float l, r;
         sample_at<CH>(c, v.pos, v.wrapped, l, r);
         gain += (target - gain) * smoothing;
-        out[2 * f] += l * gain;
-        out[2 * f + 1] += r * gain;
+        left += (pan.left - left) * smoothing;
+        right += (pan.right - right) * smoothing;
+        out[2 * f] += l * gain * left;
+        out[2 * f + 1] += r * gain * right;
         if (!advance(c, v.pos, v.wrapped, step)) {
             v.active = false;
             v.gain = gain;
+            v.left = left;
+            v.right = right;
             return false;
         }
     }
     // Settle exactly on the target so a steady gain stays bit-steady.
-    v.gain = std::fabs(target - gain) < 1e-6f ? target : gain;
+    v.gain = settle(gain, target);
+    v.left = settle(left, pan.left);
+    v.right = settle(right, pan.right);
     return true;
 }
 
@@ -95,8 +104,8 @@ template <int CH> void tail_ch(Voice& v, double step, int n) {
         float l, r;
         sample_at<CH>(c, pos, wrapped, l, r);
         const float g = g0 * (1.0f - static_cast<float>(k + 1) / static_cast<float>(n));
-        v.tail[2 * k] += l * g;
-        v.tail[2 * k + 1] += r * g;
+        v.tail[2 * k] += l * g * v.left;
+        v.tail[2 * k + 1] += r * g * v.right;
         if (!advance(c, pos, wrapped, step)) break;
     }
 }
@@ -113,14 +122,24 @@ double start_position(const Data& clip, double from_frames) {
     return std::min(from_frames, static_cast<double>(clip.frames));
 }
 
-bool render_voice(Voice& v, float* out, int frames, double step, float target, float smoothing) {
-    if (!v.audible()) return v.active;
-    if (v.clip->channels == 2) return render_ch<2>(v, out, frames, step, target, smoothing);
-    return render_ch<1>(v, out, frames, step, target, smoothing);
+PanGains pan_gains(float pan) {
+    // Equal power: cos and sin of a quarter turn's share, scaled so that the middle is 1 and 1.
+    const float p = std::clamp(pan, -1.0f, 1.0f);
+    const float angle = (p + 1.0f) * 0.25f * 3.14159265f;
+    return {std::sqrt(2.0f) * std::cos(angle), std::sqrt(2.0f) * std::sin(angle)};
 }
 
-bool skip_voice(Voice& v, int frames, double step, float target, float smoothing) {
+bool render_voice(Voice& v, float* out, int frames, double step, float target, PanGains pan, float smoothing) {
+    if (!v.audible()) return v.active;
+    if (v.clip->channels == 2) return render_ch<2>(v, out, frames, step, target, pan, smoothing);
+    return render_ch<1>(v, out, frames, step, target, pan, smoothing);
+}
+
+bool skip_voice(Voice& v, int frames, double step, float target, PanGains pan, float smoothing) {
     if (!v.audible() || frames <= 0) return v.active;
+    // Nobody hears the glide of the sides: they are where they are going.
+    v.left = pan.left;
+    v.right = pan.right;
     const Data& c = *v.clip;
     // render_ch reads frame f at pos + f * step and stops after the first frame past the end.
     const double end = c.loop ? static_cast<double>(c.loop_end) : static_cast<double>(c.frames);

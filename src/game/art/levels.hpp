@@ -36,10 +36,6 @@ constexpr int FLOATING_TEXTS = 40;
 constexpr int TUNNEL_MASK = 41;
 constexpr int TUNNEL_LIGHTS = 42;
 constexpr int LIGHTNING = 44;
-constexpr int INTRO_FILM = 60;
-constexpr int INTRO_SMOKE = 61; // the game's answers to the kick start, over the film
-constexpr int INTRO_GLARE = 62;
-constexpr int GUIDE = 70;
 // The developer's review sheets, over everything of the world.
 constexpr int SHEET = 90;
 constexpr int SHEET_ITEMS = 95;
@@ -54,8 +50,14 @@ constexpr int BACKFIRE_FLAME = -3;  // under the nitro flame
 constexpr int GUIDE_ARROWS = 2;     // over the guide's pieces
 constexpr int GUIDE_TEXTS = 3;
 
-// ---- canvas layers
+// ---- canvas layers: from the interface's up they are drawn at the view's full resolution,
+// whatever the world's render scale
 constexpr int HUD_LAYER = 10;
+constexpr int INTRO_LAYER = 20; // the intro film, and over it the game's smoke and glare at the kick
+constexpr int INTRO_FILM = 0;   // within the film's layer
+constexpr int INTRO_SMOKE = 1;
+constexpr int INTRO_GLARE = 2;
+constexpr int GUIDE_LAYER = 30;       // the guide and its texts, sharp like every screen of text
 constexpr int BOOT_COVER_LAYER = 128; // above everything
 
 } // namespace zelmor::level

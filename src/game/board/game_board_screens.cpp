@@ -28,12 +28,15 @@ public:
 } // namespace
 
 std::string Game::_thousands(std::int64_t n) {
+    // The separator is the language's own (a comma in English): the catalogue says how two groups
+    // of digits are joined.
+    const std::string separator = eng::tr_fill("%s.%s", {"", ""});
     // Through unsigned, so the most negative number has a magnitude too.
     const std::uint64_t magnitude = n < 0 ? 0 - std::uint64_t(n) : std::uint64_t(n);
     std::string digits = std::to_string(magnitude);
     std::string out;
     for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back('.');
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
         out.push_back(digits[i]);
     }
     return n < 0 ? "-" + out : out;
@@ -102,7 +105,7 @@ void Game::_refresh_menu_board() {
     std::string text = eng::tr_fill("TU: %s", {board->player_name});
     if (Leaderboard::is_tester(board->player_name)) text += eng::tr("  ·  COLLAUDO, NON SEI IN CLASSIFICA");
     else if (board->last_rank > 0) text += eng::tr_fill("  ·  #%d", {std::to_string(board->last_rank)});
-    if (best_score > 0) text += eng::tr_fill("  ·  %d", {std::to_string(best_score)});
+    if (best_score > 0) text += eng::tr_fill("  ·  %s", {_thousands(best_score)});
     _set_text(menu_board, text, 44);
 }
 

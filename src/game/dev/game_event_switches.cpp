@@ -1,6 +1,8 @@
 // Developer switches that jump straight into a road event: "rain", "tunnel", "police",
 // "cobbles" (with "arresttest" for an arrest at once); and the test scenes "smash" (traffic into
 // roadworks) and "fx" (shields, the top multiplier and an endless nitro at once).
+#include <algorithm>
+
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/ride/prop.hpp"
@@ -30,7 +32,10 @@ void Game::_dev_event_switches() {
         else if (kind == Kind::POLICE) graze_score += POLICE_SHOWCASE_POINTS;
         // The run's first frame applies the first leg again, which would end cobbles switched on
         // away from the square at once: count that leg as applied, so they last until the next one.
-        if (kind == Kind::COBBLES) leg_index = 0;
+        if (kind == Kind::COBBLES) {
+            leg_index = 0;
+            app_.tree().start(_pave_as_the_square());
+        }
     }
     // Roadworks in the first lane with a fast car behind it, so traffic smashes the barrier.
     if (has_switch("smash")) {
@@ -51,6 +56,19 @@ void Game::_dev_event_switches() {
         if (rider) rider->set_boosting(true);
         _light_nitro();
     }
+}
+
+eng::Task Game::_pave_as_the_square() {
+    // The road is the square's, as the event says: cobbled at once under the rider, and through
+    // lane changes, until the next leg paves it again.
+    const auto& legs = Route::legs();
+    const auto square = std::find_if(legs.begin(), legs.end(), [](const Route::Leg& l) { return l.cobbled(); });
+    if (square == legs.end()) co_return;
+    // A rebake already under way (the run's first leg) would drop this one.
+    while (_baking) co_await app_.tree().frames(1);
+    _rebake_road(*square);
+    while (_baking) co_await app_.tree().frames(1);
+    _show_pending_road();
 }
 
 } // namespace zelmor

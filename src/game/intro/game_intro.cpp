@@ -65,9 +65,13 @@ void Game::_run_intro() {
     if (hud) hud->visible = false;
     _show_menu(false);
 
+    // Drawn with the interface: the pictures are the view's own size and its skip line is text,
+    // both sharp whatever the world's render scale. The layer shakes with the world (see step).
+    auto* layer = make_child<eng::CanvasLayer>(level::INTRO_LAYER);
+    layer->name = "intro_layer";
     auto film = std::make_unique<Intro>(app().audio());
     film->z_index = level::INTRO_FILM;
-    Intro* f = add_child(std::move(film));
+    Intro* f = layer->add_child(std::move(film));
     intro = f;
     f->finished.connect([this] { _finish_intro(); });
     f->stare.connect([this] {
@@ -85,15 +89,17 @@ void Game::_run_intro() {
     // A launch closed during the film still counts as having seen it.
     f->skippable = progress->load_bool(Progress::INTRO_SEEN);
     progress->save_value(std::string(Progress::INTRO_SEEN), true);
+    if (audio) audio->set_music_ducked(true);
     f->start(screen);
 }
 
 void Game::_intro_kick() {
     if (audio) audio->play("rev");
     Intro* f = intro.get();
-    if (!f || !effects) return;
+    eng::Node* over_film = f ? f->parent() : nullptr;
+    if (!over_film) return;
     // The red glare of the tail lamp flares and dies; smoke puffs roll out of the exhaust.
-    auto* glare = effects->make_child<Puff>(Palette::BRAKE.with_alpha(0.9));
+    auto* glare = over_film->make_child<Puff>(Palette::BRAKE.with_alpha(0.9));
     glare->position = f->to_screen(Intro::TAIL_LAMP);
     glare->blend = eng::BlendMode::ADD;
     glare->z_index = level::INTRO_GLARE;
@@ -104,7 +110,7 @@ void Game::_intro_kick() {
     free_when_done(tw, glare);
     const Vec2 exhaust = f->to_screen(Intro::EXHAUST);
     for (int i = 0; i < 5; ++i) {
-        auto* puff = effects->make_child<Puff>(Color{0.62, 0.6, 0.66, 0.55});
+        auto* puff = over_film->make_child<Puff>(Color{0.62, 0.6, 0.66, 0.55});
         puff->position = exhaust;
         puff->z_index = level::INTRO_SMOKE;
         puff->scale = {0.6, 0.6};
@@ -120,12 +126,21 @@ void Game::_intro_kick() {
     }
 }
 
+eng::CanvasLayer* Game::_film_layer() {
+    Intro* f = intro.get();
+    return f ? dynamic_cast<eng::CanvasLayer*>(f->parent()) : nullptr;
+}
+
 void Game::_skip_intro() {
     if (Intro* f = intro.get()) f->skip();
 }
 
 void Game::_finish_intro() {
+    // The film's layer goes with it, and with the layer whatever smoke is still rising.
+    if (Intro* f = intro.get())
+        if (eng::Node* layer = f->parent()) layer->queue_free();
     intro.reset();
+    if (audio) audio->set_music_ducked(false);
     for (eng::CanvasItem* item : {static_cast<eng::CanvasItem*>(beam), static_cast<eng::CanvasItem*>(shield_ring)})
         if (item) item->visible = true;
     if (hud) hud->visible = true;

@@ -98,12 +98,19 @@ void Intro::_show(int n) {
     }
     requested_.erase(n);
     asked_ = n;
-    eng::TextureRef tex = loader_->take(frame_path(n));
-    if (!tex || tex->width() <= 0 || tex->height() <= 0) return; // the previous picture stays
+    std::optional<eng::Image> image = loader_->take_image(frame_path(n));
+    if (!image || image->width() <= 0 || image->height() <= 0) return; // the previous picture stays
     _shown = n;
-    const double s = std::max(screen.x / tex->width(), screen.y / tex->height());
+    const double s = std::max(screen.x / image->width(), screen.y / image->height());
     picture_->scale = {s, s};
-    picture_->set_texture(std::move(tex)); // the picture it replaces is freed here
+    if (frame_ && frame_->width() == image->width() && frame_->height() == image->height()) {
+        const uint64_t shown = frame_->version();
+        frame_->mutable_image() = std::move(*image);
+        frame_->mutable_image().touch_past(shown);
+    } else {
+        frame_ = eng::Texture::from_image(std::move(*image)); // the picture it replaces is freed here
+        picture_->set_texture(frame_);
+    }
 }
 
 void Intro::process(double delta) {

@@ -78,6 +78,9 @@ private:
     std::set<int> requested_; // asked of the loader and not yet taken or dropped
     eng::AudioPlayer sound_;
     eng::Sprite* picture_ = nullptr;
+    // The pictures follow one another in one texture: a window's copy of it is made once and only
+    // filled anew for each picture (a new 1080 x 1920 texture cost a frame its budget).
+    eng::TextureRef frame_;
     eng::Label* skip_label_ = nullptr;
     bool stared_ = false, mounted_ = false, kicked_ = false;
     int asked_ = 0; // the last picture taken from the loader, there or not

@@ -31,6 +31,7 @@ public:
     std::vector<Prop*> traffic() const override { return g_._live_props(); }
 
     void play(const std::string& clip) override { g_.audio->play(clip); }
+    void play_at(const std::string& clip, double x) override { g_.audio->play(clip, g_._pan_at(x)); }
     void shake(double strength) override { g_.shake(strength); }
     void announce(const std::string& text, eng::Color colour) override { g_.announce(text, colour); }
     void explosion(eng::Vec2 at) override { g_.explosion(at); }

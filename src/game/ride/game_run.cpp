@@ -76,7 +76,7 @@ void Game::_game_over() {
     elapsed = 0;
     _ready_first_road();
     _make_room_on_card(true);
-    audio->play("crash");
+    audio->play("crash", rider ? _pan_at(rider->position.x) : 0.0);
     audio->stop_nitro_now();
     _kill_nitro();
     if (rider) _burst(rider->position, Palette::BRAKE);
@@ -100,11 +100,11 @@ void Game::_game_over() {
         over_title->font_color = (record && !_arrested) ? Palette::SODIUM : Palette::BRAKE;
         over_title->queue_redraw();
     }
-    if (over_score) _set_text(over_score, std::to_string(score), 200);
+    if (over_score) _set_text(over_score, _thousands(score), 200);
     if (over_detail) {
-        std::string detail = eng::tr_fill("%d M · %d SUPPLÌ · %d SFIORATE · BEST %d",
+        std::string detail = eng::tr_fill("%d M · %d SUPPLÌ · %d SFIORATE · BEST %s",
                                           {std::to_string(int(std::floor(distance))), std::to_string(suppli),
-                                           std::to_string(near_misses), std::to_string(best_score)});
+                                           std::to_string(near_misses), _thousands(best_score)});
         _set_text(over_detail, detail, 40);
     }
     if (over_where) _set_text(over_where, _arrival_text(), 72);

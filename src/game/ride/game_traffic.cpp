@@ -118,7 +118,7 @@ void Game::_smash_barrier(Prop* barrier, Prop* by) {
     const eng::Vec2 at = barrier->position;
     const double width = barrier->box.x;
     _unlist_prop(barrier);
-    audio->play("crash");
+    audio->play("crash", _pan_at(at.x));
     shake(20);
     _burst(at, ORANGE);
     _burst(at + eng::Vec2{0, 40}, Palette::PAPER);

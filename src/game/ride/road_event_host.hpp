@@ -33,6 +33,8 @@ public:
 
     // ---- what they show and sound
     virtual void play(const std::string& clip) = 0;
+    // The same, sounding where x lies across the view (the police car's siren from its lane).
+    virtual void play_at(const std::string& clip, double x) = 0;
     virtual void shake(double strength) = 0;
     virtual void announce(const std::string& text, eng::Color colour) = 0;
     virtual void explosion(eng::Vec2 at) = 0;

@@ -226,7 +226,7 @@ void RoadEvents::_begin_police() {
             if (auto* p = h.get()) p->position.y = y;
         },
         c->position.y, rider_y + 360, 1.6);
-    host_->play("siren");
+    host_->play_at("siren", c->position.x);
     siren_timer = 2.4;
 }
 
@@ -280,7 +280,7 @@ void RoadEvents::_tick_police(double delta) {
     siren_timer -= delta;
     if (siren_timer <= 0) {
         siren_timer = 2.4;
-        g.play("siren");
+        g.play_at("siren", car->position.x);
     }
     // 8. Far enough ahead, the rider has shaken the car off.
     if (police_progress >= SHAKEN_OFF) _shake_off();

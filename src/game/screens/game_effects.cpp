@@ -54,8 +54,8 @@ void Game::_burst(Vec2 at, Color colour) {
 }
 
 void Game::explosion(Vec2 at) {
-    audio->play("crash");
-    audio->play("backfire");
+    audio->play("crash", _pan_at(at.x));
+    audio->play("backfire", _pan_at(at.x));
     shake(46);
     if (!effects) return;
     auto glow = [this, at](Color tint, double scale, int z, bool additive) {
@@ -159,7 +159,7 @@ void Game::_pop(Prop* prop, Color colour, const std::string& text) {
 }
 
 void Game::_backfire() {
-    audio->play("backfire");
+    audio->play("backfire", rider ? _pan_at(rider->position.x) : 0.0);
     shake(9);
     if (!rider) return;
     eng::Node* blue = rider->find_child("nitro");

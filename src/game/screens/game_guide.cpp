@@ -9,12 +9,15 @@ namespace zelmor {
 bool Game::_open_guide() {
     if (progress->load_bool(Progress::GUIDE_SEEN)) return false;
     if (hud) hud->visible = false;
+    // A screen of text: drawn with the interface, never at the world's render scale.
+    auto* layer = make_child<eng::CanvasLayer>(level::GUIDE_LAYER);
+    layer->name = "guide_layer";
     auto g = std::make_unique<Guide>();
-    g->z_index = level::GUIDE;
-    Guide* opened = add_child(std::move(g));
+    Guide* opened = layer->add_child(std::move(g));
     guide = opened;
-    opened->finished.connect([this] {
+    opened->finished.connect([this, held = eng::Handle<eng::Node>(layer)] {
         guide.reset();
+        if (eng::Node* l = held.get()) l->queue_free();
         if (hud) hud->visible = true;
         // Only a guide read to its end counts: one closed halfway shows again next launch.
         progress->save_value(std::string(Progress::GUIDE_SEEN), true);

@@ -61,6 +61,19 @@ private:
     Prop look_;
 };
 
+// The sign that stays while paused, after "PAUSA" has faded: the pause mark on a dark disc, so
+// that a still picture reads as a held game and not a frozen one.
+class PauseSign : public eng::CanvasItem {
+public:
+    static constexpr double RADIUS = 120;
+    void draw(eng::Canvas& c) override {
+        c.draw_circle({}, RADIUS, {0, 0, 0, 1});
+        c.draw_circle_outline({}, RADIUS, Palette::NEON_CYAN.with_alpha(0.8), 6);
+        for (double x : {-36.0, 36.0})
+            DrawUtils::fill_round_rect(c, {{x - 20, -56}, {40, 112}}, Palette::NEON_CYAN, 10);
+    }
+};
+
 void recolour(eng::Label* label, Color colour) {
     if (!label || label->font_color == colour) return;
     label->font_color = colour;
@@ -101,6 +114,14 @@ void Game::_build_hud() {
     pause_veil = hud_root->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.4});
     pause_veil->name = "pause_veil";
     pause_veil->visible = false;
+    // Between the announcements' list and the board's hint under it, with the veil.
+    auto* sign = pause_veil->make_child<PauseSign>();
+    sign->name = "pause_sign";
+    sign->position = {screen.x / 2, 0.4 * screen.y};
+    auto breathe = sign->create_tween();
+    breathe->set_loops();
+    breathe->tween_property(sign, &eng::CanvasItem::modulate, Color{1, 1, 1, 0.75}, 0.9);
+    breathe->tween_property(sign, &eng::CanvasItem::modulate, Color{1, 1, 1, 1}, 0.9);
     notices = _make_notices();
     score_label = add(96, Palette::PAPER, {76, 120}, "score_label");
     best_label = add(38, Palette::NEON_CYAN.with_alpha(0.9), {80, 240}, "best_label");
@@ -164,12 +185,12 @@ void Game::_update_hud() {
     // Each text is made again only when what it shows has changed (_shows_text_of).
     // 1. Score: the later fit (margin 160) decides its size.
     const auto score = current_score();
-    if (!_shows_text_of(score_label, {score})) _set_text(score_label, std::to_string(score), 96);
+    if (!_shows_text_of(score_label, {score})) _set_text(score_label, _thousands(score), 96);
     _fit(score_label, 96, 160);
     // 2. Best line, with the shields in front while there are any.
     const int metres = int(std::floor(distance));
     if (!_shows_text_of(best_label, {best_score, metres, std::max(0, shields)})) {
-        std::string best = eng::tr_fill("BEST %d  ·  %d M", {std::to_string(best_score), std::to_string(metres)});
+        std::string best = eng::tr_fill("BEST %s  ·  %d M", {_thousands(best_score), std::to_string(metres)});
         if (shields > 0) best = eng::tr_fill("◈ %d  ·  ", {std::to_string(shields)}) + best;
         _set_text(best_label, best, 64);
     }

@@ -32,19 +32,21 @@ std::unique_ptr<eng::Label> Game::_make_label(int size, eng::Color colour) {
 
 void Game::_fit(eng::Label* label, int base_size, double margin) {
     if (!label || !label_style || !label_style->font) return;
+    // Measured in the label's own face where it has one (the punch font is wider).
+    const eng::FontRef font = label->font && *label->font ? *label->font : label_style->font;
     double width = label->full_width ? screen.x : std::max(label->size().x, 200.0);
     double limit = std::max(200.0, width - margin);
     int size = base_size;
     TextMemo& memo = _text_memo(label);
-    if (memo.size > 0 && memo.base == base_size && memo.limit == limit && memo.font == label_style->font &&
+    if (memo.size > 0 && memo.base == base_size && memo.limit == limit && memo.font == font &&
         memo.fitted == label->text()) {
         size = memo.size;
     } else {
-        while (size > 14 && label_style->font->measure(label->text(), size) > limit) size -= 2;
+        while (size > 14 && font->measure(label->text(), size) > limit) size -= 2;
         memo.fitted = label->text();
         memo.limit = limit;
         memo.base = base_size;
-        memo.font = label_style->font;
+        memo.font = font;
         memo.size = size;
     }
     // The HUD refits every frame: re-record the label only when its size really changes.

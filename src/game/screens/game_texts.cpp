@@ -1,6 +1,8 @@
 // Short-lived texts: announcements stacking in the notices list, penalty flashes, floating texts
 // that pop on the road, and the rider's speech bubbles.
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "engine/translate.hpp"
 #include "game/art/draw_utils.hpp"
@@ -18,6 +20,49 @@ namespace {
 
 constexpr double NOTICE_GAP = 6;
 constexpr double BUBBLE_H = 66;
+// No text of the moment comes nearer than this to the view's edges.
+constexpr double VIEW_MARGIN = 40;
+// A floating text at its largest, the top of its pop.
+constexpr double POP_PEAK = 1.18;
+constexpr int FLOAT_OUTLINE = 12;
+constexpr double RISE = 150; // a floating text's way up
+
+// Where a floating text or a bubble covers the view now, about its centre.
+struct Cover : Game::TextCover {
+    Cover(Vec2 c, Vec2 h, double r = 0) : Game::TextCover{c, h, r} {}
+    Cover(const Game::TextCover& t) : Game::TextCover(t) {}
+    bool overlaps(const Cover& o, double gap) const {
+        return std::abs(centre.x - o.centre.x) < half.x + o.half.x + gap &&
+               std::abs(centre.y - o.centre.y) < half.y + o.half.y + gap;
+    }
+};
+
+// A floating text knows where its rise ends, so that one laid above it can keep out of its way.
+class FloatingText : public eng::CanvasItem {
+public:
+    FloatingText() : eng::CanvasItem("float_text") {}
+    double rest_y = 0;
+};
+
+// The floating texts and bubbles still showing on the road: a new text is not laid over them.
+std::vector<Cover> covers_showing(const eng::Node& effects) {
+    std::vector<Cover> out;
+    for (auto& child : effects.children()) {
+        auto* item = dynamic_cast<eng::CanvasItem*>(child.get());
+        if (!item || item->is_queued_for_deletion() || item->modulate.a < 0.2) continue;
+        if (item->name != "float_text" && item->name != "speech_bubble") continue;
+        auto* label = item->child_count() ? dynamic_cast<eng::Label*>(item->child(item->child_count() - 1)) : nullptr;
+        if (!label) continue;
+        // At their largest: a text at the top of its pop, a bubble at its full size.
+        const double grow = item->name == "float_text" ? POP_PEAK : 1.0;
+        const double w = item->name == "float_text" ? label->text_width() + 2 * FLOAT_OUTLINE : label->size().x;
+        const double h = item->name == "float_text" ? label->effective_font_size() + 2 * FLOAT_OUTLINE : BUBBLE_H;
+        const auto* rising = dynamic_cast<const FloatingText*>(item);
+        out.push_back(
+            {item->position, Vec2{w, h} * (grow / 2), rising ? std::max(0.0, item->position.y - rising->rest_y) : 0});
+    }
+    return out;
+}
 
 // Stacks its items downward from its top, 6 px apart, and closes the gap as soon as an item
 // goes. Laid out every frame, also while paused, since announcements keep fading then.
@@ -79,9 +124,12 @@ void Game::announce(const std::string& text, Color colour, int size) {
     label->h_align = eng::HAlign::CENTER;
     label->v_align = eng::VAlign::CENTER;
     label->set_text(eng::tr(text));
-    label->set_size({screen.x, std::max(66.0, label->minimum_size().y)});
+    label->set_size({screen.x, 66});
     label->modulate.a = 0;
     eng::Label* l = notices->add_child(std::move(label));
+    // A line wider than the view, outline included, comes smaller rather than cut at its edges.
+    _fit(l, size, 2 * VIEW_MARGIN + 2 * 10);
+    l->set_size({screen.x, std::max(66.0, l->minimum_size().y)});
     auto tw = l->create_tween();
     tw->tween_property(l, &eng::CanvasItem::modulate, Color{1, 1, 1, 1}, 0.15);
     tw->tween_interval(1.25);
@@ -96,10 +144,21 @@ void Game::flash_penalty(const std::string& text, Color colour) {
         l->h_align = eng::HAlign::CENTER;
         _stretch(l, 0.62 * screen.y, 90);
         l->set_text(eng::tr(text));
-        _fit(l, 60);
+        // Fitted so that it still lies inside the view at the top of its swell, which grows about
+        // the line's middle: about the corner, a centred line would slide off to the right.
+        constexpr double SWELL = 1.3;
+        _fit(l, 60, screen.x - (screen.x - 2 * VIEW_MARGIN) / SWELL);
+        const Vec2 middle = l->position + l->size() / 2;
         auto tw = l->create_tween();
         tw->set_parallel(true);
-        tw->tween_property(l, &eng::CanvasItem::scale, Vec2{1.3, 1.3}, 0.5);
+        tw->tween_method(
+            [h = eng::Handle<eng::Label>(l), middle](double s) {
+                if (eng::Label* label = h.get()) {
+                    label->scale = {s, s};
+                    label->position = middle - label->size() * (s / 2);
+                }
+            },
+            1.0, SWELL, 0.5);
         tw->tween_property(l, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.7);
         tw->chain();
         free_later(*tw, l);
@@ -107,23 +166,63 @@ void Game::flash_penalty(const std::string& text, Color colour) {
     shake(30);
 }
 
+double Game::_clear_of_texts_showing(const TextCover& wanted) const {
+    // Not over a text or a bubble still showing: up and clear of it (they rise the same way), but
+    // never out of the view's top margin.
+    if (!effects) return wanted.centre.y;
+    const std::vector<Cover> showing = covers_showing(*effects);
+    constexpr double GAP = 8;
+    Vec2 centre = wanted.centre;
+    for (size_t tries = 0; tries <= showing.size(); ++tries) {
+        // Above every one it meets where it is (a hair more, so that it no longer touches them).
+        double above = centre.y;
+        for (const Cover& o : showing) {
+            // A text rising under a bubble, which holds still, would come up into it: against a
+            // bubble a text covers its way up as well. (Two texts rise alike and fade as they go.)
+            const double mine = o.rise <= 0 ? wanted.rise : 0, its = wanted.rise <= 0 ? o.rise : 0;
+            const Cover here{centre - Vec2{0, mine / 2}, wanted.half + Vec2{0, mine / 2}};
+            const Cover reach{o.centre - Vec2{0, its / 2}, o.half + Vec2{0, its / 2}};
+            if (here.overlaps(reach, GAP))
+                above = std::min(above, reach.centre.y - reach.half.y - GAP - wanted.half.y - 0.5);
+        }
+        if (above == centre.y) break;
+        centre.y = above;
+    }
+    return std::max(centre.y, VIEW_MARGIN + wanted.half.y);
+}
+
 void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size) {
     if (!effects) return;
     // A holder at the box's centre, so the pop and the tilt turn about the middle of the words.
-    auto* holder = effects->make_child<eng::CanvasItem>("float_text");
-    holder->position = at + Vec2{0, 40};
+    const std::string shown = eng::tr(text);
+    const eng::FontRef punch = DrawUtils::punch_font();
+    // At the top of its pop the text, outline and all, fits inside the view's margin: smaller
+    // where it cannot, and shifted in from an edge.
+    const double room = screen.x - 2 * VIEW_MARGIN;
+    auto extent = [&](int at_size) { return (punch ? punch->measure(shown, at_size) : 0) + 2 * FLOAT_OUTLINE; };
+    while (size > 14 && extent(size) * POP_PEAK > room) size -= 2;
+    const Game::TextCover self{{}, Vec2{extent(size), size + 2.0 * FLOAT_OUTLINE} * (POP_PEAK / 2)};
+    Vec2 centre = at + Vec2{0, 40};
+    centre.x = std::clamp(centre.x, VIEW_MARGIN + self.half.x,
+                          std::max(VIEW_MARGIN + self.half.x, screen.x - VIEW_MARGIN - self.half.x));
+    centre.y = _clear_of_texts_showing({centre, self.half, RISE});
+
+    auto* holder = effects->make_child<FloatingText>();
+    holder->position = centre;
+    holder->rest_y = centre.y - RISE;
     holder->z_index = level::FLOATING_TEXTS;
     const double tilt = random().randf_range(-8.0, 8.0) * eng::PI / 180;
     holder->rotation = tilt;
     holder->scale = {0.45, 0.45};
     eng::Label* l = holder->add_child(_make_label(size, colour));
-    l->font = DrawUtils::punch_font();
-    l->outline_size = 12;
+    l->font = punch;
+    l->outline_size = FLOAT_OUTLINE;
     l->outline_color = Color{0, 0, 0, 0.85};
     l->h_align = eng::HAlign::CENTER;
     l->v_align = eng::VAlign::CENTER;
-    l->set_box({-400, -40}, {800, 80});
-    l->set_text(eng::tr(text));
+    const double box_w = std::max(800.0, extent(size));
+    l->set_box({-box_w / 2, -40}, {box_w, 80});
+    l->set_text(shown);
 
     auto pop = holder->create_tween();
     pop->tween_property(holder, &eng::CanvasItem::scale, Vec2{1.18, 1.18}, 0.1)
@@ -134,7 +233,7 @@ void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size)
 
     auto rise = holder->create_tween();
     rise->set_parallel(true);
-    rise->tween_property(holder, &eng::CanvasItem::position, holder->position - Vec2{0, 150}, 0.75)
+    rise->tween_property(holder, &eng::CanvasItem::position, holder->position - Vec2{0, RISE}, 0.75)
         .set_trans(eng::Trans::QUAD)
         .set_ease(eng::Ease::OUT);
     rise->tween_property(holder, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.75).set_delay(0.25);
@@ -158,7 +257,11 @@ void Game::zelmor_says(const std::string& raw, Color colour) {
     // A remark wider than the screen is centred rather than pushed against both edges at once.
     const double x =
         margin <= screen.x - margin ? std::clamp(rider->position.x, margin, screen.x - margin) : screen.x / 2;
-    bubble->position = {x, rider->position.y - 250};
+    // Above the rider, and clear of a floating text still showing there (a jump's, say, which
+    // comes just before the remark on it).
+    Vec2 at{x, rider->position.y - 250};
+    at.y = _clear_of_texts_showing({at, {w / 2, BUBBLE_H / 2}});
+    bubble->position = at;
     bubble->z_index = level::SPEECH_BUBBLE;
     bubble->add_to_group("follows_bike");
     bubble->scale = {0.5, 0.5};

@@ -23,6 +23,7 @@ GameAudio::GameAudio(eng::AudioMixer& mixer) : GameAudio(mixer, synthesise()) {}
 
 GameAudio::GameAudio(eng::AudioMixer& mixer, GameSounds sounds) : _mixer(mixer) {
     _mixer.set_master_volume_db(MASTER_DB);
+    _mixer.set_small_speaker_voicing(LOW_CUT, LOW_HARMONICS);
     _music = _mixer.create_player();
     _nitro = _mixer.create_player();
     _engine = _mixer.create_player();
@@ -83,13 +84,14 @@ void GameAudio::_start_loops(GameSounds& sounds) {
     _nitro.set_volume_db(NITRO_SILENT_DB);
 }
 
-void GameAudio::play(const std::string& name) {
+void GameAudio::play(const std::string& name, double pan) {
     if (_muted) return;
     auto it = _clips.find(name);
     if (it == _clips.end()) return;
     eng::AudioPlayer& player = _sfx[static_cast<size_t>(_sfx_index)];
     _sfx_index = (_sfx_index + 1) % SFX_PLAYERS;
     player.set_clip(it->second);
+    player.set_pan(pan);
     player.play();
 }
 
@@ -126,22 +128,43 @@ void GameAudio::set_nitro(bool on) {
         Fade{_nitro.volume_db(), on ? NITRO_ON_DB : NITRO_SILENT_DB, on ? NITRO_FADE_IN : NITRO_FADE_OUT, 0.0, !on};
 }
 
+void GameAudio::set_engine_pan(double pan) {
+    _engine.set_pan(pan);
+    _nitro.set_pan(pan);
+}
+
 void GameAudio::stop_nitro_now() {
     _nitro_fade.reset();
     _nitro.stop();
     _nitro.set_volume_db(NITRO_SILENT_DB);
 }
 
-void GameAudio::process(double delta) {
-    if (!_nitro_fade) return;
-    Fade& f = *_nitro_fade;
+void GameAudio::set_music_ducked(bool on) {
+    const double to = linear_to_db(MUSIC_GAIN) + (on ? MUSIC_DUCK_DB : 0.0);
+    // Down at once, under what is about to be heard; back up gently.
+    if (on) {
+        _music_fade.reset();
+        _music.set_volume_db(to);
+    } else {
+        _music_fade = Fade{_music.volume_db(), to, MUSIC_RETURN, 0.0, false};
+    }
+}
+
+bool GameAudio::_run_fade(std::optional<Fade>& fade, eng::AudioPlayer& player, double delta) {
+    if (!fade) return false;
+    Fade& f = *fade;
     f.elapsed += std::max(0.0, delta);
     const double k = f.duration > 0.0 ? std::min(1.0, f.elapsed / f.duration) : 1.0;
-    _nitro.set_volume_db(f.from_db + (f.to_db - f.from_db) * k);
-    if (k < 1.0) return;
+    player.set_volume_db(f.from_db + (f.to_db - f.from_db) * k);
+    if (k < 1.0) return false;
     const bool stop = f.stop_at_end;
-    _nitro_fade.reset();
-    if (stop) _nitro.stop();
+    fade.reset();
+    return stop;
+}
+
+void GameAudio::process(double delta) {
+    if (_run_fade(_nitro_fade, _nitro, delta)) _nitro.stop();
+    _run_fade(_music_fade, _music, delta);
 }
 
 int GameAudio::dump_clips(const std::string& dir) const {

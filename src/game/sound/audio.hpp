@@ -25,7 +25,14 @@ public:
     // The level of the whole output: a minute of riding reaches about -16 LUFS, the loudness of
     // mobile games, while the master limiter keeps true peaks under -1 dBTP. Every clip keeps its
     // level relative to the others.
-    static constexpr double MASTER_DB = 6.5;
+    static constexpr double MASTER_DB = 7.0;
+    // Voicing for a phone's speaker (see AudioMixer::set_small_speaker_voicing): the bass and the
+    // engine's rumble, which lie under what it plays, partly give way to their harmonics, which it
+    // does play. The recipes stay as they are; after a 300 Hz high-pass (a small speaker's stand-in)
+    // a minute of riding keeps all but about 3 LU of its loudness.
+    static constexpr double LOW_CUT = 0.6, LOW_HARMONICS = 2.5;
+    // Under the intro film the music steps back, so that the film's own quiet opening is heard.
+    static constexpr double MUSIC_DUCK_DB = -14.0, MUSIC_RETURN = 0.8;
     static constexpr double MUSIC_GAIN = 0.26;
     static constexpr double ENGINE_GAIN = 0.22;
     static constexpr double NITRO_SILENT_DB = -60.0;
@@ -46,8 +53,9 @@ public:
     GameAudio(const GameAudio&) = delete;
     GameAudio& operator=(const GameAudio&) = delete;
 
-    // Starts the named effect on the next pool player; nothing while muted or for an unknown name.
-    void play(const std::string& name);
+    // Starts the named effect on the next pool player, at pan (-1 left, 1 right) where it happens;
+    // nothing while muted or for an unknown name.
+    void play(const std::string& name, double pan = 0.0);
     // The clip of that name, or nullptr.
     const eng::AudioClip* clip(const std::string& name) const;
 
@@ -60,9 +68,13 @@ public:
     // t = 0 at base speed, 1 at top speed; the engine revs from 0.75 to 1.65.
     void set_throttle(double t);
     void set_nitro(bool on);
+    // The music under something to be heard (the intro film), or back at its level.
+    void set_music_ducked(bool on);
+    // Where the scooter is between the sides: its engine and its nitro follow it.
+    void set_engine_pan(double pan);
     void stop_nitro_now();
 
-    // Once a frame, in every state (paused too): runs the nitro fade.
+    // Once a frame, in every state (paused too): runs the nitro's and the music's fades.
     void process(double delta);
 
     // Writes the DUMPED_CLIPS that exist as dir/sfx-<name>.wav; returns how many were written.
@@ -84,6 +96,8 @@ private:
     };
 
     static void _load_voice(GameSounds& sounds);
+    // Moves a fade on; true when it has ended with a stop to make.
+    static bool _run_fade(std::optional<Fade>& fade, eng::AudioPlayer& player, double delta);
     void _start_loops(GameSounds& sounds);
 
     eng::AudioMixer& _mixer;
@@ -92,7 +106,7 @@ private:
     int _sfx_index = 0;
     bool _muted = false;
     std::map<std::string, eng::AudioClip> _clips;
-    std::optional<Fade> _nitro_fade;
+    std::optional<Fade> _nitro_fade, _music_fade;
 };
 
 } // namespace zelmor

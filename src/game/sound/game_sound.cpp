@@ -1,5 +1,6 @@
 // Where the game makes its sound player and its sound switches; everything else calls the player
 // directly.
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -19,6 +20,11 @@ void Game::_create_audio() {
         audio->set_muted(true);
         _show_muted(true);
     }
+}
+
+double Game::_pan_at(double x) const {
+    const double half = screen.x / 2;
+    return std::clamp((x - half) / half, -1.0, 1.0) * STEREO_WIDTH;
 }
 
 void Game::_dev_sound_switches() {
