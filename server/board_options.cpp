@@ -204,6 +204,8 @@ BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
         } else if (!parse_verify_option(args, i, o.verify, r.error)) r.error = "unknown option \"" + args[i] + "\"";
     }
     if (r.error.empty() && db_given && o.redis) r.error = "--db and --store name two different stores; give one";
+    if (r.error.empty() && o.verify.worker && !o.redis)
+        r.error = "--verify-worker takes its runs from --store redis://...";
     if (r.error.empty() && !o.redis_password_file.empty() && !o.redis)
         r.error = "--redis-password-file goes with --store redis://...";
     if (r.error.empty() && !o.redis_password_file.empty() && !o.redis->password.empty())

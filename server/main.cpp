@@ -20,6 +20,7 @@
 #include "request_validation.hpp"
 #include "run_tickets.hpp"
 #include "verifier_pool.hpp"
+#include "verify_queue.hpp"
 
 namespace {
 
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (opt.verify.worker) return run_verify_worker(opt);
+
     // Signals are taken by one thread with sigwait; every other thread (the library's too) has them
     // blocked, so no system call anywhere is cut short by one.
     sigset_t stop_signals;
@@ -112,14 +115,16 @@ int main(int argc, char** argv) {
     }
     BoardApi api(*store, limiter);
     std::unique_ptr<RunTickets> tickets;
-    std::unique_ptr<VerifierPool> verifiers;
+    std::unique_ptr<Verifiers> verifiers;
     std::unique_ptr<RankedRuns> ranked;
     if (!opt.verify.trust_scores) {
         std::string why;
         try {
             tickets = opt.redis ? open_redis_tickets(redis_address_with_password(opt))
                                 : open_sqlite_tickets(opt.db.empty() ? default_db_path() : opt.db);
-            verifiers = open_verifiers(opt.verify, why);
+            // With Redis the runs go to the workers' stream; alone, to this machine's own pool.
+            if (opt.redis) verifiers = open_verify_queue(opt);
+            else verifiers = open_verifiers(opt.verify, why);
         } catch (const std::exception& e) { why = e.what(); }
         if (!verifiers) {
             std::fprintf(stderr, "zelmor-board: cannot rank runs: %s\n", why.c_str());

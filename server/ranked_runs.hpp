@@ -18,14 +18,14 @@ namespace board {
 class BoardStore;
 class RateLimiter;
 class RunTickets;
-class VerifierPool;
+class Verifiers;
 
 // The body of a score that brings its run (the recording packed); the other requests keep MAX_BODY.
 constexpr size_t MAX_RANKED_BODY = 1u << 20;
 
 class RankedRuns {
 public:
-    RankedRuns(BoardStore& store, RunTickets& tickets, VerifierPool& pool, RateLimiter& limiter,
+    RankedRuns(BoardStore& store, RunTickets& tickets, Verifiers& pool, RateLimiter& limiter,
                const VerifyOptions& options)
         : store_(store), tickets_(tickets), pool_(pool), limiter_(limiter), options_(options) {}
     void mount(httplib::Server& server);
@@ -39,7 +39,7 @@ private:
 
     BoardStore& store_;
     RunTickets& tickets_;
-    VerifierPool& pool_;
+    Verifiers& pool_;
     RateLimiter& limiter_;
     const VerifyOptions& options_;
 };

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <hiredis/hiredis.h>
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 #include <sqlite3.h>
@@ -10,6 +9,7 @@
 
 #include "board_options.hpp"
 #include "board_store.hpp"
+#include "redis_link.hpp"
 
 namespace board {
 
@@ -118,28 +118,24 @@ std::string ticket_key(std::string_view game, std::string_view id) {
 
 class RedisTickets final : public RunTickets {
 public:
-    explicit RedisTickets(RedisAddress a) : address_(std::move(a)) {
-        std::lock_guard lock(mutex_);
-        _connect();
-    }
-    ~RedisTickets() override {
-        if (ctx_) redisFree(ctx_);
-    }
+    explicit RedisTickets(const RedisAddress& a) : link_(a) {}
 
     std::string issue(const RunTicket& t) override {
         const std::string id = new_secret();
         const nlohmann::json value = {
             {"name", t.name}, {"holder", to_hex(t.holder)}, {"seed", t.seed}, {"issued_ms", t.issued_ms}};
-        const std::string text = value.dump(), key = ticket_key(t.game, id),
-                          life = std::to_string(TICKET_LIFE_MS / 1000);
-        _command({"SET", key, text, "EX", life, "NX"});
+        std::lock_guard lock(mutex_);
+        link_.command({"SET", ticket_key(t.game, id), value.dump(), "EX", std::to_string(TICKET_LIFE_MS / 1000), "NX"});
         return id;
     }
 
     std::optional<RunTicket> take(std::string_view game, std::string_view id) override {
-        // GETDEL: of two servers taking one ticket, one gets it.
-        const std::string key = ticket_key(game, id);
-        const std::string text = _command({"GETDEL", key});
+        std::string text;
+        {
+            // GETDEL: of two servers taking one ticket, one gets it.
+            std::lock_guard lock(mutex_);
+            text = link_.text({"GETDEL", ticket_key(game, id)});
+        }
         if (text.empty()) return std::nullopt;
         const nlohmann::json v = nlohmann::json::parse(text, nullptr, false);
         if (!v.is_object()) return std::nullopt;
@@ -147,61 +143,18 @@ public:
         t.game = std::string(game);
         t.name = v.value("name", "");
         const std::string holder = v.value("holder", "");
-        for (size_t i = 0; i < t.holder.size() && 2 * i + 1 < holder.size(); ++i)
-            t.holder[i] = static_cast<unsigned char>(std::stoi(holder.substr(2 * i, 2), nullptr, 16));
+        if (holder.size() != 2 * t.holder.size()) return std::nullopt;
+        for (size_t i = 0; i < t.holder.size(); ++i) {
+            const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+            t.holder[i] = static_cast<unsigned char>(digit(holder[2 * i]) * 16 + digit(holder[2 * i + 1]));
+        }
         t.seed = v.value("seed", uint64_t{0});
         t.issued_ms = v.value("issued_ms", int64_t{0});
         return t;
     }
 
 private:
-    void _connect() {
-        if (ctx_) redisFree(ctx_);
-        const timeval timeout{2, 0};
-        ctx_ = redisConnectWithTimeout(address_.host.c_str(), address_.port, timeout);
-        if (!ctx_ || ctx_->err) {
-            const std::string why = ctx_ ? ctx_->errstr : "out of memory";
-            if (ctx_) redisFree(ctx_);
-            ctx_ = nullptr;
-            throw StoreError("tickets: redis: " + why);
-        }
-        redisSetTimeout(ctx_, timeout);
-        if (!address_.password.empty()) {
-            if (address_.user.empty()) _send({"AUTH", address_.password});
-            else _send({"AUTH", address_.user, address_.password});
-        }
-        if (address_.db != 0) _send({"SELECT", std::to_string(address_.db)});
-    }
-    // The reply's text ("" for nil); binary-safe arguments.
-    std::string _send(const std::vector<std::string>& args) {
-        std::vector<const char*> argv;
-        std::vector<size_t> lens;
-        for (const auto& a : args) {
-            argv.push_back(a.data());
-            lens.push_back(a.size());
-        }
-        auto* r = static_cast<redisReply*>(redisCommandArgv(ctx_, int(argv.size()), argv.data(), lens.data()));
-        if (!r) {
-            const std::string why = ctx_->errstr[0] ? ctx_->errstr : "no reply";
-            redisFree(ctx_);
-            ctx_ = nullptr;
-            throw StoreError("tickets: redis: " + why);
-        }
-        std::string text, error;
-        if (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS) text.assign(r->str, r->len);
-        if (r->type == REDIS_REPLY_ERROR) error.assign(r->str, r->len);
-        freeReplyObject(r);
-        if (!error.empty()) throw StoreError("tickets: redis: " + error);
-        return text;
-    }
-    std::string _command(const std::vector<std::string>& args) {
-        std::lock_guard lock(mutex_);
-        if (!ctx_) _connect();
-        return _send(args);
-    }
-
-    RedisAddress address_;
-    redisContext* ctx_ = nullptr;
+    RedisLink link_;
     std::mutex mutex_;
 };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -31,6 +32,7 @@ constexpr rlim_t MAX_DESCRIPTORS = 64;
 [[noreturn]] void become_verifier(const VerifierLimits& l, const char* scratch, int out, bool isolate,
                                   char* const argv[], char* const envp[]) {
     ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);                   // a board or worker that dies takes its verifiers along
     if (isolate) ::unshare(CLONE_NEWUSER | CLONE_NEWNET); // no network: a namespace with no interface up
     if (::chdir(scratch) != 0) ::_exit(125);
     ::dup2(out, STDOUT_FILENO);
@@ -200,19 +202,24 @@ Verdict VerifierPool::_run(const std::string& recording) {
     return read_verdict(out, status);
 }
 
-std::unique_ptr<VerifierPool> open_verifiers(const VerifyOptions& o, std::string& why) {
+VerifierLimits verifier_limits(const VerifyOptions& o) {
     VerifierLimits l;
     l.program = o.verifier.empty() ? eng::executable_dir() + "zelmor" : o.verifier;
-    if (::access(l.program.c_str(), X_OK) != 0) {
-        why = "no verifier program at " + l.program + " (give --verifier, or --trust-scores for a private board)";
-        return nullptr;
-    }
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     l.pool = o.verifiers > 0 ? o.verifiers : cores;
     l.queue = o.queue > 0 ? o.queue : 4 * l.pool;
     l.cpu_seconds = o.cpu_seconds;
     l.memory_mb = o.memory_mb;
     l.timeout_seconds = o.timeout_seconds;
+    return l;
+}
+
+std::unique_ptr<VerifierPool> open_verifiers(const VerifyOptions& o, std::string& why) {
+    const VerifierLimits l = verifier_limits(o);
+    if (::access(l.program.c_str(), X_OK) != 0) {
+        why = "no verifier program at " + l.program + " (give --verifier, or --trust-scores for a private board)";
+        return nullptr;
+    }
     auto pool = std::make_unique<VerifierPool>(l);
     log_note("verifiers: %d at once, %d waiting at most, %s", l.pool, l.queue,
              pool->isolated_network() ? "each in a network namespace of its own"

@@ -30,14 +30,23 @@ struct Verdict {
     std::string why;
 };
 
-class VerifierPool {
+// Whatever replays runs for the board: the pool of this machine, or the Redis stream that workers on
+// any machine take runs from (verify_queue.hpp).
+class Verifiers {
+public:
+    virtual ~Verifiers() = default;
+    // Replays one run's recording; blocks while it waits its turn and while it plays.
+    virtual Verdict verify(const std::string& recording) = 0;
+    // Every verifier taken and the queue full: a verify() now would be turned away.
+    virtual bool full() = 0;
+};
+
+class VerifierPool final : public Verifiers {
 public:
     explicit VerifierPool(VerifierLimits limits);
-    // Replays one run's recording; blocks while it waits its turn and while it plays.
-    Verdict verify(const std::string& recording);
+    Verdict verify(const std::string& recording) override;
+    bool full() override;
     const VerifierLimits& limits() const { return limits_; }
-    // Every verifier taken and the queue full: a verify() now would be turned away.
-    bool full();
     // Whether a verifier gets a network namespace of its own on this machine (tried at start).
     bool isolated_network() const { return isolated_; }
 
@@ -55,5 +64,7 @@ struct VerifyOptions;
 // The pool the options ask for, its program checked and the machine's isolation said in the log;
 // nothing (with `why`) when the program cannot be run.
 std::unique_ptr<VerifierPool> open_verifiers(const VerifyOptions& options, std::string& why);
+// The pool's limits as the options give them (the program not checked).
+VerifierLimits verifier_limits(const VerifyOptions& options);
 
 } // namespace board

@@ -33,6 +33,7 @@ bool parse_verify_option(const std::vector<std::string>& args, size_t& i, Verify
         else out = v;
     };
     if (arg == "--trust-scores" && !has_value) o.trust_scores = true;
+    else if (arg == "--verify-worker" && !has_value) o.worker = true;
     else if (arg == "--verifier") {
         if (take() && value.empty()) error = "--verifier wants the game's program";
         o.verifier = value;
@@ -55,10 +56,12 @@ bool parse_verify_option(const std::vector<std::string>& args, size_t& i, Verify
 
 std::string verify_usage() {
     return "  --trust-scores    a private board: take plain scores, replay no run\n"
+           "  --verify-worker   with --store: replay the runs of the Redis stream (any machine), serve nothing\n"
            "  --ranked-game KEY a board whose scores come with their run (default zelmor; may repeat)\n"
            "  --verifier PROG   the game that replays runs (default: zelmor beside zelmor-board)\n"
            "  --verifiers N     runs replayed at once (default: one per core)\n"
-           "  --verify-queue N  runs waiting beyond those before 503 (default: four per verifier)\n"
+           "  --verify-queue N  runs waiting beyond those before 503 (default: four per verifier; with\n"
+           "                    --store, runs waiting on the Redis stream, default 1000)\n"
            "  --verifier-cpu S, --verifier-memory MB, --verifier-timeout S\n"
            "                    limits of one replay (default 60 s of CPU, 1024 MB, 120 s; memory 0: none)\n"
            "  --ticket-lead S   how long before its run a ticket may be taken (default 120 s): a run whose\n"

@@ -10,6 +10,7 @@ namespace board {
 
 struct VerifyOptions {
     bool trust_scores = false;                    // a private board: plain scores everywhere, no run is replayed
+    bool worker = false;                          // --verify-worker: replay the Redis stream's runs, serve nothing
     std::set<std::string> ranked_games{"zelmor"}; // boards whose scores must come with their run
     bool ranked_named = false;                    // --ranked-game given
     std::string verifier;                         // the game's program; empty: zelmor beside this one

@@ -2,11 +2,15 @@
 // is ranked with the score its replay arrives at; a forged score, an edited run, another seed, a
 // used ticket, developer switches, slow motion and damage are refused and change nothing; a
 // verifier that crashes or hangs costs its own submission only; a full queue says 503.
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 
@@ -44,7 +48,9 @@ struct Reply {
 class Board {
 public:
     Board(const test::TempDir& dir, const std::string& name, std::vector<std::string> extra) {
-        std::vector<std::string> args = {"--db", dir.file(name + ".sqlite"), "--port", "0", "--rate-limit", "0"};
+        std::vector<std::string> args = {"--port", "0", "--rate-limit", "0"};
+        if (std::find(extra.begin(), extra.end(), "--store") == extra.end())
+            args.insert(args.end(), {"--db", dir.file(name + ".sqlite")});
         args.insert(args.end(), MEMORY.begin(), MEMORY.end());
         args.insert(args.end(), extra.begin(), extra.end());
         log_ = dir.file(name + ".log");
@@ -384,4 +390,77 @@ TEST(RankedBoard, VerifycheckPassesAgainstARankingBoardAndSaysWhyNotElsewhere) {
     Board trusting(dir, "trusting", {"--trust-scores"});
     EXPECT_EQ(check(trusting, line), 1);
     EXPECT_EQ(line.rfind("not verified: the board gave no ticket", 0), 0u) << line;
+}
+
+// Scale past one machine: three boards and three verifier workers on one Redis. A worker killed
+// in the middle of a run's replay loses nothing (another takes the run up), no run counts twice,
+// a ticket is used once whichever board it is brought to, and a name has one holder.
+TEST(RankedBoard, ThreeBoardsAndThreeWorkersOnOneRedisLoseNothingWhenAWorkerDies) {
+    if (test::find_program("redis-server").empty()) GTEST_SKIP() << "redis-server is not installed";
+    test::TempDir dir;
+    test::RedisProcess redis(dir.path());
+    std::vector<std::unique_ptr<Board>> boards;
+    for (int i = 0; i < 3; ++i) {
+        boards.push_back(std::make_unique<Board>(dir, "board" + std::to_string(i),
+                                                 std::vector<std::string>{"--store", redis.url()}));
+        ASSERT_GT(boards.back()->port(), 0) << boards.back()->log();
+    }
+    // The first worker's verifier says it has a run, then hangs until its worker is killed.
+    const std::string mark = dir.file("taken"), hanging = dir.file("hanging");
+    test::write_file(hanging, "#!/bin/sh\n/bin/touch " + mark + "\nexec /bin/sleep 120\n");
+    ::chmod(hanging.c_str(), 0700);
+    auto worker = [&](const std::string& verifier, const std::string& name) {
+        std::vector<std::string> argv = {BOARD,    "--verify-worker", "--store", redis.url(),          "--verifier",
+                                         verifier, "--verifiers",     "1",       "--verifier-timeout", "3"};
+        argv.insert(argv.end(), MEMORY.begin(), MEMORY.end());
+        auto w = std::make_unique<test::ChildProcess>(argv, dir.file(name + ".log"));
+        EXPECT_EQ(w->read_line().rfind("verifying runs from", 0), 0u) << test::read_file(dir.file(name + ".log"));
+        return w;
+    };
+    const std::vector<std::string> names = {"ACE", "BOB", "CAT"};
+    std::vector<std::string> secrets;
+    for (int i = 0; i < 3; ++i) secrets.push_back(boards[size_t(i)]->claim(names[size_t(i)]));
+    EXPECT_EQ(boards[1]->post("/name", {{"name", "ACE"}, {"game", "zelmor"}}).body, json({{"taken", true}}))
+        << "one holder, whichever board is asked";
+    const auto issued = Clock::now();
+    std::vector<json> tickets;
+    for (int i = 0; i < 3; ++i) tickets.push_back(boards[size_t(i)]->ticket(names[size_t(i)], secrets[size_t(i)]));
+    std::vector<PlayedRun> runs;
+    for (int i = 0; i < 3; ++i)
+        runs.push_back(play(dir, tickets[size_t(i)]["seed"].get<uint64_t>(), "run" + std::to_string(i)));
+    double longest = 0;
+    for (const PlayedRun& r : runs) longest = std::max(longest, r.seconds);
+    wait_until(issued + std::chrono::milliseconds(int(longest * 1000) + 300));
+    auto submit = [&](int board, int i) {
+        return boards[size_t(board)]->post("/score?limit=5",
+                                           score_body(names[size_t(i)], secrets[size_t(i)], runs[size_t(i)].score,
+                                                      tickets[size_t(i)]["ticket"], runs[size_t(i)].bytes));
+    };
+    // The first run goes to a worker that dies with it.
+    std::unique_ptr<test::ChildProcess> doomed = worker(hanging, "doomed");
+    Reply first;
+    std::thread sending([&] { first = submit(0, 0); });
+    for (int i = 0; i < 600 && !std::filesystem::exists(mark); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(mark)) << "the first worker took the run";
+    EXPECT_EQ(doomed->stop(SIGKILL), 128 + SIGKILL);
+    std::vector<std::unique_ptr<test::ChildProcess>> workers;
+    workers.push_back(worker(GAME, "second"));
+    workers.push_back(worker(GAME, "third"));
+    Reply second = submit(1, 1), third = submit(2, 2);
+    sending.join();
+    for (const Reply* r : {&first, &second, &third}) EXPECT_TRUE(r->body.value("ok", false)) << r->body.dump();
+    // The second run's ticket, brought to another board, is used.
+    Reply again = submit(2, 1);
+    EXPECT_NE(again.body.value("refused", "").find("was used"), std::string::npos) << again.body.dump();
+    // Each run once, on every board alike (equal scores rank by who reached them first).
+    std::set<std::pair<std::string, int>> expected;
+    for (int i = 0; i < 3; ++i) expected.emplace(names[size_t(i)], runs[size_t(i)].score);
+    for (auto& b : boards) {
+        std::set<std::pair<std::string, int>> listed;
+        const json top = b->top();
+        for (const json& row : top) listed.emplace(row.value("name", ""), row.value("score", 0));
+        EXPECT_EQ(top.size(), 3u) << top.dump();
+        EXPECT_EQ(listed, expected) << top.dump();
+    }
 }
