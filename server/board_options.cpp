@@ -134,7 +134,7 @@ std::string default_db_path() { return eng::data_home_dir("zelmor-board") + "/bo
 
 std::string board_usage() {
     return "usage: zelmor-board [--listen ADDR] [--port N] [--db FILE] [--store URL] [--redis-password-file FILE]\n"
-           "                    [--threads N] [--rate-limit N] [--help] [--version]\n"
+           "                    [--threads N] [--rate-limit N] [--web DIR | --no-web] [--help] [--version]\n"
            "  --listen ADDR     address to listen on (default 127.0.0.1; 0.0.0.0 or :: for every interface)\n"
            "  --port N          TCP port, 0 picks a free one (default 7779)\n"
            "  --db FILE         the SQLite board file (default $XDG_DATA_HOME/zelmor-board/board.sqlite,\n"
@@ -145,7 +145,10 @@ std::string board_usage() {
            "  --redis-password-file FILE  the Redis password, on the file's first line\n"
            "  --threads N       request workers (default: one per core)\n"
            "  --rate-limit N    requests per minute per address on /name and /score together (default 60,\n"
-           "                    0 turns it off)\n" +
+           "                    0 turns it off)\n"
+           "  --web DIR         serve the game's browser build from DIR beside the API (default: the\n"
+           "                    installed share/zelmor/web, when there is one)\n"
+           "  --no-web          serve the API alone\n" +
            verify_usage() + "Prints \"listening on ADDR:PORT\" when ready; SIGTERM or SIGINT stops it cleanly.\n";
 }
 
@@ -201,7 +204,11 @@ BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
         } else if (arg == "--redis-password-file") {
             if (take() && value.empty()) r.error = "--redis-password-file wants a file name";
             o.redis_password_file = value;
-        } else if (!parse_verify_option(args, i, o.verify, r.error)) r.error = "unknown option \"" + args[i] + "\"";
+        } else if (arg == "--web") {
+            if (take() && value.empty()) r.error = "--web wants a folder";
+            o.web = value;
+        } else if (arg == "--no-web" && !has_value) o.no_web = true;
+        else if (!parse_verify_option(args, i, o.verify, r.error)) r.error = "unknown option \"" + args[i] + "\"";
     }
     if (r.error.empty() && db_given && o.redis) r.error = "--db and --store name two different stores; give one";
     if (r.error.empty() && o.verify.worker && !o.redis)
@@ -210,6 +217,7 @@ BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
         r.error = "--redis-password-file goes with --store redis://...";
     if (r.error.empty() && !o.redis_password_file.empty() && !o.redis->password.empty())
         r.error = "--store already carries a password; give it one way";
+    if (r.error.empty() && o.no_web && !o.web.empty()) r.error = "--web and --no-web: give one";
     return r;
 }
 

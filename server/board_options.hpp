@@ -30,6 +30,8 @@ struct BoardOptions {
     int threads = 0;                   // 0: one per core
     int rate_limit = 60;               // requests per minute per address on /name and /score; 0: off
     VerifyOptions verify;              // ranked runs (verify_options.hpp)
+    std::string web;                   // --web: the game's browser build to serve; empty: the installed one
+    bool no_web = false;               // --no-web: the API alone
     bool help = false, version = false;
 };
 

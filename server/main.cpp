@@ -19,6 +19,7 @@
 #include "rate_limiter.hpp"
 #include "request_validation.hpp"
 #include "run_tickets.hpp"
+#include "static_files.hpp"
 #include "verifier_pool.hpp"
 #include "verify_queue.hpp"
 
@@ -96,6 +97,18 @@ int main(int argc, char** argv) {
     limits.max_body = MAX_BODY;
     if (!opt.verify.trust_scores) limits.max_body_by_path.emplace("/score", MAX_RANKED_BODY);
     BoardHttpServer server(limits, &log);
+    // The game's browser build, read before anything is made on disk (a folder it cannot serve is
+    // a start-up failure like an address it cannot listen on).
+    std::unique_ptr<StaticFiles> site;
+    const std::string web = opt.no_web ? "" : opt.web.empty() ? default_web_dir() : opt.web;
+    if (!web.empty()) {
+        std::string why;
+        site = StaticFiles::load(web, why);
+        if (!site) {
+            std::fprintf(stderr, "zelmor-board: cannot serve the game: %s\n", why.c_str());
+            return 1;
+        }
+    }
 
     // The address is taken before the store is opened: a server that cannot listen makes no files.
     // Until the listening line, connections wait in the queue.
@@ -134,6 +147,12 @@ int main(int argc, char** argv) {
         api.set_ranked(ranked.get());
     }
     api.mount(server);
+    // The game on the same origin, after the API's routes (which come first).
+    if (site) {
+        site->mount(server);
+        log_note("serving the game from %s (%zu files, %.1f MB)", web.c_str(), site->count(),
+                 site->bytes() / 1048576.0);
+    }
 
     std::printf("listening on %s\n", shown(opt.listen, port).c_str());
     std::fflush(stdout);

@@ -8,11 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
-#include <thread>
 #include <vector>
 
 #include "engine/atomic_file.hpp"
 #include "engine/audio/audio_mixer.hpp"
+#include "engine/audio/audio_opening.hpp"
+#include "engine/detail/stop_signals.hpp"
 #include "engine/frame_stats.hpp"
 #include "engine/http_client.hpp"
 #include "engine/log.hpp"
@@ -81,20 +82,15 @@ App::App(Options options, AppInfo info, Display display, const std::function<voi
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // a finger is handled once, as a touch
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     }
-    // Sound: a device where there is one and a window; otherwise the players run silently. A
-    // device can take a tenth of a second to answer (a sound server's handshake, ALSA probing
-    // for cards), so it opens on a thread of its own while the window is made (the hints are all
-    // set by now); the future's end, with this constructor's, waits for it before anything plays.
+    // Sound: a device where there is one and a window; otherwise the players run silently. The
+    // device opens while the window is made (the hints are all set by now); the future's end, with
+    // this constructor's, waits for it before anything plays.
     audio_ = std::make_shared<AudioMixer>();
     const bool silent = options_.headless || display == Display::OFFSCREEN;
     // SDL's event loop, started here rather than by whichever subsystem comes first: SDL starts
     // and counts its subsystems without a lock, so the sound's thread starts its driver alone.
     if (!silent) sdl_events_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-    std::future<bool> audio_opened = std::async(std::launch::async, [mixer = audio_, silent] {
-        const bool opened = mixer->open(silent);
-        SDL_TLSCleanup(); // what SDL kept for this thread (its error text), which SDL did not start
-        return opened;
-    });
+    std::future<bool> audio_opened = open_audio_meanwhile(audio_, silent);
     if (meanwhile) meanwhile();
 
     if (window) {
@@ -207,7 +203,10 @@ void App::_handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: quit_ = true; return;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) _focus(false);
+        // A browser's hidden tab is hidden, not minimised; either way the player is gone.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_HIDDEN)
+            _focus(false);
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) _focus(true);
         else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             renderer_->window_resized();
@@ -389,71 +388,46 @@ bool App::save_screenshot(const std::string& path) {
     return true;
 }
 
+namespace detail {
+
 namespace {
-
 volatile std::sig_atomic_t stopped_by = 0;
-
 extern "C" void on_stop_signal(int signal) { stopped_by = signal; }
-
-// SIGINT and SIGTERM end the frame loop as closing the window does (SDL's own handlers, which a
-// window has, do the same), so that a headless run finishes its recording, saves and removes its
-// replay's scratch directory. The first one only asks; a second one ends the process at once.
-// Only while run() runs: a test that steps frames itself keeps the default behaviour.
-class StopSignals {
-public:
-    StopSignals() {
-        stopped_by = 0;
-        struct sigaction on {};
-        on.sa_handler = on_stop_signal;
-        sigemptyset(&on.sa_mask);
-        on.sa_flags = SA_RESETHAND;
-        sigaction(SIGINT, &on, &old_int_);
-        sigaction(SIGTERM, &on, &old_term_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &old_int_, nullptr);
-        sigaction(SIGTERM, &old_term_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction old_int_ {
-    }, old_term_{};
-};
-
 } // namespace
 
-int App::stop_signal() { return stopped_by; }
+StopSignals::StopSignals() {
+    stopped_by = 0;
+    struct sigaction on {};
+    on.sa_handler = on_stop_signal;
+    sigemptyset(&on.sa_mask);
+    on.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &on, &old_int_);
+    sigaction(SIGTERM, &on, &old_term_);
+}
 
-int App::run() {
-    if (verify_) return _play_verify();
-    const StopSignals signals;
-    int code = replay_ ? _play_replay() : _finish_recording(_run_frames());
+StopSignals::~StopSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+}
+
+int stop_signal_caught() { return stopped_by; }
+
+} // namespace detail
+
+int App::stop_signal() { return detail::stop_signal_caught(); }
+
+bool App::_loop_frame(double real_seconds) {
+    if (quit_ || tree_->quit_requested() || stop_signal()) return false;
+    if (options_.quit_after && int64_t(frames_) >= *options_.quit_after) return false;
+    const double fixed = options_.fixed_fps ? 1.0 / *options_.fixed_fps : 0.0;
+    step_frame(fixed > 0 ? fixed : frame_time_of_micros(frame_micros(std::clamp(real_seconds, 0.0, MAX_FRAME_TIME))));
+    return true;
+}
+
+int App::_after_loop(int code) {
     // A screenshot asked for and not written is a failed run, whatever the game says.
     if (!options_.screenshot.empty() && !save_screenshot(options_.screenshot) && code == 0) code = 1;
     return code;
-}
-
-int App::_run_frames() {
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
-    const double fixed = options_.fixed_fps ? 1.0 / *options_.fixed_fps : 0.0;
-    while (!quit_ && !tree_->quit_requested() && !stop_signal()) {
-        if (options_.quit_after && int64_t(frames_) >= *options_.quit_after) break;
-        auto now = clock::now();
-        double real = std::chrono::duration<double>(now - last).count();
-        last = now;
-        double delta = fixed > 0 ? fixed : frame_time_of_micros(frame_micros(std::clamp(real, 0.0, MAX_FRAME_TIME)));
-        step_frame(delta);
-        if (fixed <= 0) {
-            // Real time, in a window without vsync from the driver and headless alike: about 60
-            // frames a second (only --fixed-fps runs as fast as the machine allows).
-            double spent = std::chrono::duration<double>(clock::now() - now).count();
-            if (spent < 1.0 / 62.0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 62.0 - spent));
-        }
-    }
-    return tree_->exit_code();
 }
 
 } // namespace eng

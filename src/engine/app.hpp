@@ -152,6 +152,11 @@ private:
     void _dispatch(const InputEvent& e);
     void _focus(bool focused);
     int _run_frames();
+    // One frame of the loop, `real_seconds` after the last began; false when the loop must end
+    // (quit, the window closed, --quit-after reached).
+    bool _loop_frame(double real_seconds);
+    // What follows the last frame: the screenshot asked for; the program's exit code.
+    int _after_loop(int code);
     void _poll_events();
     void _handle(const SDL_Event& e);
     void _toggle_fullscreen();

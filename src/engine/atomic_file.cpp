@@ -12,23 +12,20 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/detail/durable_rename.hpp"
 #include "engine/log.hpp"
 
 namespace eng {
 
 namespace {
 
+using detail::directory_of;
+using detail::fsync_retrying;
+
 // Taken when the program loads: temporary files older than this are no write of ours. A file's
 // time comes from the kernel's coarse clock, up to a tick behind the precise one read here, so
 // a file written just after the start could read as older: only what is a second older counts.
 const auto PROCESS_START = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
-
-std::string directory_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 // True also when the answer is unknown (any error but "no such file"): never clobber on a guess.
 bool name_taken(const std::string& path) {
@@ -51,12 +48,6 @@ bool write_all(int fd, std::string_view data) {
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-int fsync_retrying(int fd) {
-    int r;
-    do { r = ::fsync(fd); } while (r != 0 && errno == EINTR);
-    return r;
 }
 
 std::string bad_name(const std::string& path, int n) {
@@ -198,20 +189,7 @@ bool write_file_atomic(const std::string& path, std::string_view data, const Ato
     }
     if (!kept.empty()) log_warning("the unreadable file %s is kept as %s", path.c_str(), kept.c_str());
 
-    // The rename is durable only once the directory entry itself is on disk.
-    const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        log_warning("writing %s: directory not synced: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    const bool synced = fsync_retrying(dir) == 0 || errno == EINVAL;
-    const int error = errno;
-    ::close(dir);
-    if (!synced) {
-        log_warning("writing %s: directory not synced: %s", path.c_str(), std::strerror(error));
-        return false;
-    }
-    return true;
+    return detail::make_rename_durable(path);
 }
 
 } // namespace eng

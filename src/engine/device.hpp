@@ -53,6 +53,8 @@ private:
     std::vector<std::string> args_;
     int vibrations_ = 0, last_vibration_ = 0;
     std::function<void(int)> vibrator_;
+    // The machine's own motor, where it has one (a phone's, through the browser).
+    static void _vibrate_handset(int msec);
     double fps_ = 0;
 };
 

@@ -16,12 +16,12 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <fontconfig/fontconfig.h>
 #include <map>
 #include <unordered_map>
 
 #include "engine/detail/glyph_atlas.hpp"
 #include "engine/detail/gpos_kerning.hpp"
+#include "engine/detail/system_font.hpp"
 #include "engine/log.hpp"
 #include "engine/utf8.hpp"
 
@@ -382,37 +382,15 @@ FontRef Font::load(const std::string& path) {
 }
 
 FontRef Font::system(const std::string& family) {
-    // One face per family for the program's life: fontconfig's matching is not free.
+    // One face per family for the program's life: finding it is not free.
     static std::map<std::string, FontRef> cache;
     if (auto it = cache.find(family); it != cache.end()) return it->second;
-    static const bool released_at_exit = [] {
-        // fontconfig keeps some of what matching allocates until FcFini; release it at exit so
-        // leak checks see only our own leaks.
-        std::atexit(FcFini);
-        return true;
-    }();
-    (void)released_at_exit;
     FontRef font;
-    // The family goes in as a value, not through the name parser, which would read the hyphen
-    // of "Sans-Serif" as the start of a point size.
-    if (FcPattern* pattern = FcPatternCreate()) {
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-                FcPatternGetInteger(match, FC_INDEX, 0, &index);
-                if (auto face = open_file(reinterpret_cast<const char*>(file), index))
-                    font = std::make_shared<FtFont>(std::move(face), 0.0, 0.0, std::vector<FontRef>{});
-            }
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-    }
+    std::string file;
+    int index = 0;
+    if (detail::find_system_font(family, file, index))
+        if (auto face = open_file(file.c_str(), index))
+            font = std::make_shared<FtFont>(std::move(face), 0.0, 0.0, std::vector<FontRef>{});
     if (!font) log_warning("no system font for '%s'", family.c_str());
     cache.emplace(family, font);
     return font;

@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include "engine/atomic_file.hpp"
+#include "engine/detail/picture_source.hpp"
 #include "engine/log.hpp"
 
 namespace eng {
@@ -75,6 +76,7 @@ bool Image::read_file(const std::string& path, std::string& bytes) {
     // The file is read once, so the size checked is the size decoded.
     // A file larger than the largest picture it may hold, uncompressed, is none of ours either.
     constexpr size_t MAX_FILE_BYTES = size_t(MAX_SIDE) * MAX_SIDE * 4 + (size_t(1) << 20);
+    if (detail::fetch_streamed_picture(path, bytes)) return true;
     const ReadStatus status = read_whole_file(path, bytes, MAX_FILE_BYTES);
     if (status == ReadStatus::OK) return true;
     if (status == ReadStatus::TOO_LARGE)

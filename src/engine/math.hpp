@@ -11,6 +11,19 @@ namespace eng {
 constexpr double PI = 3.14159265358979323846;
 constexpr double TAU = 2.0 * PI;
 
+// Functions whose results are the same bits on every platform: built from the operations IEEE 754
+// rounds exactly (+ - * / and scaling by powers of two), never from the C library, whose sin, exp
+// or pow differ between glibc, musl (the browser's) and others by an ulp here and there. Whatever
+// the ride depends on uses these, so a run replays alike everywhere. Within a few ulps of the
+// exact value over the ranges the game uses; NaN in, NaN out.
+namespace det {
+double sin(double x);
+double cos(double x);
+double exp(double x);
+double log(double x); // NaN below 0, -inf at 0
+double pow(double x, double y);
+} // namespace det
+
 struct Vec2 {
     double x = 0.0, y = 0.0;
     constexpr Vec2() = default;

@@ -19,8 +19,15 @@ struct Slot {
     uint32_t generation = 1;
 };
 // Constant-initialised (no guard on every lookup), so they outlive every node of a static's.
-constinit std::vector<Slot> slot_table;
-constinit std::vector<uint32_t> free_slot_list;
+// A standard library whose vector cannot be made at compile time (the browser build's libc++ 14)
+// initialises them before main all the same: they are only ever empty until then.
+#if defined(__cpp_lib_constexpr_vector)
+#define SLOTS_CONSTINIT constinit
+#else
+#define SLOTS_CONSTINIT
+#endif
+SLOTS_CONSTINIT std::vector<Slot> slot_table;
+SLOTS_CONSTINIT std::vector<uint32_t> free_slot_list;
 std::vector<Slot>& slots() { return slot_table; }
 std::vector<uint32_t>& free_slots() { return free_slot_list; }
 size_t live = 0;

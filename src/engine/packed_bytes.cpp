@@ -1,7 +1,9 @@
 #include "engine/packed_bytes.hpp"
 
 #include <array>
-#include <zlib.h>
+#include <cstdint>
+
+#include "engine/detail/deflate.hpp"
 
 namespace eng {
 
@@ -60,43 +62,14 @@ std::optional<std::string> from_base64(std::string_view text) {
 } // namespace
 
 std::string pack_bytes(std::string_view raw) {
-    uLongf size = compressBound(uLong(raw.size()));
-    std::string deflated(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-                  uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
-        return {};
-    deflated.resize(size);
-    return base64(deflated);
+    const std::optional<std::string> deflated = detail::deflated(raw);
+    return deflated ? base64(*deflated) : std::string();
 }
 
 std::optional<std::string> unpack_bytes(std::string_view packed, size_t max_bytes) {
     const std::optional<std::string> deflated = from_base64(packed);
     if (!deflated || deflated->empty()) return std::nullopt;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return std::nullopt;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated->data()));
-    z.avail_in = uInt(deflated->size());
-    std::string out;
-    std::array<char, 16384> chunk{};
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(chunk.data());
-        z.avail_out = uInt(chunk.size());
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        const size_t got = chunk.size() - z.avail_out;
-        if (out.size() + got > max_bytes) {
-            rc = Z_MEM_ERROR;
-            break;
-        }
-        out.append(chunk.data(), got);
-        if (rc == Z_OK && got == 0 && z.avail_in == 0) rc = Z_DATA_ERROR; // stops before its end
-    }
-    // Whole, and nothing after it.
-    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    if (!whole) return std::nullopt;
-    return out;
+    return detail::inflated(*deflated, max_bytes);
 }
 
 } // namespace eng

@@ -139,6 +139,8 @@ WaitUntil SceneTree::seconds(double s) {
     return WaitUntil{this, [this, target] { return time_ >= target - 1e-9; }};
 }
 
+[[gnu::noinline]] void resume_awaiting(std::coroutine_handle<> h) { h.resume(); }
+
 void WaitUntil::await_suspend(std::coroutine_handle<> h) const { tree->_wait(h, ready); }
 
 void Task::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {

@@ -14,6 +14,11 @@ namespace eng {
 
 class SceneTree;
 
+// Resumes h from a function of its own, never inlined: resuming as the last act of a coroutine's
+// suspension is what the compiler turns into a guaranteed tail call, which wasm without its
+// tail-call extension cannot make (clang 14 does not check).
+void resume_awaiting(std::coroutine_handle<> h);
+
 class Task {
 public:
     struct promise_type {
@@ -46,13 +51,15 @@ public:
     struct promise_type {
         std::optional<T> value;
         std::coroutine_handle<> continuation;
+        bool inside_await = false; // still running within the awaiter's await_suspend
         Co get_return_object() { return Co{std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
-                auto c = h.promise().continuation;
-                return c ? c : std::noop_coroutine();
+            void await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+                // Ended within await_suspend: the awaiter goes on by itself when that returns.
+                auto& p = h.promise();
+                if (!p.inside_await && p.continuation) resume_awaiting(p.continuation);
             }
             void await_resume() noexcept {}
         };
@@ -66,9 +73,17 @@ public:
         if (h_) h_.destroy();
     }
     bool await_ready() const noexcept { return false; }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) noexcept {
-        h_.promise().continuation = awaiting;
-        return h_;
+    // Runs the awaited coroutine at once; when it ends without suspending, the awaiter is not
+    // suspended either. No symmetric transfer (a coroutine handle returned from here): that needs
+    // guaranteed tail calls, which wasm has only with an extension older phone browsers lack. A
+    // chain of awaits that end at once stays flat all the same, through the false returned here.
+    bool await_suspend(std::coroutine_handle<> awaiting) noexcept {
+        auto& p = h_.promise();
+        p.continuation = awaiting;
+        p.inside_await = true;
+        h_.resume();
+        p.inside_await = false;
+        return !h_.done();
     }
     T await_resume() { return std::move(*h_.promise().value); }
 

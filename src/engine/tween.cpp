@@ -10,12 +10,13 @@ size_t tween_count = 0;
 double ease_in(Trans t, double x) {
     switch (t) {
     case Trans::LINEAR: return x;
-    case Trans::SINE: return 1 - std::cos(x * PI / 2);
+    // Eased values move things the ride depends on (the rider between lanes): maths of our own.
+    case Trans::SINE: return 1 - det::cos(x * PI / 2);
     case Trans::QUAD: return x * x;
     case Trans::CUBIC: return x * x * x;
     case Trans::QUART: return x * x * x * x;
     case Trans::QUINT: return x * x * x * x * x;
-    case Trans::EXPO: return x <= 0 ? 0 : std::pow(2.0, 10 * x - 10);
+    case Trans::EXPO: return x <= 0 ? 0 : det::pow(2.0, 10 * x - 10);
     case Trans::CIRC: return 1 - std::sqrt(std::max(0.0, 1 - x * x));
     case Trans::BACK: {
         const double c1 = 1.70158, c3 = c1 + 1;
@@ -23,7 +24,7 @@ double ease_in(Trans t, double x) {
     }
     case Trans::ELASTIC: {
         if (x <= 0 || x >= 1) return x;
-        return -std::pow(2.0, 10 * x - 10) * std::sin((x * 10 - 10.75) * (2 * PI / 3));
+        return -det::pow(2.0, 10 * x - 10) * det::sin((x * 10 - 10.75) * (2 * PI / 3));
     }
     case Trans::BOUNCE: {
         auto out = [](double v) {

@@ -174,7 +174,7 @@ void Game::process(double delta) {
         position = off;
         if (hud) hud->offset = off * 0.55;
         if (film_layer) film_layer->offset = off;
-        _shake *= std::pow(0.02, delta);
+        _shake *= eng::det::pow(0.02, delta);
     } else if (position != Vec2{} || (hud && hud->offset != Vec2{})) {
         position = {};
         if (hud) hud->offset = {};
@@ -257,7 +257,9 @@ void Game::_tick_timers(double delta) {
     }
     if (invulnerable > 0) {
         invulnerable -= delta;
-        if (rider) { rider->modulate.a = invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(std::sin(elapsed * 22)); }
+        if (rider) {
+            rider->modulate.a = invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(eng::det::sin(elapsed * 22));
+        }
     }
     if (boost_timer > 0) {
         boost_timer -= delta;
@@ -306,9 +308,9 @@ void Game::_scroll(double travelled) {
 }
 
 void Game::_print_log_line() {
-    eng::log_line("FPS %d stato=%d props=%d acc=%.0f gap=%.0f v=%.0f m=%d | nodi=%d obj=%d mem=%.1fMB tw=%d",
+    eng::log_line("FPS %d stato=%d props=%d acc=%.0f gap=%.0f v=%.0f m=%d corsia=%d | nodi=%d obj=%d mem=%.1fMB tw=%d",
                   int(std::lround(app_.device().fps())), int(state), int(props.size()), spawn_accumulator, wave_gap(),
-                  speed, int(distance), int(eng::Device::node_count()), int(eng::Device::object_count()),
+                  speed, int(distance), lane, int(eng::Device::node_count()), int(eng::Device::object_count()),
                   eng::Device::static_memory_mb(), int(app_.tree().tween_count()));
 }
 

@@ -26,7 +26,8 @@ struct Hasher {
         }
     }
     Hasher& operator<<(double v) {
-        const uint64_t bits = v == 0 ? 0 : std::bit_cast<uint64_t>(v); // -0 and 0 are the same state
+        uint64_t bits = 0; // -0 and 0 are the same state
+        if (v != 0) std::memcpy(&bits, &v, sizeof bits);
         bytes(&bits, sizeof bits);
         return *this;
     }

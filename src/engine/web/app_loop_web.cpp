@@ -1,0 +1,53 @@
+// The browser's frame loop: the page calls a frame on every animation frame (requestAnimationFrame),
+// so frames follow the display and stop while the tab is hidden. run() never returns to its
+// caller: the loop lives on after main() (whose objects stay as they are), and its end tells the
+// page the exit code.
+#include <chrono>
+#include <emscripten.h>
+
+#include "engine/app.hpp"
+
+namespace eng {
+
+namespace {
+using clock = std::chrono::steady_clock;
+clock::time_point last_frame;
+} // namespace
+
+int App::run() {
+    if (replay_) {
+        // A replay checks as fast as it can, as on the desktop: the page waits for its verdict.
+        const int code = _after_loop(_play_replay());
+        MAIN_THREAD_ASYNC_EM_ASM(
+            {
+                if (Module.onProgramExit) Module.onProgramExit($0);
+            },
+            code);
+        return code;
+    }
+    last_frame = clock::now();
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            auto* app = static_cast<App*>(self);
+            const auto now = clock::now();
+            const double real = std::chrono::duration<double>(now - last_frame).count();
+            last_frame = now;
+            // Headless with --fixed-fps, frames run as fast as the machine allows, as on the
+            // desktop: as many as fit in most of an animation frame, and the page stays alive.
+            const bool flat_out = app->options_.headless && app->options_.fixed_fps;
+            bool going = app->_loop_frame(real);
+            while (going && flat_out && clock::now() - now < std::chrono::milliseconds(12)) going = app->_loop_frame(0);
+            if (going) return;
+            emscripten_cancel_main_loop();
+            const int code = app->_after_loop(app->_finish_recording(app->tree_->exit_code()));
+            MAIN_THREAD_ASYNC_EM_ASM(
+                {
+                    if (Module.onProgramExit) Module.onProgramExit($0);
+                },
+                code);
+        },
+        this, 0, true);
+    return 0; // not reached: the loop above unwinds main's caller
+}
+
+} // namespace eng
