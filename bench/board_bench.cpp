@@ -223,7 +223,7 @@ void run_store(bool redis, const Settings& s) {
     } else {
         args = {"--db", dir.file("board.sqlite")};
     }
-    args.insert(args.end(), {"--port", "0", "--rate-limit", "0"});
+    args.insert(args.end(), {"--port", "0", "--rate-limit", "0", "--trust-scores"});
     if (s.threads > 0) args.insert(args.end(), {"--threads", std::to_string(s.threads)});
     {
         test::BoardProcess board(server_program(), args, dir.file("board.log"));

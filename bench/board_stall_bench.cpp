@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
         else if (k == "--board") s.board = v;
     }
     test::TempDir dir;
-    std::vector<std::string> args = {"--db", dir.file("board.sqlite"), "--port", "0", "--rate-limit", "0"};
+    std::vector<std::string> args = {"--db", dir.file("board.sqlite"), "--port", "0", "--rate-limit",
+                                     "0",    "--trust-scores"};
     if (s.threads > 0) args.insert(args.end(), {"--threads", std::to_string(s.threads)});
     test::BoardProcess board(s.board, args, dir.file("board.log"));
     if (board.port() <= 0) {

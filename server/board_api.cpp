@@ -6,6 +6,7 @@
 #include "access_log.hpp"
 #include "board_store.hpp"
 #include "client_address.hpp"
+#include "ranked_runs.hpp"
 #include "rate_limiter.hpp"
 #include "request_validation.hpp"
 
@@ -49,7 +50,7 @@ const char* text_of_status(int status) {
 }
 
 bool our_path(const std::string& path) {
-    return path == "/name" || path == "/score" || path == "/top" || path == "/health";
+    return path == "/name" || path == "/score" || path == "/top" || path == "/health" || path == "/run";
 }
 
 } // namespace
@@ -85,6 +86,7 @@ void BoardApi::mount(httplib::Server& server) {
     server.Post("/score", [this](const auto& req, auto& res) { _score(req, res); });
     server.Get("/top", [this](const auto& req, auto& res) { _top(req, res); });
     server.Get("/health", [this](const auto& req, auto& res) { _health(req, res); });
+    if (ranked_) ranked_->mount(server);
     // The library's own refusals (unparsable requests, unknown paths, bodies over the limit) get
     // the same JSON shape as ours.
     server.set_error_handler(
@@ -146,6 +148,7 @@ void BoardApi::_score(const httplib::Request& req, httplib::Response& res) {
     const ScoreRequest& r = *parsed.request;
     // A name that cannot be held is one the board does not know.
     if (!is_valid_name(r.name) || r.secret.empty()) return reply(res, 200, {{"unnamed", true}});
+    if (ranked_ && ranked_->ranks(r.game, r.name)) return ranked_->score(req, res, r, *limit);
     _with_store(res, [&] {
         ScoreOutcome out = store_.submit(
             {.game = r.game, .name = r.name, .secret = hash_secret(r.secret), .score = r.score, .limit = *limit});

@@ -11,6 +11,7 @@ namespace board {
 
 class BoardStore;
 class RateLimiter;
+class RankedRuns;
 
 // The store's failures in the log: the first at once, then at most one line a second that says how
 // many more there were (a store that is down fails every request, thousands a second).
@@ -29,6 +30,9 @@ private:
 class BoardApi {
 public:
     BoardApi(BoardStore& store, RateLimiter& limiter) : store_(store), limiter_(limiter) {}
+    // Scores on the boards it ranks go to `ranked` (ranked_runs.hpp), with POST /run; none: every
+    // board takes plain scores.
+    void set_ranked(RankedRuns* ranked) { ranked_ = ranked; }
     void mount(httplib::Server& server);
 
 private:
@@ -45,6 +49,7 @@ private:
     BoardStore& store_;
     RateLimiter& limiter_;
     StoreTroubleLog trouble_;
+    RankedRuns* ranked_ = nullptr;
 };
 
 } // namespace board

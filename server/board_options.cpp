@@ -148,8 +148,8 @@ std::string board_usage() {
            "                    0 turns it off)\n"
            "  --web DIR         serve the game's browser build from DIR beside the API (default: the\n"
            "                    installed share/zelmor/web, when there is one)\n"
-           "  --no-web          serve the API alone\n"
-           "Prints \"listening on ADDR:PORT\" when ready; SIGTERM or SIGINT stops it cleanly.\n";
+           "  --no-web          serve the API alone\n" +
+           verify_usage() + "Prints \"listening on ADDR:PORT\" when ready; SIGTERM or SIGINT stops it cleanly.\n";
 }
 
 BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
@@ -208,9 +208,11 @@ BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
             if (take() && value.empty()) r.error = "--web wants a folder";
             o.web = value;
         } else if (arg == "--no-web" && !has_value) o.no_web = true;
-        else r.error = "unknown option \"" + args[i] + "\"";
+        else if (!parse_verify_option(args, i, o.verify, r.error)) r.error = "unknown option \"" + args[i] + "\"";
     }
     if (r.error.empty() && db_given && o.redis) r.error = "--db and --store name two different stores; give one";
+    if (r.error.empty() && o.verify.worker && !o.redis)
+        r.error = "--verify-worker takes its runs from --store redis://...";
     if (r.error.empty() && !o.redis_password_file.empty() && !o.redis)
         r.error = "--redis-password-file goes with --store redis://...";
     if (r.error.empty() && !o.redis_password_file.empty() && !o.redis->password.empty())

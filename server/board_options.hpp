@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "verify_options.hpp"
+
 namespace board {
 
 // A Redis server named by redis://[[USER]:PASSWORD@]HOST[:PORT][/DB] (the user and password
@@ -27,6 +29,7 @@ struct BoardOptions {
     std::string redis_password_file;   // --redis-password-file: the password's first line
     int threads = 0;                   // 0: one per core
     int rate_limit = 60;               // requests per minute per address on /name and /score; 0: off
+    VerifyOptions verify;              // ranked runs (verify_options.hpp)
     std::string web;                   // --web: the game's browser build to serve; empty: the installed one
     bool no_web = false;               // --no-web: the API alone
     bool help = false, version = false;

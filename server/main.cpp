@@ -15,9 +15,13 @@
 #include "board_http_server.hpp"
 #include "board_options.hpp"
 #include "board_store.hpp"
+#include "ranked_runs.hpp"
 #include "rate_limiter.hpp"
 #include "request_validation.hpp"
+#include "run_tickets.hpp"
 #include "static_files.hpp"
+#include "verifier_pool.hpp"
+#include "verify_queue.hpp"
 
 namespace {
 
@@ -72,6 +76,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (opt.verify.worker) return run_verify_worker(opt);
+
     // Signals are taken by one thread with sigwait; every other thread (the library's too) has them
     // blocked, so no system call anywhere is cut short by one.
     sigset_t stop_signals;
@@ -89,6 +95,7 @@ int main(int argc, char** argv) {
     limits.max_connections = connection_cap();
     limits.max_per_address = std::max<size_t>(1, limits.max_connections / 8);
     limits.max_body = MAX_BODY;
+    if (!opt.verify.trust_scores) limits.max_body_by_path.emplace("/score", MAX_RANKED_BODY);
     BoardHttpServer server(limits, &log);
     // The game's browser build, read before anything is made on disk (a folder it cannot serve is
     // a start-up failure like an address it cannot listen on).
@@ -120,6 +127,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     BoardApi api(*store, limiter);
+    std::unique_ptr<RunTickets> tickets;
+    std::unique_ptr<Verifiers> verifiers;
+    std::unique_ptr<RankedRuns> ranked;
+    if (!opt.verify.trust_scores) {
+        std::string why;
+        try {
+            tickets = opt.redis ? open_redis_tickets(redis_address_with_password(opt))
+                                : open_sqlite_tickets(opt.db.empty() ? default_db_path() : opt.db);
+            // With Redis the runs go to the workers' stream; alone, to this machine's own pool.
+            if (opt.redis) verifiers = open_verify_queue(opt);
+            else verifiers = open_verifiers(opt.verify, why);
+        } catch (const std::exception& e) { why = e.what(); }
+        if (!verifiers) {
+            std::fprintf(stderr, "zelmor-board: cannot rank runs: %s\n", why.c_str());
+            return 1;
+        }
+        ranked = std::make_unique<RankedRuns>(*store, *tickets, *verifiers, limiter, opt.verify);
+        api.set_ranked(ranked.get());
+    }
     api.mount(server);
     // The game on the same origin, after the API's routes (which come first).
     if (site) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,18 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.zelmor.Zelmor", 0);
     setenv("SDL_VIDEO_X11_WMCLASS", "org.zelmor.Zelmor", 0);
     eng::Options options = parsed.options;
-    if (options.user_data.empty()) options.user_data = eng::default_user_data_dir(info);
+    // A verification keeps to a directory of its own (the engine makes it): the player's files
+    // are neither read nor written.
+    const bool verifying = !options.verify.empty();
+    if (options.user_data.empty() && !verifying) options.user_data = eng::default_user_data_dir(info);
     // A frame never waits for the disk; what is still to be written is when main returns.
     const zelmor::BackgroundSettingsWrites settings_writes;
     // The window comes back as the player left it.
-    zelmor::Preferences preferences(options.user_data);
-    preferences.apply_window(options);
+    std::optional<zelmor::Preferences> preferences;
+    if (!verifying) {
+        preferences.emplace(options.user_data);
+        preferences->apply_window(options);
+    }
     // What needs no window is made on a thread of its own while the window opens.
     std::future<zelmor::StartupWork> ahead;
     eng::App app(options, info, eng::App::Display::AUTO, [&ahead] { ahead = zelmor::begin_startup_work(); });
@@ -55,6 +62,6 @@ int main(int argc, char** argv) {
                                       : std::make_unique<zelmor::Game>(app));
     const eng::App::WindowState opened = app.window_state();
     const int code = app.run();
-    preferences.keep_window(app, opened);
+    if (preferences) preferences->keep_window(app, opened);
     return code;
 }

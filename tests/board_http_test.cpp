@@ -85,7 +85,8 @@ class BoardHttp : public ::testing::Test {
 protected:
     // `wrapper`: a program and its arguments that start the board.
     void start(std::vector<std::string> extra = {}, std::vector<std::string> wrapper = {}) {
-        std::vector<std::string> args{"--db", dir_.file("board.sqlite"), "--port", "0", "--rate-limit", "0"};
+        std::vector<std::string> args{"--db", dir_.file("board.sqlite"), "--port", "0", "--rate-limit",
+                                      "0",    "--trust-scores"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::string binary = BOARD;
         if (!wrapper.empty()) {

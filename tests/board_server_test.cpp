@@ -103,7 +103,8 @@ protected:
     void start(std::vector<std::string> extra = {"--rate-limit", "0"}) {
         stop_board();
         auto args = store_args();
-        args.insert(args.end(), {"--port", "0", "--threads", "4"});
+        // The plain protocol, as a private board speaks it (ranked runs have their own suite).
+        args.insert(args.end(), {"--port", "0", "--threads", "4", "--trust-scores"});
         args.insert(args.end(), extra.begin(), extra.end());
         board_ = std::make_unique<test::BoardProcess>(BOARD, args, log_file());
         ASSERT_GT(board_->port(), 0) << "no listening line; the log says:\n" << test::read_file(log_file());

@@ -28,9 +28,11 @@ protected:
 
     void start() {
         stop();
-        board_ = std::make_unique<test::BoardProcess>(
-            BOARD, std::vector<std::string>{"--db", db(), "--port", "0", "--threads", "4", "--rate-limit", "0"},
-            log_file());
+        board_ =
+            std::make_unique<test::BoardProcess>(BOARD,
+                                                 std::vector<std::string>{"--db", db(), "--port", "0", "--threads", "4",
+                                                                          "--rate-limit", "0", "--trust-scores"},
+                                                 log_file());
         ASSERT_GT(board_->port(), 0) << test::read_file(log_file());
         http_ = std::make_unique<httplib::Client>("127.0.0.1", board_->port());
         http_->set_read_timeout(10);
@@ -201,7 +203,7 @@ TEST_F(RedisWithPasswords, TheServerLogsInWithAPasswordFromTheUrlAFileOrTheEnvir
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
         auto args = c.args;
-        args.insert(args.end(), {"--port", "0", "--rate-limit", "0"});
+        args.insert(args.end(), {"--port", "0", "--rate-limit", "0", "--trust-scores"});
         std::string log = dir_.file("board-" + std::to_string(n) + ".log");
         test::BoardProcess board(BOARD, args, log, c.env);
         ASSERT_GT(board.port(), 0) << test::read_file(log);
@@ -256,7 +258,8 @@ TEST(RedisDown, TheLogSaysSoOnceASecondWithACount) {
     test::TempDir dir;
     test::RedisProcess redis(dir.path());
     std::string log = dir.file("board.log");
-    test::BoardProcess board(BOARD, {"--store", redis.url(), "--port", "0", "--rate-limit", "0"}, log);
+    test::BoardProcess board(BOARD, {"--store", redis.url(), "--port", "0", "--rate-limit", "0", "--trust-scores"},
+                             log);
     ASSERT_GT(board.port(), 0);
     redis.kill_hard();
     httplib::Client http("127.0.0.1", board.port());

@@ -52,7 +52,7 @@ Key map_key(SDL_Keycode k) {
 App::App(Options options, AppInfo info, Display display, const std::function<void()>& meanwhile)
     : options_(std::move(options)), info_(std::move(info)) {
     tree_ = std::make_unique<SceneTree>();
-    if (!_begin_replay()) {
+    if (!_begin_replay() || !_begin_verify()) {
         renderer_ = make_null_renderer();
         return;
     }
@@ -62,7 +62,10 @@ App::App(Options options, AppInfo info, Display display, const std::function<voi
     if (!ensure_directory(user_data_)) log_warning("user data directory not created: %s", user_data_.c_str());
     init_translations(info_.translation_domain, locale_dir(info_));
     // A replay talks to no one: what the servers said during the recorded run is in the recording.
-    http_ = std::make_unique<HttpClient>(replay_ ? HttpClient::Source::RECORDING : HttpClient::Source::NETWORK);
+    // A verifier neither: a ranked run's ride takes nothing from the board (its replies touch texts
+    // alone), so its requests wait for replies that never come.
+    http_ =
+        std::make_unique<HttpClient>(replay_ || verify_ ? HttpClient::Source::RECORDING : HttpClient::Source::NETWORK);
     if (!options_.frame_stats.empty()) {
         frame_stats_file_ = std::fopen(options_.frame_stats.c_str(), "w");
         if (!frame_stats_file_) {
@@ -311,7 +314,10 @@ void App::step_frame(double delta) {
     // a headless run without the file skips the clock reads.
     const bool timed = window_ || frame_stats_file_;
     const double cpu0 = timed ? thread_cpu_ms() : 0;
+    stepping_ = true;
+    step_delta_ = delta;
     tree_->step(delta);
+    stepping_ = false;
     audio_->update(delta);
     const double step_ms = timed ? thread_cpu_ms() - cpu0 : 0;
     if (frames_ == 0 && window_) _render_first_frame();

@@ -106,6 +106,26 @@ public:
     // checks it there. Without one, only the shared generator is compared.
     void set_state_hash(std::function<uint64_t()> hash) { state_hash_ = std::move(hash); }
 
+    // Ranked runs (app_verify.cpp). A recording of one run alone, from the tap that started it to
+    // its end: what it started from (its seed, the switches, the settings) and its frames. The
+    // game begins it as the run starts (the tap's own event is not in it) and ends it as the run
+    // ends; the frame under way is the last one in it. --verify plays one back.
+    bool begin_run_recording(const std::string& path, ReplayStart start);
+    void end_run_recording();
+    // A run left unfinished (another began): its recording stops where it is, without its end.
+    void abandon_run_recording() { run_recorder_.reset(); }
+    bool recording_run() const { return run_recorder_ != nullptr; }
+    // What --verify asks of the game: whether a run can start now, to start one on a seed, and
+    // once it has ended, its score and distance.
+    struct RunHooks {
+        std::function<bool()> ready;
+        std::function<void(uint64_t seed)> start;
+        std::function<bool()> over;
+        std::function<int64_t()> score;
+        std::function<double()> distance;
+    };
+    void set_run_hooks(RunHooks hooks) { run_hooks_ = std::move(hooks); }
+
     // The window lost (false) or regained (true) focus; on a phone, going to the background.
     Signal<bool> focus_changed;
 
@@ -122,6 +142,11 @@ private:
     double _record_frame(double delta);
     void _after_frame(double delta);
     int _play_replay();
+    bool _begin_verify();
+    int _play_verify();
+    void _record_run_frame(double delta, bool fixed);
+    void _after_run_frame(double delta);
+    void _record_run_input(const InputEvent& e);
     int _finish_recording(int code);
     uint64_t _state_hash() const;
     void _dispatch(const InputEvent& e);
@@ -175,6 +200,14 @@ private:
     std::function<uint64_t()> state_hash_;
     double game_time_ = 0, next_check_ = 1;
     std::string replay_dir_; // the replay's own user data directory, removed at the end
+    // ranked runs
+    std::unique_ptr<ReplayWriter> run_recorder_;
+    bool run_ending_ = false;
+    double run_time_ = 0, next_run_check_ = 1;
+    std::unique_ptr<ReplayReader> verify_;
+    RunHooks run_hooks_;
+    bool stepping_ = false; // inside a frame's step, of step_delta_ seconds
+    double step_delta_ = 0;
 };
 
 } // namespace eng

@@ -3,7 +3,9 @@
 // this is a release build), so that the engine carries no name of its own.
 #pragma once
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -18,6 +20,10 @@ struct AppInfo {
     std::string assets_dir;            // where the assets are unless <prefix>_ASSETS says otherwise
     std::string window_icon;           // the window's icon, a picture under the assets; empty: none
     bool release = false;              // a release build: the developer's features are off
+    // Ranked runs (--verify): the application's switches a ranked run may be played with (any
+    // other is a developer's, and its run is refused), and those its verifying game is given.
+    std::set<std::string> ranked_switches;
+    std::vector<std::string> verify_args;
 
     // The name of the application's environment variable KEY ("ASSETS" with prefix "APP" -> "APP_ASSETS").
     std::string env_name(const std::string& key) const { return env_prefix + "_" + key; }

@@ -9,6 +9,7 @@ namespace eng {
 
 int App::run() {
     const detail::StopSignals signals;
+    if (verify_) return _play_verify();
     return _after_loop(replay_ ? _play_replay() : _finish_recording(_run_frames()));
 }
 

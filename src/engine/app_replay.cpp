@@ -88,16 +88,18 @@ ReplayWriter& App::_recording() {
 }
 
 double App::_record_frame(double delta) {
-    if (!recorder_) return delta;
+    if (!recorder_ && !run_recorder_) return delta;
     const bool fixed = options_.fixed_fps && delta == 1.0 / *options_.fixed_fps;
     // Kept in whole microseconds, and used so: the replay gets the very same frame time. No
     // longer than live play allows (a test's step may ask for more): a replay takes no more.
     if (!fixed) delta = frame_time_of_micros(frame_micros(std::clamp(delta, 0.0, MAX_FRAME_TIME)));
-    _recording().frame(delta, fixed);
+    if (recorder_) _recording().frame(delta, fixed);
+    _record_run_frame(delta, fixed);
     return delta;
 }
 
 void App::_after_frame(double delta) {
+    _after_run_frame(delta);
     game_time_ += delta;
     if (!recorder_ || game_time_ < next_check_) return;
     while (next_check_ <= game_time_) next_check_ += 1.0;
@@ -111,19 +113,21 @@ uint64_t App::_state_hash() const {
 }
 
 void App::_dispatch(const InputEvent& e) {
-    if (replay_) return; // a replay's input comes from its recording alone
-    if (!recorder_) {
+    if (replay_ || verify_) return; // a replay's input comes from its recording alone
+    if (!recorder_ && !run_recorder_) {
         tree_->dispatch_input(e);
         return;
     }
     const InputEvent q = quantized(e);
-    _recording().input(q);
+    if (recorder_) _recording().input(q);
+    _record_run_input(q); // the tap that starts a run comes before its recording
     tree_->dispatch_input(q);
 }
 
 void App::_focus(bool focused) {
-    if (replay_) return;
+    if (replay_ || verify_) return;
     if (recorder_) _recording().focus(focused);
+    if (run_recorder_) run_recorder_->focus(focused);
     focus_changed.emit(focused);
 }
 

@@ -90,6 +90,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (name == "--replay") {
             if (!value(v) || v.empty()) return fail("--replay needs a recording");
             o.replay = v;
+        } else if (name == "--verify") {
+            if (!value(v) || v.empty()) return fail("--verify needs a run's recording");
+            o.verify = v;
         } else if (name == "--window") {
             int64_t w = 0, h = 0;
             auto x = value(v) ? v.find('x') : std::string::npos;
@@ -109,6 +112,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         if (!o.record.empty()) return fail("--replay and --record cannot go together");
         if (o.seed || o.fixed_fps || !o.user_data.empty() || !o.game_args.empty())
             return fail("--replay takes the seed, --fixed-fps, the settings and the game switches from the recording");
+    }
+    if (!o.verify.empty()) {
+        if (!o.record.empty() || !o.replay.empty() || !o.screenshot.empty())
+            return fail("--verify goes with none of --record, --replay and --screenshot");
+        if (o.seed || o.fixed_fps || !o.user_data.empty() || !o.game_args.empty())
+            return fail("--verify takes the seed, the frames and the settings from the run's recording");
     }
     return res;
 }
@@ -138,6 +147,8 @@ std::string usage_text(const AppInfo& app) {
            "                      3: the runs part; 4: it stops before its end)\n"
            "  --accept-cut-short  play a recording that stops before its end as far as it goes\n"
            "                      (exit 0 when the states agree that far)\n"
+           "  --verify FILE       play a ranked run's recording back headless, as fast as possible, and\n"
+           "                      print its score (exit 0: verified; 3: refused; 1: damaged)\n"
            "  --help, --version\n";
 }
 

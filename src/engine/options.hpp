@@ -28,6 +28,7 @@ struct Options {
     bool help = false, version = false;
     std::string record;                 // write a replay of the run here
     std::string replay;                 // play this recording back instead of taking input
+    std::string verify;                 // play a ranked run's recording back and say what it scored
     bool accept_cut_short = false;      // a recording that stops before its end may agree
     std::vector<std::string> game_args; // everything after "--"
 };

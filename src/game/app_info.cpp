@@ -25,6 +25,10 @@ const eng::AppInfo& app_info() {
         i.assets_dir = tree.empty() ? std::string("assets") : tree + "/assets";
         i.window_icon = "icon-small.png";      // the small mark: window managers show it at 16 to 32 px
         i.release = ZELMOR_RELEASE_BUILD != 0; // the CMake Release configuration without ZELMOR_DEV
+        // A ranked run is played on the public board, which no switch but this one allows; the
+        // verifier's game skips its film (the menu only) and never asks a board anything.
+        i.ranked_switches = {"realboard"};
+        i.verify_args = {"menu"};
         return i;
     }();
     return info;

@@ -55,6 +55,7 @@ void Game::ready() {
         if (!focused && state == State::PLAYING && !has_switch("auto")) _toggle_pause();
     });
     app_.set_state_hash([this] { return state_hash(); });
+    _give_verifier_hooks();
     app_.tree().start(_startup());
 }
 
@@ -133,12 +134,15 @@ void Game::_drop_boot_cover() {
 }
 
 void Game::process(double delta) {
+    // A restart that waited for its road starts before the frame, as a tap's does: a run is the
+    // same whichever way it began (ranked runs are played back so).
+    if (_restart_asked && state == State::OVER && _first_road_ready()) _start_run();
+    _tend_ranked_runs();
     // 1-2. The clocks, and the prop list rid of what has gone.
     elapsed += delta;
     log_clock_ += delta;
     _frame_delta = delta;
     _prune_props();
-    if (_restart_asked && state == State::OVER && _first_road_ready()) _start_run();
     // 3. Developer switches that act before the step.
     _dev_before_step();
     // 4. The performance line, once a second.

@@ -199,6 +199,26 @@ public:
     void _reset_run();
     void arrest();
     void _game_over();
+    eng::TweenRef _spin_out; // the rider's turn after the crash
+
+    // ---- ranked runs (ride/game_ranked_run.cpp)
+    // The next run is played on `seed` and recorded alone into `recording` (empty: not recorded).
+    void play_next_run_on(uint64_t seed, std::string recording);
+    // Whether a ranked run is under way (its recording too), and what it ends as.
+    bool ranked_run_recording() const { return app_.recording_run(); }
+    void _begin_ranked_run();
+    void _end_ranked_run();
+    void _put_road_in_phase();
+    void _give_verifier_hooks();
+    // Every frame: a ticket kept ready for the next run, a ranked run's score sent once its
+    // recording is whole.
+    void _tend_ranked_runs();
+    void _submit_ranked_run(int score);
+    std::optional<uint64_t> _next_run_seed;
+    std::string _next_run_recording;
+    std::string _run_ticket;        // of the run under way, or just ended; empty: not ranked
+    int _ranked_score = 0;          // to send once the recording is whole; 0: nothing to send
+    double _ticket_asked_at = -999; // the board client's clock
 
     // ---- waves (ride/game_spawn.cpp)
     double wave_gap() const;

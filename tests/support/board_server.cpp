@@ -41,7 +41,8 @@ BoardServer::BoardServer() {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execl(exe.c_str(), exe.c_str(), "--port", "0", "--db", db.c_str(), "--rate-limit", "0", (char*)nullptr);
+        execl(exe.c_str(), exe.c_str(), "--port", "0", "--db", db.c_str(), "--rate-limit", "0", "--trust-scores",
+              (char*)nullptr);
         _exit(127);
     }
     close(out[1]);

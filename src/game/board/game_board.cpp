@@ -58,7 +58,9 @@ void Game::_store_board_name() {
 }
 
 void Game::_submit_score(int score) {
-    if (board && board->has_name()) board->submit(score);
+    if (!board || !board->has_name()) return;
+    if (board->ranks_runs()) _submit_ranked_run(score); // with its run (ride/game_ranked_run.cpp)
+    else board->submit(score);
 }
 
 bool Game::_name_entry_open() { return name_entry.is_valid(); }

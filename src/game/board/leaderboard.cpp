@@ -7,9 +7,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/device.hpp"
 #include "engine/http_client.hpp"
+#include "engine/log.hpp"
+#include "engine/packed_bytes.hpp"
 #include "engine/scene_tree.hpp"
 #include "engine/translate.hpp"
 #include "game/app_info.hpp"
@@ -129,7 +132,30 @@ void Leaderboard::_start(eng::Task task) {
 }
 
 void Leaderboard::claim(const std::string& name, bool quiet) { _start(run(claiming(name, quiet))); }
-void Leaderboard::submit(std::int64_t score) { _start(run(submitting(score))); }
+void Leaderboard::submit(std::int64_t score, std::string run_ticket, std::string recording) {
+    _start(run(submitting(score, std::move(run_ticket), std::move(recording))));
+}
+void Leaderboard::ask_ticket() { _start(run(asking_ticket())); }
+
+std::optional<Leaderboard::RunTicket> Leaderboard::take_ticket() {
+    if (!ticket_fresh()) return std::nullopt;
+    return std::exchange(ticket, std::nullopt);
+}
+
+eng::Co<bool> Leaderboard::asking_ticket() {
+    if (!ranks_runs()) co_return false;
+    auto asking = _request("/run", "POST",
+                           board_reply::encode({{"game", game_key}, {"name", player_name}, {"secret", secret}}), true);
+    const std::optional<json> reply = co_await asking;
+    if (!reply) co_return false;
+    const auto id = reply->find("ticket");
+    const auto seed = reply->find("seed");
+    if (id == reply->end() || !id->is_string() || id->get_ref<const std::string&>().empty() || id->size() > 64 ||
+        seed == reply->end() || !seed->is_number_unsigned())
+        co_return false;
+    ticket = RunTicket{id->get<std::string>(), seed->get<std::uint64_t>(), now()};
+    co_return true;
+}
 void Leaderboard::fetch_top(int limit, bool force) { _start(run(fetching_top(limit, force))); }
 
 eng::Co<std::optional<json>> Leaderboard::_request(std::string path, std::string method, std::string body,
@@ -186,13 +212,19 @@ eng::Co<Leaderboard::Claim> Leaderboard::claiming(std::string name, bool quiet) 
     co_return Claim::OK;
 }
 
-std::string Leaderboard::_score_body(std::int64_t score) const {
-    return board_reply::encode({{"game", game_key}, {"name", player_name}, {"secret", secret}, {"score", score}});
+std::string Leaderboard::_score_body(std::int64_t score, const std::string& run_ticket,
+                                     const std::string& recording) const {
+    json body = {{"game", game_key}, {"name", player_name}, {"secret", secret}, {"score", score}};
+    if (!run_ticket.empty()) {
+        body["ticket"] = run_ticket;
+        body["recording"] = eng::pack_bytes(recording);
+    }
+    return board_reply::encode(body);
 }
 
-eng::Co<bool> Leaderboard::submitting(std::int64_t score) {
+eng::Co<bool> Leaderboard::submitting(std::int64_t score, std::string run_ticket, std::string recording) {
     if (!has_name() || score <= 0) co_return false;
-    auto sending = _request("/score?limit=5", "POST", _score_body(score), true);
+    auto sending = _request("/score?limit=5", "POST", _score_body(score, run_ticket, recording), true);
     std::optional<json> reply = co_await sending;
     if (!reply) co_return false;
     if (board_reply::flag(*reply, "unnamed")) {
@@ -208,11 +240,19 @@ eng::Co<bool> Leaderboard::submitting(std::int64_t score) {
             co_return false;
         }
         secret_renewed.emit();
-        auto resending = _request("/score?limit=5", "POST", _score_body(score), true);
+        auto resending = _request("/score?limit=5", "POST", _score_body(score, run_ticket, recording), true);
         reply = co_await resending;
         if (!reply) co_return false;
     }
+    // A ranked board that would not rank the run says why: a line for the developer, and the
+    // screens go on as after any score the board did not take.
+    if (const auto refused = reply->find("refused"); refused != reply->end() && refused->is_string()) {
+        last_refusal = refused->get<std::string>().substr(0, 200);
+        eng::log_line("BOARD corsa non classificata: %s", last_refusal.c_str());
+        co_return false;
+    }
     if (!board_reply::flag(*reply, "ok")) co_return false;
+    last_refusal.clear();
     last_rank = board_reply::rank(*reply);
     rows = board_reply::rows(*reply, 5);
     score_result.emit(last_rank, rows);

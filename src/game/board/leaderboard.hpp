@@ -77,13 +77,36 @@ public:
     bool has_name() const { return !player_name.empty() && !secret.empty(); }
     // Each runs in the background; see the notifications.
     void claim(const std::string& name, bool quiet = false);
-    void submit(std::int64_t score);
+    // On a ranked board the score goes with the run's ticket and recording (run_ticket and
+    // recording empty: a plain score, as the test board takes).
+    void submit(std::int64_t score, std::string run_ticket = {}, std::string recording = {});
     void fetch_top(int limit = 20, bool force = false);
+
+    // Ranked runs: a ticket and the seed its run is played on, asked for before the run (a run
+    // never waits for one). The board takes a ticket for a run that begins soon after it was given.
+    struct RunTicket {
+        std::string id;
+        std::uint64_t seed = 0;
+        double got_at = 0; // now() when it came
+    };
+    static constexpr double TICKET_FRESH = 90.0;
+    std::optional<RunTicket> ticket;
+    bool ticket_fresh() const { return ticket && now() - ticket->got_at < TICKET_FRESH; }
+    // Whether scores on this board come with their run: the ranked one (the public board; a probe
+    // may name another), for a name not a tester's.
+    std::string ranked_key = GAME;
+    bool ranks_runs() const { return game_key == ranked_key && has_name() && !is_tester(player_name); }
+    void ask_ticket();
+    // The fresh ticket, handed over once; nothing when there is none.
+    std::optional<RunTicket> take_ticket();
 
     enum class Claim { OK, INVALID, TAKEN, UNREACHABLE };
     // The same for callers that wait for the outcome (the developer check, the probes).
     eng::Co<Claim> claiming(std::string name, bool quiet);
-    eng::Co<bool> submitting(std::int64_t score);
+    eng::Co<bool> submitting(std::int64_t score, std::string run_ticket = {}, std::string recording = {});
+    eng::Co<bool> asking_ticket();
+    // What the board said of the last ranked run it would not rank ("" when it ranked it).
+    std::string last_refusal;
     eng::Co<bool> fetching_top(int limit, bool force);
 
     // A non-quiet claim ended (ok, the name or the message), or a submit found the name gone.
@@ -104,7 +127,7 @@ public:
 
 private:
     void _start(eng::Task task);
-    std::string _score_body(std::int64_t score) const;
+    std::string _score_body(std::int64_t score, const std::string& run_ticket, const std::string& recording) const;
 
     eng::HttpClient& http_;
     double clock_ = 0;

@@ -35,6 +35,7 @@ void Game::_start_run() {
 
     static_cast<RunState&>(*this) = RunState{};
     _reset_mission();
+    _begin_ranked_run();
 
     _clear_props();
     if (rider) {
@@ -42,6 +43,8 @@ void Game::_start_run() {
         rider->set_boosting(false);
         rider->set_sbro(false);
         _kill_nitro();
+        if (_spin_out) _spin_out->kill();
+        _spin_out.reset();
         rider->rotation = 0;
         rider->modulate = {1, 1, 1, 1};
         rider->self_modulate = {1, 1, 1, 1};
@@ -106,11 +109,13 @@ void Game::_game_over() {
     }
     if (over_where) _set_text(over_where, _arrival_text(), 72);
     if (over_root) over_root->visible = true;
+    _end_ranked_run();
     _submit_score(score);
 
     if (rider) {
         double r = rider->rotation;
         auto tw = rider->create_tween();
+        _spin_out = tw;
         if (_went_down_on_oil) {
             tw->tween_property(rider, &eng::CanvasItem::rotation, r + eng::TAU, 0.55);
             tw->tween_property(rider, &eng::CanvasItem::rotation, r + eng::TAU + eng::PI / 2, 0.35);
