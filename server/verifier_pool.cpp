@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -202,9 +203,20 @@ Verdict VerifierPool::_run(const std::string& recording) {
     return read_verdict(out, status);
 }
 
+std::string default_verifier() {
+    // Beside zelmor-board in a build directory or a private prefix; installed, the game is in
+    // games/ beside bin/, where Debian puts games.
+    const std::string& exe = eng::executable_dir();
+    for (const char* name : {"zelmor", "../games/zelmor"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(exe + name, ec)) return exe + name;
+    }
+    return exe + "zelmor";
+}
+
 VerifierLimits verifier_limits(const VerifyOptions& o) {
     VerifierLimits l;
-    l.program = o.verifier.empty() ? eng::executable_dir() + "zelmor" : o.verifier;
+    l.program = o.verifier.empty() ? default_verifier() : o.verifier;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     l.pool = o.verifiers > 0 ? o.verifiers : cores;
     l.queue = o.queue > 0 ? o.queue : 4 * l.pool;

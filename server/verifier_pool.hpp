@@ -65,6 +65,9 @@ struct VerifyOptions;
 // nothing (with `why`) when the program cannot be run.
 std::unique_ptr<VerifierPool> open_verifiers(const VerifyOptions& options, std::string& why);
 // The pool's limits as the options give them (the program not checked).
+// The game that replays runs when none is named: zelmor beside zelmor-board, else in games/ beside
+// bin/ (where Debian puts games).
+std::string default_verifier();
 VerifierLimits verifier_limits(const VerifyOptions& options);
 
 } // namespace board

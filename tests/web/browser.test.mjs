@@ -27,10 +27,12 @@ const at = (vx, vy) => ({ x: OX + vx * S, y: OY + vy * S });
 let tmp, board, origin, browser, context, page, cdp;
 
 async function startBoard() {
-  const child = spawn(BOARD, ["--port", "0", "--db", path.join(tmp, "board.sqlite"), "--web", SITE, "--rate-limit", "0"], {
+  // A board that takes plain scores: the browser's runs are not yet sent with their recordings.
+  const child = spawn(BOARD, ["--port", "0", "--db", path.join(tmp, "board.sqlite"), "--web", SITE, "--rate-limit", "0",
+    "--trust-scores"], {
     stdio: ["ignore", "pipe", "pipe"],
   });
-  child.stderr.on("data", () => {});
+  child.stderr.on("data", (d) => { if (process.env.ZELMOR_BOARD_LOG) fs.appendFileSync(process.env.ZELMOR_BOARD_LOG, d); });
   const lines = readline.createInterface({ input: child.stdout });
   const port = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("zelmor-board did not start")), 20000);
