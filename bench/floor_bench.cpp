@@ -141,8 +141,10 @@ void BM_FloorPasses(benchmark::State& state) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 // The busy frame's 5.1 views of pixels, nearest and smooth, at render scales 1 and 0.5.
+// Timed by the wall clock: the main thread's own CPU is a sliver of a frame the driver's threads fill.
 BENCHMARK(BM_FloorPasses)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->MinTime(3.0)
     ->Args({510, 0, 100})
     ->Args({510, 1, 100})
