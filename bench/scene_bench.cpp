@@ -5,7 +5,9 @@
 // with filled shapes antialiased (argument 1, as the game draws) and hard-edged (0).
 // Also the glow stamp and the headlight drawn as squares or as polygons that skip their empty
 // corners: in the software renderer the squares win (its rectangle copy is about three times
-// faster per pixel than its textured triangles), so the game stamps squares.
+// faster per pixel than its textured triangles), so the game stamps squares; the headlight as the
+// game stamps it, in rectangular bands round the triangle that holds its light (0.66 of the
+// square's pixels here, its right end off the view).
 //   build/scene_bench                    software off screen
 //   xvfb-run -a -s "-screen 0 1280x2000x24" build/scene_bench    also the window
 #include <benchmark/benchmark.h>
@@ -370,6 +372,19 @@ void BM_BeamAsTriangle(benchmark::State& state) { beam_stamp(state, true); }
 void BM_BeamAsSquare(benchmark::State& state) { beam_stamp(state, false); }
 BENCHMARK(BM_BeamAsTriangle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeamAsSquare)->Unit(benchmark::kMillisecond);
+
+// The game's own beam: its picture stamped in bands round the triangle that holds the light.
+void BM_BeamAsBands(benchmark::State& state) {
+    eng::SceneTree tree;
+    auto r = eng::make_offscreen_renderer({1080, 1920});
+    auto* root = tree.set_root(std::make_unique<eng::Node>());
+    zelmor::Beam::light_texture(540);
+    root->make_child<zelmor::Beam>()->position = {765, 1466};
+    tree.step(1.0 / 60);
+    for (auto _ : state) r->render(tree, {0.05, 0.04, 0.09, 1});
+    state.counters["overdraw"] = r->stats().overdraw();
+}
+BENCHMARK(BM_BeamAsBands)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -49,10 +49,16 @@ TEST(PictureCache, ForgetsTheLeastRecentlyUsedButNeverWhatTheFrameDraws) {
     EXPECT_EQ(cache.names(), (std::vector<std::string>{"a", "e"}));
     EXPECT_EQ(cache.bytes(), 2 * ONE);
 
-    // A picture is always kept on its own, however large.
+    // A picture is always kept on its own, however large, when it is put; a trim lets it go once
+    // nothing holds it.
     cache.set_budget(ONE / 2);
     cache.put("big", picture());
     EXPECT_EQ(cache.names(), (std::vector<std::string>{"big"}));
+    sprite->set_texture(cache.get("big"));
+    EXPECT_EQ(cache.trim(), 0u);
+    sprite->set_texture(nullptr);
+    EXPECT_EQ(cache.trim(), 1u);
+    EXPECT_EQ(cache.size(), 0u);
 }
 
 TEST(PictureCache, DroppedPixelsAreMadeAgainOrTheBakedPictureIsLost) {

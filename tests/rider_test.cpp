@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "engine/renderer.hpp"
+#include "engine/scene_tree.hpp"
 #include "game/art/beam.hpp"
+#include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/art/shield_ring.hpp"
 #include "support/game_harness.hpp"
@@ -114,6 +117,43 @@ TEST(ShieldRing, ShowsOnlyWithShieldsAndNeverDuringSbro) {
     EXPECT_GT(three, none + 0.1);
     EXPECT_NEAR(sbro, none, 0.02);
     EXPECT_EQ(h->shield_ring->modulate.a, 0.0);
+}
+
+// The beam is stamped in bands round the triangle that holds its light: drawn off screen over
+// the asphalt, it matches its picture stamped over the whole rectangle, for fewer pixels.
+TEST(Beam, ItsBandsAddTheLightOfItsWholeRectangle) {
+    static constexpr double SPREAD = 540;
+    const eng::Vec2 at{765, 1466};
+    struct Rectangle final : eng::CanvasItem {
+        void draw(eng::Canvas& c) override {
+            c.draw_texture_rect(Beam::light_texture(SPREAD), {-SPREAD, -Beam::LENGTH, 2 * SPREAD, Beam::LENGTH});
+        }
+    };
+    auto picture = [&at](bool as_beam, double& overdraw) {
+        eng::SceneTree tree;
+        auto r = eng::make_offscreen_renderer({1080, 1920});
+        auto* root = tree.set_root(std::make_unique<eng::Node>());
+        root->make_child<eng::ColorRect>(eng::Vec2{1080, 1920}, Palette::ASPHALT);
+        Beam::light_texture(SPREAD); // ready before the first draw
+        eng::CanvasItem* light = nullptr;
+        if (as_beam) light = root->make_child<Beam>(eng::Handle<eng::CanvasItem>(), SPREAD, true);
+        else light = root->make_child<Rectangle>();
+        light->blend = eng::BlendMode::ADD;
+        light->modulate.a = 0.85;
+        light->position = at;
+        tree.step(1.0 / 60);
+        r->render(tree, {0, 0, 0, 1});
+        overdraw = r->stats().overdraw() - 1; // less the asphalt
+        return *r->capture_view(tree);
+    };
+    double banded = 0, whole = 0;
+    const eng::Image beam = picture(true, banded), rect = picture(false, whole);
+    int worst = 0;
+    for (size_t i = 0; i < size_t(beam.width()) * size_t(beam.height()) * 4; ++i)
+        worst = std::max(worst, std::abs(int(beam.data()[i]) - int(rect.data()[i])));
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(beam.get_pixel(int(at.x), int(at.y - 300)).r, Palette::ASPHALT.r + 0.2) << "lit up the middle";
+    EXPECT_LT(banded, 0.7 * whole); // two thirds here, the rectangle's right end off the view
 }
 
 TEST(Beam, KeepsTheSpreadItWasDrawnWithAndLightsAlongItsMiddle) {

@@ -389,6 +389,26 @@ TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {
     }
 }
 
+TEST(RoadTiles, TheCardMakesTheFirstLegsRoadBesideNoPictureButTheOneItShows) {
+    // A run ends on the square, the tiles showing its three cobbled lanes, and the two-lane
+    // cobbles the last picture used: neither wanted nor shown any more, it goes before the first
+    // leg's road is made, not after (a window would hold three roads at once).
+    GameHarness h;
+    h.start_run();
+    h->_pending_road_tex = {};
+    for (auto* t : h->road_tiles) t->set_texture(nullptr);
+    ready_roads_around(h, "PIAZZA SEMPIONE");
+    h->_pending_road_tex = h->_road_cache.get("3-1");
+    for (auto* t : h->road_tiles) t->set_texture(h->_pending_road_tex);
+    ASSERT_TRUE(h->_road_cache.get("2-1"));
+    h->_road_cache.trim();
+    ASSERT_FALSE(h->_road_cache.contains("2-0"));
+    h->_game_over();
+    for (int i = 0; i < 200 && h->_roads_baking.empty(); ++i) h.step();
+    ASSERT_FALSE(h->_roads_baking.empty()) << "the first leg's road on its way";
+    EXPECT_EQ(cached(h), (std::vector<std::string>{"3-1"}));
+}
+
 TEST(RoadTiles, RepaintChoosesTheHighestTileWellAheadOfTheRider) {
     GameHarness h;
     h.start_run();

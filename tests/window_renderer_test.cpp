@@ -321,13 +321,14 @@ TEST_F(WindowFixture, LargePicturesAreMadeAtTheScaleTheWindowShowsTheWorldAt) {
         double detail;
     };
     const Case cases[] = {
-        {540, 960, false, 0.5},    // half the view's size
-        {600, 960, false, 0.5},    // letterboxed to the same
-        {400, 700, false, 0.5},    // never below a half: halved copies take over from there
-        {1080, 1920, false, 1.0},  // the view's own size
-        {1080, 1920, true, 0.5},   // at low detail
-        {956, 1700, false, 0.875}, // the default window on a display 2000 high: 0.885 of the view
-        {956, 1700, true, 0.5},    // 0.443, to the nearest eighth and not under a half
+        {540, 960, false, 0.5},              // half the view's size
+        {600, 960, false, 0.5},              // letterboxed to the same
+        {1080, 1920, false, 1.0},            // the view's own size
+        {1080, 1920, true, 0.5},             // at low detail
+        {956, 1700, false, 956.0 / 1080},    // the default window on a display 2000 high
+        {956, 1700, true, 956.0 / 1080 / 2}, // at low detail: a texel to a pixel at a render scale of 0.5
+        {400, 700, false, 700.0 / 1920},     // a small window, letterboxed
+        {400, 700, true, 0.25},              // never below a quarter: halved copies take over from there
     };
     for (const Case& c : cases) {
         SDL_SetWindowSize(window, c.w, c.h);
@@ -336,7 +337,7 @@ TEST_F(WindowFixture, LargePicturesAreMadeAtTheScaleTheWindowShowsTheWorldAt) {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         if (w != c.w || h != c.h) GTEST_SKIP() << "the display does not take a window of " << c.w << " x " << c.h;
-        EXPECT_EQ(r->world_picture_detail(), c.detail) << c.w << " x " << c.h << (c.low ? " at low detail" : "");
+        EXPECT_DOUBLE_EQ(r->world_picture_detail(), c.detail) << c.w << " x " << c.h << (c.low ? " at low detail" : "");
     }
     // Such a picture is drawn at the size of the drawing it holds.
     SDL_SetWindowSize(window, 540, 960);
@@ -383,6 +384,49 @@ TEST_F(WindowFixture, TheWorldSampledNearestKeepsItsEdgesHardAndTheInterfaceStay
         else EXPECT_GT(ramp(world), 50) << "the world sampled smoothly";
         EXPECT_GT(ramp(interface), 50) << "the interface, the world sampled " << (nearest ? "nearest" : "smoothly");
         EXPECT_TRUE(world[10] < 10 && world[190] > 245) << "black to white, the sprite's own";
+    }
+}
+
+TEST_F(WindowFixture, APictureDrawnATexelToAPixelShowsItsOwnTexelsAtWholePixels) {
+    if (!SDL_GL_GetCurrentWindow()) GTEST_SKIP() << "no OpenGL window";
+    // Columns of black and white texels, 64 x 16: in the window at half the view's size, a
+    // picture of 128 x 32 view pixels is drawn a texel to a pixel. Two of them stacked, as the
+    // road's tiles are, at a fraction of a pixel off the window's pixels.
+    Image stripes(64, 16, {0, 0, 0, 1});
+    for (int y = 0; y < 16; ++y)
+        for (int x = 1; x < 64; x += 2) stripes.set_pixel(x, y, {1, 1, 1, 1});
+    auto tex = Texture::from_image(stripes);
+    auto in_between = [](const std::vector<int>& reds) {
+        return int(std::count_if(reds.begin(), reds.end(), [](int v) { return v > 8 && v < 247; }));
+    };
+    struct Case {
+        double fraction; // of a window pixel, across and down
+        double drawn;    // the picture's width in view pixels
+        bool nearest;
+    };
+    const Case cases[] = {{0.3, 128, true}, {0.5, 128, true}, {0.7, 128, true}, {0.3, 136, false}};
+    for (const Case& c : cases) {
+        root->queue_free_children();
+        tex->set_drawn_size({c.drawn, c.drawn / 4});
+        for (int i = 0; i < 2; ++i) {
+            auto* s = root->make_child<Sprite>();
+            s->set_texture(tex);
+            s->set_centered(false);
+            s->position = {200 + 2 * c.fraction, 400 + 2 * c.fraction + i * c.drawn / 4};
+        }
+        frame();
+        const std::vector<int> row = window_reds(205, 102, 162); // inside the picture, either way
+        if (row.empty()) GTEST_SKIP() << "the display's pixels cannot be read";
+        if (!c.nearest) {
+            EXPECT_GT(in_between(row), 20) << "a picture drawn larger than its texels is sampled smoothly";
+            continue;
+        }
+        EXPECT_EQ(in_between(row), 0) << "at " << c.fraction;
+        // Every texel its own pixel: black and white alternate along the row.
+        for (size_t x = 1; x < row.size(); ++x) EXPECT_GT(std::abs(row[x] - row[x - 1]), 240) << x;
+        // Down a white column, from the first picture into the second: no row between them.
+        const int white = row[8] > 128 ? 110 : 111;
+        for (int y = 201; y < 231; ++y) EXPECT_GT(window_reds(y, white, white + 1).at(0), 247) << "row " << y;
     }
 }
 

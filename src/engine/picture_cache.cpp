@@ -46,15 +46,18 @@ void PictureCache::_erase(std::list<Entry>::iterator it) {
     order_.erase(it);
 }
 
-size_t PictureCache::_trim() {
+size_t PictureCache::_trim(bool spare_newest) {
     size_t forgotten = 0;
-    if (order_.empty()) return forgotten;
-    // From the least recently used end; the newest entry is never its own victim.
-    for (auto it = std::prev(order_.end()); bytes_ > budget_ && it != order_.begin();) {
-        auto victim = it--;
-        if (victim->picture.use_count() > 1) continue; // drawn somewhere, or about to be
+    // From the least recently used end; a picture just put is never its own victim.
+    for (auto it = order_.end(); bytes_ > budget_ && it != order_.begin();) {
+        auto victim = std::prev(it);
+        // Drawn somewhere, or about to be.
+        if ((spare_newest && victim == order_.begin()) || victim->picture.use_count() > 1) {
+            it = victim;
+            continue;
+        }
         Entry gone = *victim;
-        _erase(victim);
+        _erase(victim); // `it` is the end or a picture kept: still valid
         ++forgotten;
         if (on_evict) on_evict(gone.name, gone.picture);
     }

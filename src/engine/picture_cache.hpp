@@ -26,9 +26,11 @@ public:
     bool contains(const std::string& name) const { return index_.count(name) > 0; }
 
     void set_budget(size_t bytes);
-    // Forgets what no longer fits now: for an owner that has just let go of some pictures. How
-    // many were forgotten.
-    size_t trim() { return _trim(); }
+    // Forgets what no longer fits now: for an owner that has just let go of some pictures. Unlike
+    // put, it spares no picture for being the latest used: one nothing holds goes too (a road
+    // used last, before the route stopped wanting it, would otherwise stay beside the next one
+    // while that is made). How many were forgotten.
+    size_t trim() { return _trim(false); }
     size_t budget() const { return budget_; }
     size_t bytes() const { return bytes_; }
     size_t size() const { return index_.size(); }
@@ -44,7 +46,7 @@ private:
         TextureRef picture;
     };
     void _erase(std::list<Entry>::iterator it);
-    size_t _trim();
+    size_t _trim(bool spare_newest = true);
 
     size_t budget_, bytes_ = 0;
     std::list<Entry> order_; // most recently used first

@@ -74,15 +74,17 @@ public:
     bool world_nearest() const { return world_nearest_; }
     // How finely a large picture of the world (a road, a row of buildings) needs to be made, as a
     // fraction of the view's pixels across: the scale the window shows the view at (see
-    // output_scale), halved while the world is drawn at low detail (see set_low_detail), to the
-    // nearest eighth from 0.5 to 1. Made so, a picture is drawn about a texel to a pixel, for fewer
-    // pixels (0.77 of them in the default window, a quarter at low detail and a render scale of
-    // 0.5). Pictures are made again at another detail: it does not follow the render scale's steps.
+    // output_scale), halved while the world is drawn at low detail (see set_low_detail), from a
+    // quarter to 1. Made so, a picture is drawn a texel to a pixel (at a render scale of 1, or of
+    // 0.5 at low detail), for fewer pixels (0.78 of them in the default window, a fifth at low
+    // detail) that are sampled nearest (see the window renderer). The pictures that exist keep
+    // theirs, drawn smoothly, until they are made again: the detail does not follow the render
+    // scale's steps, nor each size a window takes while it is dragged.
     double world_picture_detail() const {
-        const double reach = output_scale() * (low_detail_ ? 0.5 : 1.0);
-        return std::clamp(std::round(reach * DETAIL_STEPS) / DETAIL_STEPS, 0.5, 1.0);
+        return std::clamp(output_scale() * (low_detail_ ? 0.5 : 1.0), MIN_PICTURE_DETAIL, 1.0);
     }
-    static constexpr double DETAIL_STEPS = 8;
+    // Below this, halved copies of the pictures (see the window renderer) take over.
+    static constexpr double MIN_PICTURE_DETAIL = 0.25;
     // Output pixels per view pixel: the window's letterbox scale; 1 for renderers without a window.
     virtual double output_scale() const { return 1.0; }
     void set_interface_layer(int layer) { interface_layer_ = layer; }

@@ -83,7 +83,9 @@ public:
         Letterbox lb = Letterbox::fit(out, view_);
         Transform2D view_xf{lb.scale, 0, 0, lb.scale, lb.offset.x, lb.offset.y};
         const bool scaled = window_ && world_scale_ < 1.0;
-        queue_.build(tree.root(), view_xf, Rect2{{0, 0}, out}, frame_, stats_, scaled ? interface_layer_ : INT_MAX);
+        // A window marks where the interface starts even at full scale: pictures of the world
+        // drawn at a texel to a pixel are sampled nearest, the interface's are not.
+        queue_.build(tree.root(), view_xf, Rect2{{0, 0}, out}, frame_, stats_, window_ ? interface_layer_ : INT_MAX);
         issued_.clear();
         replay_expanded_.clear();
         const double t1 = thread_cpu_ms();
@@ -116,6 +118,7 @@ public:
             SDL_RenderCopy(r_, world, nullptr, &vr);
             _submit(frame_, frame_.split_batch, frame_.batches.size());
         } else {
+            _find_pixel_exact(frame_, 0, frame_.split_batch);
             _draw(frame_);
         }
         if (bars) SDL_RenderSetClipRect(r_, nullptr);
@@ -360,6 +363,7 @@ private:
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         _set_color(clear);
         SDL_RenderClear(r_);
+        _find_pixel_exact(frame_, 0, frame_.split_batch);
         nearest_ = world_nearest_;
         _submit(frame_, 0, frame_.split_batch);
         nearest_ = false;
@@ -369,12 +373,67 @@ private:
 
     void _draw(const FrameGeometry& geo) { _submit(geo, 0, geo.batches.size()); }
 
+    // A picture of the world drawn upright at a texel to a pixel (a road or a row of buildings,
+    // made at the size the window shows it) gains nothing from smooth sampling but a blur by the
+    // fraction of a pixel it has scrolled to, and the software driver fills such pixels in about
+    // two thirds of the time sampled nearest. Such batches of geo's [first, last) are moved to
+    // whole pixels (by half a pixel at most; edges shared by two pictures stay shared) and marked
+    // to be sampled nearest, which draws the picture's own texels. A picture a texel larger or
+    // smaller than the pixels it covers (a side of it rounded) counts: one row or column of it
+    // shows twice, or not at all. Premultiplied pictures of items are already placed so.
+    void _find_pixel_exact(FrameGeometry& geo, size_t first, size_t last) {
+        exact_.assign(geo.batches.size(), 0);
+        if (!accelerated_) return; // the software renderer samples nearest and snaps throughout
+        for (size_t bi = first; bi < last; ++bi) {
+            const FrameBatch& b = geo.batches[bi];
+            if (!b.texture || b.premultiplied || b.index_count < 3 || !_texel_a_pixel(geo, b)) continue;
+            exact_[bi] = 1;
+            for (uint32_t i = 0; i < b.index_count; ++i) {
+                FrameVertex& v = geo.vertices[size_t(geo.indices[b.first_index + i])];
+                v.x = std::round(v.x);
+                v.y = std::round(v.y);
+            }
+        }
+    }
+
+    // Every triangle of b maps pixels onto texels upright (mirrored is upright too) within a texel
+    // across its extent, with its corners on texel corners.
+    static bool _texel_a_pixel(const FrameGeometry& geo, const FrameBatch& b) {
+        const double tw = b.texture->width(), th = b.texture->height();
+        constexpr double OFF_CORNER = 0.02; // of a texel
+        for (uint32_t i = 0; i + 2 < b.index_count; i += 3) {
+            const FrameVertex* v[3];
+            for (int k = 0; k < 3; ++k) v[k] = &geo.vertices[size_t(geo.indices[b.first_index + i + uint32_t(k)])];
+            for (const FrameVertex* p : v) {
+                const double u = double(p->u) * tw, t = double(p->v) * th;
+                if (std::fabs(u - std::round(u)) > OFF_CORNER || std::fabs(t - std::round(t)) > OFF_CORNER)
+                    return false;
+            }
+            const double ax = double(v[1]->x) - v[0]->x, ay = double(v[1]->y) - v[0]->y;
+            const double bx = double(v[2]->x) - v[0]->x, by = double(v[2]->y) - v[0]->y;
+            const double det = ax * by - ay * bx;
+            if (std::fabs(det) < 1) return false; // a sliver: nothing to gain, nothing sure
+            const double au = (double(v[1]->u) - v[0]->u) * tw, bu = (double(v[2]->u) - v[0]->u) * tw;
+            const double av = (double(v[1]->v) - v[0]->v) * th, bv = (double(v[2]->v) - v[0]->v) * th;
+            // Texels per pixel along x and y, of u and of v.
+            const double ux = (au * by - bu * ay) / det, uy = (bu * ax - au * bx) / det;
+            const double vx = (av * by - bv * ay) / det, vy = (bv * ax - av * bx) / det;
+            const double wide = std::max({std::fabs(ax), std::fabs(bx), std::fabs(ax - bx)});
+            const double tall = std::max({std::fabs(ay), std::fabs(by), std::fabs(ay - by)});
+            // How far u and v drift from a texel a pixel across the triangle, in texels.
+            if (std::fabs(std::fabs(ux) - 1) * wide + std::fabs(uy) * tall > 1 ||
+                std::fabs(std::fabs(vy) - 1) * tall + std::fabs(vx) * wide > 1)
+                return false;
+        }
+        return true;
+    }
+
     // Sampling is a texture's state, not a draw's: what was queued with the other sampling goes
     // first. (The change of target between the world and the interface sends the world's draws
     // already; a picture both of them draw changes its sampling twice a frame.)
-    void _sample(SDL_Texture* t) {
+    void _sample(SDL_Texture* t, bool nearest) {
         if (!accelerated_) return; // the software renderer samples nearest throughout
-        const SDL_ScaleMode want = nearest_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+        const SDL_ScaleMode want = nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
         SDL_ScaleMode now = want;
         if (SDL_GetTextureScaleMode(t, &now) != 0 || now == want) return;
         SDL_RenderFlush(r_);
@@ -425,8 +484,9 @@ private:
             // An opaque picture drawn at full alpha (a baked road tile) is copied, not blended:
             // the software renderer copies several times faster than it blends.
             else if (t && mode == SDL_BLENDMODE_BLEND && b.texture->gpu_opaque && b.opaque) mode = SDL_BLENDMODE_NONE;
-            if (t && !b.premultiplied) t = _level(b.texture, t, geo, b);
-            if (t) _sample(t);
+            const bool exact = &geo == &frame_ && bi < exact_.size() && exact_[bi];
+            if (t && !b.premultiplied && !exact) t = _level(b.texture, t, geo, b);
+            if (t) _sample(t, nearest_ || exact);
             if (t) SDL_SetTextureBlendMode(t, mode);
             SDL_SetRenderDrawBlendMode(r_, mode);
             _geometry(t, geo.vertices.data(), geo.vertices.size(), geo.indices.data() + b.first_index, b.index_count);
@@ -779,7 +839,8 @@ private:
     TextureRef white_ = Texture::from_image(Image(1, 1, {1, 1, 1, 1}));
     Color last_clear_{0, 0, 0, 1};
     SDL_Texture* world_target_ = nullptr;
-    bool nearest_ = false; // the batches being issued are the world's, sampled nearest
+    bool nearest_ = false;       // the batches being issued are the world's, sampled nearest
+    std::vector<uint8_t> exact_; // the frame's batches found drawn a texel to a pixel
     int world_w_ = 0, world_h_ = 0;
     std::unordered_map<uint64_t, ItemPicture> pictures_;
     std::vector<PictureJob> picture_jobs_;

@@ -1,6 +1,8 @@
 #include "game/art/beam.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <map>
 
@@ -111,11 +113,28 @@ void Beam::process(double) {
 }
 
 void Beam::draw(eng::Canvas& canvas) {
-    // Stamped as its whole rectangle: the software renderer copies a rectangle about three times
-    // faster per pixel than it fills a textured triangle, so the square beats the triangle that
-    // holds the fans despite twice the pixels (see bench/scene_bench).
-    if (auto tex = wants_light_ ? light_texture_if_ready(spread_) : nullptr)
-        canvas.draw_texture_rect(tex, {-spread_, -LENGTH, 2 * spread_, LENGTH});
+    auto tex = wants_light_ ? light_texture_if_ready(spread_) : nullptr;
+    if (!tex) return;
+    // The light lies within the triangle from the lamp to the far corners (the fans' far curve
+    // bows in towards the lamp): the picture is stamped in bands across, each as wide as that
+    // triangle at the band's far edge and a couple of texels more (what smooth sampling reaches
+    // for), so the same light is added for 0.6 of its rectangle's pixels. Rectangles, not the
+    // triangle: the software renderer copies a rectangle about three times faster per pixel than
+    // it fills a textured triangle (see bench/scene_bench).
+    constexpr int BANDS = 6, PAD = 2;
+    const int tw = tex->width(), th = tex->height();
+    const double texel_x = 2 * spread_ / tw, texel_y = LENGTH / th;
+    for (int i = 0; i < BANDS; ++i) {
+        const int top = th * i / BANDS, bottom = th * (i + 1) / BANDS;
+        const double half = spread_ * (1 - double(top) / th) / texel_x; // in texels, at the band's far edge
+        const int left = std::max(0, int(std::floor(tw / 2.0 - half)) - PAD);
+        const int right = std::min(tw, int(std::ceil(tw / 2.0 + half)) + PAD);
+        const eng::Rect2 src{double(left), double(top), double(right - left), double(bottom - top)};
+        canvas.draw_texture_rect(
+            tex,
+            {-spread_ + left * texel_x, -LENGTH + top * texel_y, (right - left) * texel_x, (bottom - top) * texel_y},
+            {1, 1, 1, 1}, src);
+    }
 }
 
 } // namespace zelmor

@@ -60,8 +60,11 @@ private:
 };
 
 // A picture made at a detail below 1 (see Renderer::world_picture_detail) is another picture: "@"
-// and the detail in thousandths follow its key ("2-0@875").
-std::string detail_suffix(double detail) { return detail >= 1 ? "" : "@" + std::to_string(std::lround(detail * 1000)); }
+// and the detail in hundred-thousandths follow its key ("2-0@88519"), fine enough that two
+// details never share a key and a size of picture.
+std::string detail_suffix(double detail) {
+    return detail >= 1 ? "" : "@" + std::to_string(std::lround(detail * 100000));
+}
 
 std::string road_key(int lanes, bool cobbles, double detail) {
     return std::to_string(lanes) + "-" + (cobbles ? "1" : "0") + detail_suffix(detail);
