@@ -87,6 +87,10 @@ void BoardApi::mount(httplib::Server& server) {
     server.Get("/top", [this](const auto& req, auto& res) { _top(req, res); });
     server.Get("/health", [this](const auto& req, auto& res) { _health(req, res); });
     if (ranked_) ranked_->mount(server);
+    else // a board that trusts scores gives no tickets: a game asking for one sends its scores plain
+        server.Post("/run", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"unranked":true})", "application/json");
+        });
     // The library's own refusals (unparsable requests, unknown paths, bodies over the limit) get
     // the same JSON shape as ours.
     server.set_error_handler(

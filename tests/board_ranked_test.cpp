@@ -371,6 +371,45 @@ TEST(RankedBoard, TheGameAsksItsTicketAheadAndItsRunIsRankedWithItsReplayedScore
     unsetenv("ZELMOR_BOARD_URL");
 }
 
+// A private board that trusts scores answers the ticket's request with "unranked": the game then
+// sends its scores plain, as to the test board, rather than holding them back for want of a ticket.
+TEST(RankedBoard, OnABoardThatTrustsScoresTheGamesScoreGoesPlain) {
+    test::TempDir dir;
+    Board board(dir, "board", {"--trust-scores"});
+    ASSERT_GT(board.port(), 0) << board.log();
+    const std::string url = "http://127.0.0.1:" + std::to_string(board.port());
+    setenv("ZELMOR_BOARD_URL", url.c_str(), 1);
+    const std::string data = dir.file("player");
+    ::mkdir(data.c_str(), 0700);
+    test::write_file(data + "/zelmor.cfg", "[progress]\nintroSeen=true\nguideSeen=true\n");
+    GameHarness h({.seed = 12, .user_data = data, .intro = true});
+    h.finish_startup();
+    zelmor::Leaderboard& client = *h->board;
+    client.game_key = zelmor::Leaderboard::GAME;
+    client.hosts = {url, ""};
+    auto step_until = [&](const std::function<bool()>& done, int frames = 600) {
+        for (int i = 0; i < frames && !done(); ++i) {
+            h.step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    client.claim("TRUSTED");
+    ASSERT_TRUE(step_until([&] { return !client._busy && client.has_name(); }));
+    ASSERT_TRUE(step_until([&] { return client.server_unranked; })) << "the board said it ranks no runs";
+    EXPECT_FALSE(client.ranks_runs());
+    int rank = 0;
+    client.score_result.connect([&](int r, const std::vector<zelmor::BoardRow>&) { rank = r; });
+    h.start_run();
+    for (int f = 0; f < 60 * 120 && h->state != State::OVER; ++f) h.step();
+    ASSERT_EQ(h->state, State::OVER);
+    const int score = h->current_score();
+    ASSERT_GT(score, 0);
+    ASSERT_TRUE(step_until([&] { return rank > 0; }, 1200)) << board.log();
+    EXPECT_EQ(board.top(), json::array({json{{"name", "TRUSTED"}, {"score", score}}}));
+    unsetenv("ZELMOR_BOARD_URL");
+}
+
 // The operator's probe: a short real run through the game's own client, ranked by a board that
 // replays runs; a board that trusts scores gives no ticket, and the probe says so.
 TEST(RankedBoard, VerifycheckPassesAgainstARankingBoardAndSaysWhyNotElsewhere) {

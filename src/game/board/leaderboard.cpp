@@ -148,6 +148,10 @@ eng::Co<bool> Leaderboard::asking_ticket() {
                            board_reply::encode({{"game", game_key}, {"name", player_name}, {"secret", secret}}), true);
     const std::optional<json> reply = co_await asking;
     if (!reply) co_return false;
+    if (const auto unranked = reply->find("unranked"); unranked != reply->end() && *unranked == true) {
+        server_unranked = true; // scores go plain from now on
+        co_return false;
+    }
     const auto id = reply->find("ticket");
     const auto seed = reply->find("seed");
     if (id == reply->end() || !id->is_string() || id->get_ref<const std::string&>().empty() || id->size() > 64 ||

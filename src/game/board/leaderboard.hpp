@@ -93,9 +93,13 @@ public:
     std::optional<RunTicket> ticket;
     bool ticket_fresh() const { return ticket && now() - ticket->got_at < TICKET_FRESH; }
     // Whether scores on this board come with their run: the ranked one (the public board; a probe
-    // may name another), for a name not a tester's.
+    // may name another), for a name not a tester's, unless its server said it takes plain scores
+    // (a private board that trusts them answers a ticket's request with "unranked").
     std::string ranked_key = GAME;
-    bool ranks_runs() const { return game_key == ranked_key && has_name() && !is_tester(player_name); }
+    bool server_unranked = false;
+    bool ranks_runs() const {
+        return game_key == ranked_key && !server_unranked && has_name() && !is_tester(player_name);
+    }
     void ask_ticket();
     // The fresh ticket, handed over once; nothing when there is none.
     std::optional<RunTicket> take_ticket();
