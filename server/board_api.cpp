@@ -41,7 +41,7 @@ const char* text_of_status(int status) {
     case 404: return "no such endpoint";
     case 405: return "method not allowed";
     case 408: return "request timed out";
-    case 413: return "the body is over 4096 bytes";
+    case 413: return "the body is larger than this request takes (4096 bytes; a ranked score 1 MiB)";
     case 414: return "the address is too long";
     case 416: return "range not satisfiable";
     case 500: return "internal error";
