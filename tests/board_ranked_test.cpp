@@ -158,6 +158,38 @@ json score_body(const std::string& name, const std::string& secret, int64_t scor
 
 void wait_until(Clock::time_point t) { std::this_thread::sleep_until(t); }
 
+// A player's game on `board` (the film and the guide seen), its client on the public board.
+struct Player {
+    std::string data;
+    GameHarness h;
+    zelmor::Leaderboard& client;
+    Player(const test::TempDir& dir, Board& board, uint64_t seed)
+        : data(prepared(dir)), h({.seed = seed, .user_data = data, .intro = true}), client(*h->board) {
+        const std::string url = "http://127.0.0.1:" + std::to_string(board.port());
+        setenv("ZELMOR_BOARD_URL", url.c_str(), 1);
+        h.finish_startup();
+        client.game_key = zelmor::Leaderboard::GAME;
+        client.hosts = {url, ""};
+    }
+    ~Player() { unsetenv("ZELMOR_BOARD_URL"); }
+    // Steps frames as a player's game runs them, in about real time, until `done` or `frames`.
+    bool step_until(const std::function<bool()>& done, int frames = 600) {
+        for (int i = 0; i < frames && !done(); ++i) {
+            h.step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+
+private:
+    static std::string prepared(const test::TempDir& dir) {
+        const std::string data = dir.file("player");
+        ::mkdir(data.c_str(), 0700);
+        test::write_file(data + "/zelmor.cfg", "[progress]\nintroSeen=true\nguideSeen=true\n");
+        return data;
+    }
+};
+
 } // namespace
 
 TEST(RankedBoard, ARealRunIsRankedWithItsReplayedScoreAndEveryForgeryIsRefused) {
@@ -314,28 +346,14 @@ TEST(RankedBoard, TheGameAsksItsTicketAheadAndItsRunIsRankedWithItsReplayedScore
     test::TempDir dir;
     Board board(dir, "board", {"--verifier", GAME});
     ASSERT_GT(board.port(), 0) << board.log();
-    const std::string url = "http://127.0.0.1:" + std::to_string(board.port());
-    setenv("ZELMOR_BOARD_URL", url.c_str(), 1);
-    const std::string data = dir.file("player");
-    ::mkdir(data.c_str(), 0700);
-    test::write_file(data + "/zelmor.cfg", "[progress]\nintroSeen=true\nguideSeen=true\n");
-    GameHarness h({.seed = 11, .user_data = data, .intro = true});
-    h.finish_startup();
-    zelmor::Leaderboard& client = *h->board;
-    client.game_key = zelmor::Leaderboard::GAME;
-    client.hosts = {url, ""};
-    auto step_until = [&](const std::function<bool()>& done, int frames = 600) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            h.step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
-    };
-    ASSERT_TRUE(step_until([&] { return !client._busy && h->state == State::MENU; }));
+    Player player(dir, board, 11);
+    GameHarness& h = player.h;
+    zelmor::Leaderboard& client = player.client;
+    ASSERT_TRUE(player.step_until([&] { return !client._busy && h->state == State::MENU; }));
     client.claim("RIDER");
-    ASSERT_TRUE(step_until([&] { return !client._busy; }));
+    ASSERT_TRUE(player.step_until([&] { return !client._busy; }));
     ASSERT_TRUE(client.has_name());
-    ASSERT_TRUE(step_until([&] { return client.ticket_fresh(); })) << "a ticket before the run";
+    ASSERT_TRUE(player.step_until([&] { return client.ticket_fresh(); })) << "a ticket before the run";
     const uint64_t seed = client.ticket->seed;
     int rank = 0;
     client.score_result.connect([&](int r, const std::vector<zelmor::BoardRow>&) { rank = r; });
@@ -353,22 +371,21 @@ TEST(RankedBoard, TheGameAsksItsTicketAheadAndItsRunIsRankedWithItsReplayedScore
     ASSERT_EQ(h->state, State::OVER);
     const int score = h->current_score();
     ASSERT_GT(score, 0);
-    ASSERT_TRUE(step_until([&] { return rank > 0; }, 1200)) << client.last_refusal << board.log();
+    ASSERT_TRUE(player.step_until([&] { return rank > 0; }, 1200)) << client.last_refusal << board.log();
     EXPECT_EQ(rank, 1);
     EXPECT_EQ(board.top(), json::array({json{{"name", "RIDER"}, {"score", score}}}));
     eng::ReplayReader recorded;
-    ASSERT_TRUE(recorded.load(data + "/ranked-run.zrp"));
+    ASSERT_TRUE(recorded.load(player.data + "/ranked-run.zrp"));
     EXPECT_EQ(recorded.start().seed, seed);
     // The next run's ticket comes while the card is up; without it a run is not ranked.
-    ASSERT_TRUE(step_until([&] { return client.ticket_fresh(); }));
+    ASSERT_TRUE(player.step_until([&] { return client.ticket_fresh(); }));
     client.ticket.reset();
     h->_ticket_asked_at = client.now(); // and no new one asked for in the next seconds
-    ASSERT_TRUE(step_until([&] { return h->elapsed > zelmor::Game::RESTART_DELAY; }));
+    ASSERT_TRUE(player.step_until([&] { return h->elapsed > zelmor::Game::RESTART_DELAY; }));
     h.tap({540, 1200});
     h.step();
     EXPECT_EQ(h->state, State::PLAYING);
     EXPECT_FALSE(h->ranked_run_recording()) << "no ticket, no ranked run";
-    unsetenv("ZELMOR_BOARD_URL");
 }
 
 // A private board that trusts scores answers the ticket's request with "unranked": the game then
@@ -377,26 +394,12 @@ TEST(RankedBoard, OnABoardThatTrustsScoresTheGamesScoreGoesPlain) {
     test::TempDir dir;
     Board board(dir, "board", {"--trust-scores"});
     ASSERT_GT(board.port(), 0) << board.log();
-    const std::string url = "http://127.0.0.1:" + std::to_string(board.port());
-    setenv("ZELMOR_BOARD_URL", url.c_str(), 1);
-    const std::string data = dir.file("player");
-    ::mkdir(data.c_str(), 0700);
-    test::write_file(data + "/zelmor.cfg", "[progress]\nintroSeen=true\nguideSeen=true\n");
-    GameHarness h({.seed = 12, .user_data = data, .intro = true});
-    h.finish_startup();
-    zelmor::Leaderboard& client = *h->board;
-    client.game_key = zelmor::Leaderboard::GAME;
-    client.hosts = {url, ""};
-    auto step_until = [&](const std::function<bool()>& done, int frames = 600) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            h.step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
-    };
+    Player player(dir, board, 12);
+    GameHarness& h = player.h;
+    zelmor::Leaderboard& client = player.client;
     client.claim("TRUSTED");
-    ASSERT_TRUE(step_until([&] { return !client._busy && client.has_name(); }));
-    ASSERT_TRUE(step_until([&] { return client.server_unranked; })) << "the board said it ranks no runs";
+    ASSERT_TRUE(player.step_until([&] { return !client._busy && client.has_name(); }));
+    ASSERT_TRUE(player.step_until([&] { return client.server_unranked; })) << "the board said it ranks no runs";
     EXPECT_FALSE(client.ranks_runs());
     int rank = 0;
     client.score_result.connect([&](int r, const std::vector<zelmor::BoardRow>&) { rank = r; });
@@ -405,9 +408,8 @@ TEST(RankedBoard, OnABoardThatTrustsScoresTheGamesScoreGoesPlain) {
     ASSERT_EQ(h->state, State::OVER);
     const int score = h->current_score();
     ASSERT_GT(score, 0);
-    ASSERT_TRUE(step_until([&] { return rank > 0; }, 1200)) << board.log();
+    ASSERT_TRUE(player.step_until([&] { return rank > 0; }, 1200)) << board.log();
     EXPECT_EQ(board.top(), json::array({json{{"name", "TRUSTED"}, {"score", score}}}));
-    unsetenv("ZELMOR_BOARD_URL");
 }
 
 // The operator's probe: a short real run through the game's own client, ranked by a board that
