@@ -221,8 +221,7 @@ BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
             if (take() && !is_valid_game(value))
                 r.error = "--game wants a board's key (1 to 32 of a-z, 0-9 and -), not \"" + value + "\"";
             o.remove_game = value;
-        }
-        else if (!parse_verify_option(args, i, o.verify, r.error)) r.error = "unknown option \"" + args[i] + "\"";
+        } else if (!parse_verify_option(args, i, o.verify, r.error)) r.error = "unknown option \"" + args[i] + "\"";
     }
     if (r.error.empty() && db_given && o.redis) r.error = "--db and --store name two different stores; give one";
     if (r.error.empty() && o.verify.worker && !o.redis)

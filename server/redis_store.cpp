@@ -379,8 +379,6 @@ void RedisStore::check() {
 
 RedisRateLimiter::RedisRateLimiter(RedisStore& store, int per_minute) : store_(store), per_minute_(per_minute) {}
 
-int RedisRateLimiter::take(std::string_view client) {
-    return per_minute_ > 0 ? store_.rate(client, per_minute_) : 0;
-}
+int RedisRateLimiter::take(std::string_view client) { return per_minute_ > 0 ? store_.rate(client, per_minute_) : 0; }
 
 } // namespace board

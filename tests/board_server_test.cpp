@@ -539,9 +539,7 @@ TEST_P(BoardServer, TheOperatorRemovesANameWithItsRunAndItsSecretWhileTheServerR
     score("BEE", bee, 900);
     score("CAT", cat, 300);
     // A holder claimed by an older server, which kept no secret in the player's own hash.
-    if (redis_) {
-        ASSERT_EQ(redis_->command("HDEL zb:{zelmor}:player:BEE secret"), ":1");
-    }
+    if (redis_) { ASSERT_EQ(redis_->command("HDEL zb:{zelmor}:player:BEE secret"), ":1"); }
     // BEE's own submits race the removal: none may leave anything of BEE behind.
     std::atomic<bool> racing{true};
     std::vector<std::thread> racers;
@@ -612,11 +610,11 @@ protected:
         redis_ = std::make_unique<test::RedisProcess>(dir_.path());
     }
     std::unique_ptr<test::BoardProcess> board(const std::string& name, const std::string& rate_limit = "0") {
-        auto b = std::make_unique<test::BoardProcess>(
-            BOARD,
-            std::vector<std::string>{"--store", redis_->url(), "--port", "0", "--rate-limit", rate_limit,
-                                     "--trust-scores"},
-            dir_.file(name + ".log"));
+        auto b =
+            std::make_unique<test::BoardProcess>(BOARD,
+                                                 std::vector<std::string>{"--store", redis_->url(), "--port", "0",
+                                                                          "--rate-limit", rate_limit, "--trust-scores"},
+                                                 dir_.file(name + ".log"));
         EXPECT_GT(b->port(), 0) << test::read_file(dir_.file(name + ".log"));
         return b;
     }
