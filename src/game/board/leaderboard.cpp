@@ -153,8 +153,8 @@ eng::Co<bool> Leaderboard::asking_ticket() {
         // The board gives a lost name's tickets anyway (the score claims it again): this one is
         // held by someone else now. Taken back, it asks once more; else the player is told, once.
         auto taking = _taking_name_back();
-        if (!co_await taking) {
-            _told_lost = secret;
+        if (const Claim claimed = co_await taking; claimed != Claim::OK) {
+            if (claimed == Claim::TAKEN) _told_lost = secret; // not for a board that did not answer
             co_return false;
         }
         auto again = _request(
@@ -240,7 +240,7 @@ std::string Leaderboard::_score_body(std::int64_t score, const std::string& run_
     return board_reply::encode(body);
 }
 
-eng::Co<bool> Leaderboard::_taking_name_back() {
+eng::Co<Leaderboard::Claim> Leaderboard::_taking_name_back() {
     // The board lost the name (or never had it): take it again, quietly, without the old secret.
     const std::string kept_name = player_name, kept_secret = secret;
     secret.clear();
@@ -250,10 +250,10 @@ eng::Co<bool> Leaderboard::_taking_name_back() {
         player_name = kept_name;
         secret = kept_secret;
         if (claimed == Claim::TAKEN) name_result.emit(false, eng::tr("IL NOME NON È PIÙ TUO, SCEGLINE UN ALTRO"));
-        co_return false;
+        co_return claimed == Claim::OK ? Claim::UNREACHABLE : claimed; // OK under another name: not ours
     }
     secret_renewed.emit();
-    co_return true;
+    co_return Claim::OK;
 }
 
 eng::Co<bool> Leaderboard::submitting(std::int64_t score, std::string run_ticket, std::string recording) {
@@ -263,7 +263,7 @@ eng::Co<bool> Leaderboard::submitting(std::int64_t score, std::string run_ticket
     if (!reply) co_return false;
     if (board_reply::flag(*reply, "unnamed")) {
         auto taking = _taking_name_back();
-        if (!co_await taking) co_return false;
+        if (co_await taking != Claim::OK) co_return false;
         auto resending = _request("/score?limit=5", "POST", _score_body(score, run_ticket, recording), true);
         reply = co_await resending;
         if (!reply) co_return false;
