@@ -112,7 +112,15 @@ void BoardApi::mount(httplib::Server& server) {
 
 bool BoardApi::_limited(const httplib::Request& req, httplib::Response& res) {
     // One IPv6 client holds a whole /64: its bucket is the /64's, as its connections are.
-    int wait = limiter_.take(client_of(req.remote_addr));
+    int wait = 0;
+    try {
+        wait = limiter_.take(client_of(req.remote_addr));
+    } catch (const StoreError& e) {
+        // Buckets kept in Redis: a Redis that fails them fails the request too.
+        trouble_.note(e.what());
+        refuse(res, 503, "the board's store is unavailable");
+        return true;
+    }
     if (wait == 0) return false;
     res.set_header("Retry-After", std::to_string(wait));
     refuse(res, 429, "too many requests; try again in " + std::to_string(wait) + " s");

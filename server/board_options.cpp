@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/paths.hpp"
+#include "request_validation.hpp"
 
 namespace board {
 
@@ -135,6 +136,7 @@ std::string default_db_path() { return eng::data_home_dir("zelmor-board") + "/bo
 std::string board_usage() {
     return "usage: zelmor-board [--listen ADDR] [--port N] [--db FILE] [--store URL] [--redis-password-file FILE]\n"
            "                    [--threads N] [--rate-limit N] [--web DIR | --no-web] [--help] [--version]\n"
+           "       zelmor-board --remove NAME --game KEY [--db FILE | --store URL]\n"
            "  --listen ADDR     address to listen on (default 127.0.0.1; 0.0.0.0 or :: for every interface)\n"
            "  --port N          TCP port, 0 picks a free one (default 7779)\n"
            "  --db FILE         the SQLite board file (default $XDG_DATA_HOME/zelmor-board/board.sqlite,\n"
@@ -148,7 +150,10 @@ std::string board_usage() {
            "                    0 turns it off)\n"
            "  --web DIR         serve the game's browser build from DIR beside the API (default: the\n"
            "                    installed share/zelmor/web, when there is one)\n"
-           "  --no-web          serve the API alone\n" +
+           "  --no-web          serve the API alone\n"
+           "  --remove NAME --game KEY  the operator's command: take NAME's holder and their runs off the\n"
+           "                    board KEY in the store (--db or --store), print what went, and exit; 1 when\n"
+           "                    nobody holds NAME there. Safe while servers use the store.\n" +
            verify_usage() + "Prints \"listening on ADDR:PORT\" when ready; SIGTERM or SIGINT stops it cleanly.\n";
 }
 
@@ -208,7 +213,15 @@ BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
             if (take() && value.empty()) r.error = "--web wants a folder";
             o.web = value;
         } else if (arg == "--no-web" && !has_value) o.no_web = true;
-        else if (!parse_verify_option(args, i, o.verify, r.error)) r.error = "unknown option \"" + args[i] + "\"";
+        else if (arg == "--remove") {
+            if (take() && !is_valid_name(value))
+                r.error = "--remove wants a name (3 to 8 of A-Z and 0-9), not \"" + value + "\"";
+            o.remove = value;
+        } else if (arg == "--game") {
+            if (take() && !is_valid_game(value))
+                r.error = "--game wants a board's key (1 to 32 of a-z, 0-9 and -), not \"" + value + "\"";
+            o.remove_game = value;
+        } else if (!parse_verify_option(args, i, o.verify, r.error)) r.error = "unknown option \"" + args[i] + "\"";
     }
     if (r.error.empty() && db_given && o.redis) r.error = "--db and --store name two different stores; give one";
     if (r.error.empty() && o.verify.worker && !o.redis)
@@ -218,6 +231,10 @@ BoardOptionsResult parse_board_options(const std::vector<std::string>& args) {
     if (r.error.empty() && !o.redis_password_file.empty() && !o.redis->password.empty())
         r.error = "--store already carries a password; give it one way";
     if (r.error.empty() && o.no_web && !o.web.empty()) r.error = "--web and --no-web: give one";
+    if (r.error.empty() && !o.remove.empty() && o.remove_game.empty())
+        r.error = "--remove wants the board it removes from: --game KEY";
+    if (r.error.empty() && o.remove.empty() && !o.remove_game.empty()) r.error = "--game goes with --remove NAME";
+    if (r.error.empty() && !o.remove.empty() && o.verify.worker) r.error = "--remove and --verify-worker: give one";
     return r;
 }
 

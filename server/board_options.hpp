@@ -32,6 +32,8 @@ struct BoardOptions {
     VerifyOptions verify;              // ranked runs (verify_options.hpp)
     std::string web;                   // --web: the game's browser build to serve; empty: the installed one
     bool no_web = false;               // --no-web: the API alone
+    // --remove NAME --game KEY: the operator's command, run on the store and done (no server).
+    std::string remove, remove_game;
     bool help = false, version = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,6 +55,15 @@ struct ScoreOutcome {
     std::vector<Row> top;
 };
 
+// Whose a name is: nobody's, the holder's of the secret asked about, or someone else's.
+enum class Holding { FREE, HOLDER, OTHER };
+
+// What the operator's removal of a name took away.
+struct Removed {
+    bool tester = false;
+    std::optional<int64_t> best; // none: the holder had no run yet
+};
+
 // Order on a board: the best run first; between equal runs, the one reached first. Testers are never
 // listed, and are ranked where they would stand among the listed players.
 class BoardStore {
@@ -63,6 +73,13 @@ public:
     virtual ClaimOutcome claim(const NameClaim& claim) = 0;
     virtual ScoreOutcome submit(const ScoreSubmit& submit) = 0;
     virtual std::vector<Row> top(std::string_view game, int limit) = 0;
+    // A read: whether `secret` holds the name (what a score will find, unless the name changes hands
+    // meanwhile).
+    virtual Holding holding(std::string_view game, std::string_view name, const SecretHash& secret) = 0;
+    // Takes the name's holder off the board in one step: their best run, their place in the ranking,
+    // and what their secret held, so the name is free and the old secret holds nothing. Nothing when
+    // nobody holds the name.
+    virtual std::optional<Removed> remove(std::string_view game, std::string_view name) = 0;
     // For /health: throws StoreError when the database does not answer or cannot take writes now.
     virtual void check() = 0;
 };

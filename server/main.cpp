@@ -1,13 +1,16 @@
 // zelmor-board: the world board server. Parses the command line, opens the store, serves HTTP until
 // SIGTERM or SIGINT, then answers what is in flight, closes the store and exits 0.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <netdb.h>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 #include "access_log.hpp"
@@ -17,6 +20,7 @@
 #include "board_store.hpp"
 #include "ranked_runs.hpp"
 #include "rate_limiter.hpp"
+#include "redis_store.hpp"
 #include "request_validation.hpp"
 #include "run_tickets.hpp"
 #include "static_files.hpp"
@@ -57,6 +61,35 @@ std::string why_not_listening(const std::string& host, int error) {
     return error ? std::strerror(error) : "the address cannot be bound";
 }
 
+// The operator's --remove: straight on the store, beside any servers that use it, no HTTP at all.
+int remove_from_board(const board::BoardOptions& opt) {
+    using namespace board;
+    // A board file that is not there is a mistyped --db, not an empty board to make.
+    const std::string db = opt.db.empty() ? default_db_path() : opt.db;
+    struct stat st {};
+    if (!opt.redis && ::stat(db.c_str(), &st) != 0) {
+        std::fprintf(stderr, "zelmor-board: there is no board file %s: %s\n", db.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::optional<Removed> removed;
+    try {
+        std::unique_ptr<BoardStore> store = open_store(opt, 1);
+        removed = store->remove(opt.remove_game, opt.remove);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "zelmor-board: %s\n", e.what());
+        return 1;
+    }
+    if (!removed) {
+        std::fprintf(stderr, "zelmor-board: nobody holds %s on %s; nothing removed\n", opt.remove.c_str(),
+                     opt.remove_game.c_str());
+        return 1;
+    }
+    std::string best = removed->best ? "best run " + std::to_string(*removed->best) : "no run";
+    std::printf("removed %s%s from %s (%s); the name is free\n", opt.remove.c_str(),
+                removed->tester ? " (a tester)" : "", opt.remove_game.c_str(), best.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +110,7 @@ int main(int argc, char** argv) {
     }
 
     if (opt.verify.worker) return run_verify_worker(opt);
+    if (!opt.remove.empty()) return remove_from_board(opt);
 
     // Signals are taken by one thread with sigwait; every other thread (the library's too) has them
     // blocked, so no system call anywhere is cut short by one.
@@ -89,7 +123,6 @@ int main(int argc, char** argv) {
 
     int threads = opt.threads > 0 ? opt.threads : int(std::max(1u, std::thread::hardware_concurrency()));
     AccessLog log;
-    RateLimiter limiter(opt.rate_limit);
     BoardHttpServer::Limits limits;
     limits.threads = threads;
     limits.max_connections = connection_cap();
@@ -126,7 +159,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zelmor-board: cannot open the store: %s\n", e.what());
         return 1;
     }
-    BoardApi api(*store, limiter);
+    // Boards that share a Redis share each client's budget there; a board alone keeps it in memory.
+    std::unique_ptr<RateLimiter> limiter;
+    if (opt.redis) limiter = std::make_unique<RedisRateLimiter>(static_cast<RedisStore&>(*store), opt.rate_limit);
+    else limiter = std::make_unique<MemoryRateLimiter>(opt.rate_limit);
+    BoardApi api(*store, *limiter);
     std::unique_ptr<RunTickets> tickets;
     std::unique_ptr<Verifiers> verifiers;
     std::unique_ptr<RankedRuns> ranked;
@@ -143,7 +180,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zelmor-board: cannot rank runs: %s\n", why.c_str());
             return 1;
         }
-        ranked = std::make_unique<RankedRuns>(*store, *tickets, *verifiers, limiter, opt.verify);
+        ranked = std::make_unique<RankedRuns>(*store, *tickets, *verifiers, *limiter, opt.verify);
         api.set_ranked(ranked.get());
     }
     api.mount(server);

@@ -39,9 +39,14 @@ bool RankedRuns::ranks(std::string_view game, std::string_view name) const {
 }
 
 void RankedRuns::_run(const httplib::Request& req, httplib::Response& res) {
-    if (int wait = limiter_.take(client_of(req.remote_addr))) {
-        res.set_header("Retry-After", std::to_string(wait));
-        return reply(res, 429, {{"error", "too many requests; try again in " + std::to_string(wait) + " s"}});
+    try {
+        if (int wait = limiter_.take(client_of(req.remote_addr))) {
+            res.set_header("Retry-After", std::to_string(wait));
+            return reply(res, 429, {{"error", "too many requests; try again in " + std::to_string(wait) + " s"}});
+        }
+    } catch (const StoreError& e) {
+        log_note("store: %s", e.what());
+        return reply(res, 503, {{"error", "the board's store is unavailable"}});
     }
     const json body = json::parse(req.body, nullptr, false);
     if (!body.is_object()) return reply(res, 400, {{"error", "the body must be a JSON object"}});
@@ -54,9 +59,15 @@ void RankedRuns::_run(const httplib::Request& req, httplib::Response& res) {
     if (!is_valid_name(name) || secret.empty() || secret.size() > 64) return reply(res, 200, {{"unnamed", true}});
     if (!ranks(game, name)) return reply(res, 200, {{"unranked", true}});
     try {
+        // The name's holder gets tickets for it, as only they may score under it. A name nobody
+        // holds gets one too: the game asks before its run with the name it keeps, and claims it
+        // again quietly when its score finds the board has lost it.
+        const SecretHash presented = hash_secret(secret);
+        const Holding holding = store_.holding(game, name, presented);
+        if (holding == Holding::OTHER) return reply(res, 200, {{"unnamed", true}});
         RunTicket t{.game = game,
                     .name = name,
-                    .holder = hash_secret(secret),
+                    .holder = holding == Holding::HOLDER ? presented : SecretHash{},
                     .seed = new_seed(),
                     .issued_ms = wall_clock_ms()};
         const std::string id = tickets_.issue(t);
@@ -80,8 +91,12 @@ void RankedRuns::score(const httplib::Request& req, httplib::Response& res, cons
         return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
     const std::string ticket_id = text("ticket"), packed = text("recording");
-    if (ticket_id.empty() || packed.empty()) return _refuse(res, r, "a score on this board comes with its run");
     try {
+        // A name the secret does not hold is answered as on any board, before a ticket is used or a
+        // verifier spent: the game then claims its name again and sends the same run once more.
+        const SecretHash presented = hash_secret(r.secret);
+        if (store_.holding(r.game, r.name, presented) != Holding::HOLDER) return reply(res, 200, {{"unnamed", true}});
+        if (ticket_id.empty() || packed.empty()) return _refuse(res, r, "a score on this board comes with its run");
         // A full queue turns the run away before its ticket is used: the player may send it again.
         if (pool_.full()) {
             res.set_header("Retry-After", "5");
@@ -91,7 +106,7 @@ void RankedRuns::score(const httplib::Request& req, httplib::Response& res, cons
         const int64_t now = wall_clock_ms();
         if (!ticket || ticket->issued_ms + TICKET_LIFE_MS < now)
             return _refuse(res, r, "the ticket is not one this board gave, or it was used or is too old");
-        if (ticket->name != r.name || !same_hash(ticket->holder, hash_secret(r.secret)))
+        if (ticket->name != r.name || !(ticket->for_free_name() || same_hash(ticket->holder, presented)))
             return _refuse(res, r, "the ticket was given to another player");
         const std::optional<std::string> recording = eng::unpack_bytes(packed, MAX_RECORDING_BYTES);
         if (!recording) return _refuse(res, r, "the recording is damaged: it does not unpack");
@@ -111,8 +126,8 @@ void RankedRuns::score(const httplib::Request& req, httplib::Response& res, cons
         }
         if (v.score != r.score)
             return _refuse(res, r, "the replay scores " + std::to_string(v.score) + ", not " + std::to_string(r.score));
-        ScoreOutcome out = store_.submit(
-            {.game = r.game, .name = r.name, .secret = hash_secret(r.secret), .score = r.score, .limit = limit});
+        ScoreOutcome out =
+            store_.submit({.game = r.game, .name = r.name, .secret = presented, .score = r.score, .limit = limit});
         if (!out.accepted) return reply(res, 200, {{"unnamed", true}});
         reply(res, 200, {{"ok", true}, {"rank", out.rank}, {"best", out.best}, {"top", rows_json(out.top)}});
     } catch (const StoreError& e) {

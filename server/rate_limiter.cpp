@@ -12,9 +12,9 @@ constexpr size_t SWEEP_ABOVE = 4096; // addresses tracked before full buckets ar
 
 } // namespace
 
-RateLimiter::RateLimiter(int per_minute) : per_minute_(per_minute), per_second_(per_minute / 60.0) {}
+MemoryRateLimiter::MemoryRateLimiter(int per_minute) : per_minute_(per_minute), per_second_(per_minute / 60.0) {}
 
-int RateLimiter::take(std::string_view address, Clock::time_point now) {
+int MemoryRateLimiter::take(std::string_view address, Clock::time_point now) {
     if (per_minute_ <= 0) return 0;
     std::lock_guard lock(mutex_);
     if (buckets_.size() > SWEEP_ABOVE && now - swept_ > std::chrono::seconds(1)) _forget_full(now);
@@ -32,7 +32,7 @@ int RateLimiter::take(std::string_view address, Clock::time_point now) {
     return std::max(1, int(std::ceil((1.0 - b.tokens) / per_second_)));
 }
 
-void RateLimiter::_forget_full(Clock::time_point now) {
+void MemoryRateLimiter::_forget_full(Clock::time_point now) {
     swept_ = now;
     std::erase_if(buckets_, [&](const auto& entry) {
         double elapsed = std::chrono::duration<double>(now - entry.second.at).count();

@@ -1,7 +1,12 @@
 // Redis storage of the board. Keys of one board share the hash tag {game}:
-//   zb:{game}:player:NAME  hash: tester, best, reached       zb:{game}:secret  hash: secret hash -> name
+//   zb:{game}:player:NAME  hash: tester, best, reached, secret (its hash; holders claimed by older
+//                          servers may lack it)
+//   zb:{game}:secret       hash: secret hash -> name
 //   zb:{game}:top          sorted set of listed players       zb:{game}:reached counter for equal runs
-// Claims and submits are Lua scripts, so each is one atomic step however many servers share Redis.
+//   zb:rate:CLIENT         hash: tokens, at (ms): one client's rate-limit bucket, gone once it is full
+//   zb:health              the health check's probe write
+// Claims, submits and removals are Lua scripts, so each is one atomic step however many servers
+// share Redis.
 #include "redis_store.hpp"
 
 #include <charconv>
@@ -28,7 +33,7 @@ if holder then
   local old = ARGV[5] .. holder
   local reached, best = unpack(redis.call('HMGET', old, 'reached', 'best'))
   redis.call('RENAME', old, KEYS[1])
-  redis.call('HSET', KEYS[1], 'tester', ARGV[3])
+  redis.call('HSET', KEYS[1], 'tester', ARGV[3], 'secret', ARGV[2])
   redis.call('HSET', KEYS[2], ARGV[2], ARGV[1])
   if reached then
     redis.call('ZREM', KEYS[3], reached .. ':' .. holder)
@@ -36,9 +41,43 @@ if holder then
   end
   return 'renamed'
 end
-redis.call('HSET', KEYS[1], 'tester', ARGV[3])
+redis.call('HSET', KEYS[1], 'tester', ARGV[3], 'secret', ARGV[4])
 redis.call('HSET', KEYS[2], ARGV[4], ARGV[1])
 return 'new'
+)";
+
+// The operator's removal. The holder's secret is found in their hash; one claimed by an older server
+// has none there, and the script asks for the secrets that map to the name (ARGV[2] '1': they follow).
+// Each is unmapped only if it still maps to the name, so a scan that raced a rename frees nothing else.
+constexpr const char* REMOVE_SCRIPT = R"(
+if redis.call('EXISTS', KEYS[1]) == 0 then return false end
+local secret, tester, best, reached = unpack(redis.call('HMGET', KEYS[1], 'secret', 'tester', 'best', 'reached'))
+if not secret and ARGV[2] ~= '1' then return 'scan' end
+if secret and redis.call('HGET', KEYS[2], secret) == ARGV[1] then redis.call('HDEL', KEYS[2], secret) end
+for i = 3, #ARGV do
+  if redis.call('HGET', KEYS[2], ARGV[i]) == ARGV[1] then redis.call('HDEL', KEYS[2], ARGV[i]) end
+end
+if reached then redis.call('ZREM', KEYS[3], reached .. ':' .. ARGV[1]) end
+redis.call('DEL', KEYS[1])
+return {tester or '0', best or ''}
+)";
+
+// A token bucket per client, ARGV[1] deep, refilled evenly over a minute, on Redis's clock so that
+// every server counts alike. The key expires when the bucket would be full again: a client leaves
+// one small key for at most a minute.
+constexpr const char* RATE_SCRIPT = R"(
+local limit = tonumber(ARGV[1])
+local clock = redis.call('TIME')
+local now = tonumber(clock[1]) * 1000 + math.floor(tonumber(clock[2]) / 1000)
+local kept = redis.call('HMGET', KEYS[1], 'tokens', 'at')
+local tokens, at = tonumber(kept[1]), tonumber(kept[2])
+if not tokens or not at then tokens, at = limit, now end
+tokens = math.min(limit, tokens + math.max(0, now - at) * limit / 60000)
+local wait = 0
+if tokens >= 1 then tokens = tokens - 1 else wait = math.max(1, math.ceil((1 - tokens) * 60 / limit)) end
+redis.call('HSET', KEYS[1], 'tokens', string.format('%.17g', tokens), 'at', string.format('%.0f', now))
+redis.call('PEXPIRE', KEYS[1], math.max(1, math.ceil((limit - tokens) * 60000 / limit)))
+return wait
 )";
 
 // A tester is ranked by entering them in the set for the moment of the count: exact, and O(log n).
@@ -84,6 +123,11 @@ std::string sha1_hex(std::string_view text) {
 
 const std::string CLAIM_SHA = sha1_hex(CLAIM_SCRIPT);
 const std::string SUBMIT_SHA = sha1_hex(SUBMIT_SCRIPT);
+const std::string REMOVE_SHA = sha1_hex(REMOVE_SCRIPT);
+const std::string RATE_SHA = sha1_hex(RATE_SCRIPT);
+
+// Longer client keys are cut: what a key can hold stays small whatever the peer's address looks like.
+constexpr size_t MAX_CLIENT_KEY = 64;
 
 std::string key(std::string_view game, std::string_view what) {
     std::string k = "zb:{";
@@ -281,8 +325,60 @@ std::vector<Row> RedisStore::top(std::string_view game, int limit) {
     });
 }
 
-void RedisStore::check() {
-    with(pool_, [](Connection& c) { c.checked({"PING"}); });
+Holding RedisStore::holding(std::string_view game, std::string_view name, const SecretHash& secret) {
+    std::string player = key(game, "player:" + std::string(name)), secrets = key(game, "secret");
+    std::string hash = to_hex(secret);
+    return with(pool_, [&](Connection& c) {
+        if (text_of(c.checked({"HGET", secrets, hash}).get()) == name) return Holding::HOLDER;
+        return c.checked({"EXISTS", player})->integer ? Holding::OTHER : Holding::FREE;
+    });
 }
+
+std::optional<Removed> RedisStore::remove(std::string_view game, std::string_view name) {
+    std::string player = key(game, "player:" + std::string(name));
+    std::string secrets = key(game, "secret"), top = key(game, "top");
+    return with(pool_, [&](Connection& c) -> std::optional<Removed> {
+        Reply r = c.script(REMOVE_SHA, REMOVE_SCRIPT, {player, secrets, top, name, "0"}, 3);
+        if (text_of(r.get()) == "scan") {
+            // A holder from before secrets were kept in their hash: the secrets that map to the name.
+            std::vector<std::string> found;
+            std::string cursor = "0";
+            do {
+                Reply page = c.checked({"HSCAN", secrets, cursor, "COUNT", "1000"});
+                if (page->type != REDIS_REPLY_ARRAY || page->elements != 2) throw StoreError("redis: HSCAN failed");
+                cursor = std::string(text_of(page->element[0]));
+                const redisReply* pairs = page->element[1];
+                for (size_t i = 0; i + 1 < pairs->elements; i += 2)
+                    if (text_of(pairs->element[i + 1]) == name) found.emplace_back(text_of(pairs->element[i]));
+            } while (cursor != "0");
+            std::vector<std::string_view> args = {player, secrets, top, name, "1"};
+            args.insert(args.end(), found.begin(), found.end());
+            r = c.script(REMOVE_SHA, REMOVE_SCRIPT, args, 3);
+        }
+        if (r->type == REDIS_REPLY_NIL) return std::nullopt;
+        if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreError("redis: the removal script failed");
+        Removed removed{text_of(r->element[0]) == "1", std::nullopt};
+        if (!text_of(r->element[1]).empty()) removed.best = number_of(r->element[1]);
+        return removed;
+    });
+}
+
+int RedisStore::rate(std::string_view client, int per_minute) {
+    std::string bucket = "zb:rate:" + std::string(client.substr(0, MAX_CLIENT_KEY));
+    std::string limit = std::to_string(per_minute);
+    return with(pool_, [&](Connection& c) {
+        return int(number_of(c.script(RATE_SHA, RATE_SCRIPT, {bucket, limit}, 1).get()));
+    });
+}
+
+void RedisStore::check() {
+    // A PING is answered by a Redis that refuses every write (a failed snapshot, maxmemory reached,
+    // a read-only replica, too few replicas): a small write tells the truth.
+    with(pool_, [](Connection& c) { c.checked({"SET", "zb:health", "1", "PX", "60000"}); });
+}
+
+RedisRateLimiter::RedisRateLimiter(RedisStore& store, int per_minute) : store_(store), per_minute_(per_minute) {}
+
+int RedisRateLimiter::take(std::string_view client) { return per_minute_ > 0 ? store_.rate(client, per_minute_) : 0; }
 
 } // namespace board

@@ -7,6 +7,7 @@
 #include "board_options.hpp"
 #include "board_store.hpp"
 #include "connection_pool.hpp"
+#include "rate_limiter.hpp"
 
 namespace board {
 
@@ -21,13 +22,29 @@ public:
     ClaimOutcome claim(const NameClaim& claim) override;
     ScoreOutcome submit(const ScoreSubmit& submit) override;
     std::vector<Row> top(std::string_view game, int limit) override;
+    Holding holding(std::string_view game, std::string_view name, const SecretHash& secret) override;
+    std::optional<Removed> remove(std::string_view game, std::string_view name) override;
     void check() override;
+    // One request of `client` against its bucket of `per_minute` (see RateLimiter::take), kept in
+    // Redis so that every server on it counts the same bucket.
+    int rate(std::string_view client, int per_minute);
 
     struct Connection; // one hiredis context
 
 private:
     RedisAddress address_;
     ConnectionPool<Connection> pool_;
+};
+
+// The rate limit of boards that share a Redis: one client's budget holds across all of them.
+class RedisRateLimiter final : public RateLimiter {
+public:
+    RedisRateLimiter(RedisStore& store, int per_minute); // 0: no limit
+    int take(std::string_view client) override;          // throws StoreError
+
+private:
+    RedisStore& store_;
+    int per_minute_;
 };
 
 } // namespace board

@@ -20,9 +20,13 @@ struct RedisAddress;
 
 struct RunTicket {
     std::string game, name;
-    SecretHash holder{}; // the hash of the secret it was asked for with
+    // The hash of the secret it was asked for with; all zero when nobody held the name then (a
+    // player whose name the board lost takes it again at the score, under a new secret, and their
+    // run goes to whoever holds the name by then).
+    SecretHash holder{};
     uint64_t seed = 0;
     int64_t issued_ms = 0; // wall clock, milliseconds since 1970
+    bool for_free_name() const { return holder == SecretHash{}; }
 };
 
 constexpr int64_t TICKET_LIFE_MS = 24 * 3600 * 1000;

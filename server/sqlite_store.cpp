@@ -51,6 +51,7 @@ enum Sql {
     COUNT_AHEAD,
     TOP_ROWS,
     PROBE_WRITE,
+    DELETE_PLAYER,
     SQL_COUNT
 };
 
@@ -71,6 +72,7 @@ const char* const SQL[SQL_COUNT] = {
     "SELECT name, best FROM players WHERE game = ?1 AND tester = 0 AND best IS NOT NULL"
     " ORDER BY best DESC, reached LIMIT ?2",
     "INSERT INTO counters VALUES ('health', 1) ON CONFLICT (name) DO UPDATE SET value = value + 1",
+    "DELETE FROM players WHERE game = ?1 AND name = ?2 RETURNING tester, best",
 };
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
@@ -501,6 +503,29 @@ std::vector<Row> SqliteStore::top(std::string_view game, int limit) {
     _check_files(false);
     auto reader = readers_.acquire();
     return top_rows(*reader, game, limit);
+}
+
+Holding SqliteStore::holding(std::string_view game, std::string_view name, const SecretHash& secret) {
+    _check_files(false);
+    auto reader = readers_.acquire();
+    Query held(*reader, FIND_BY_NAME);
+    held.text(game).text(name);
+    if (!held.step()) return Holding::FREE;
+    return same_hash(held.hash_at(1), secret) ? Holding::HOLDER : Holding::OTHER;
+}
+
+std::optional<Removed> SqliteStore::remove(std::string_view game, std::string_view name) {
+    // The row is the holder, their secret's hash and their best: one delete frees all of it.
+    std::optional<Removed> removed;
+    _write([&](Connection& c) {
+        Query gone(c, DELETE_PLAYER);
+        gone.text(game).text(name);
+        if (!gone.step()) return;
+        removed = Removed{gone.integer_at(0) != 0, std::nullopt};
+        if (!gone.null_at(1)) removed->best = gone.integer_at(1);
+        while (gone.step()) {}
+    });
+    return removed;
 }
 
 void SqliteStore::check() {

@@ -32,6 +32,8 @@ public:
     ClaimOutcome claim(const NameClaim& claim) override;
     ScoreOutcome submit(const ScoreSubmit& submit) override;
     std::vector<Row> top(std::string_view game, int limit) override;
+    Holding holding(std::string_view game, std::string_view name, const SecretHash& secret) override;
+    std::optional<Removed> remove(std::string_view game, std::string_view name) override;
     // Also true to the disk: the files must be as opened and writable, no write may have failed in the
     // last 10 s, and one must have been committed within the last second (else one is tried).
     void check() override;

@@ -275,6 +275,37 @@ TEST(RankedBoard, ARealRunIsRankedWithItsReplayedScoreAndEveryForgeryIsRefused) 
     EXPECT_TRUE(plain.body.value("ok", false)) << plain.body.dump();
 }
 
+TEST(RankedBoard, OnlyTheHolderTakesTicketsAndARunOfANameTheBoardLostCountsOnceItIsClaimedAgain) {
+    test::TempDir dir;
+    Board board(dir, "board", {"--verifier", GAME});
+    ASSERT_GT(board.port(), 0) << board.log();
+    const std::string ace = board.claim("ACE");
+    const json unnamed = {{"unnamed", true}};
+    EXPECT_TRUE(board.ticket("ACE", ace).contains("ticket"));
+    EXPECT_EQ(board.ticket("ACE", "11111111-2222-4333-8444-555555555555"), unnamed) << "as a score with it would be";
+    EXPECT_EQ(board.ticket("ACE", ""), unnamed);
+
+    // The game keeps the name and secret it was given; a board that has lost them (a new board, an
+    // operator's removal) still gives it a ticket for the run.
+    const std::string kept = "0b9e1c3a-5d2f-4e6a-8b7c-9d0e1f2a3b4c";
+    const auto issued = Clock::now();
+    const json t = board.ticket("RIDER", kept);
+    ASSERT_TRUE(t.contains("ticket")) << t.dump();
+    const PlayedRun run = play(dir, t["seed"].get<uint64_t>(), "run");
+    ASSERT_GT(run.score, 0);
+    wait_until(issued + std::chrono::milliseconds(int(run.seconds * 1000) + 300));
+    const std::string id = t["ticket"];
+    // Its score finds the name unheld, before the ticket is used or a verifier spent on it.
+    EXPECT_EQ(board.post("/score?limit=5", score_body("RIDER", kept, run.score, id, run.bytes)).body, unnamed);
+    EXPECT_EQ(board.post("/score?limit=5", score_body("RIDER", ace, run.score, id, run.bytes)).body, unnamed);
+    // It claims the name again, quietly and without the old secret, and sends the same run.
+    const std::string renewed = board.claim("RIDER");
+    ASSERT_FALSE(renewed.empty());
+    Reply ok = board.post("/score?limit=5", score_body("RIDER", renewed, run.score, id, run.bytes));
+    EXPECT_TRUE(ok.body.value("ok", false)) << ok.body.dump() << board.log();
+    EXPECT_EQ(board.top(), json::array({json{{"name", "RIDER"}, {"score", run.score}}}));
+}
+
 TEST(RankedBoard, ARunPlayedInSlowMotionIsRefused) {
     test::TempDir dir;
     Board board(dir, "board", {"--verifier", GAME, "--ticket-lead", "1"});
@@ -386,6 +417,31 @@ TEST(RankedBoard, TheGameAsksItsTicketAheadAndItsRunIsRankedWithItsReplayedScore
     h.step();
     EXPECT_EQ(h->state, State::PLAYING);
     EXPECT_FALSE(h->ranked_run_recording()) << "no ticket, no ranked run";
+}
+
+// A name that is someone else's now gets no ticket: the game is told once, as after a score, and
+// asks no more tickets for it.
+TEST(RankedBoard, TheGameIsToldOnceThatItsNameIsSomeoneElsesAndAsksNoMoreTicketsForIt) {
+    test::TempDir dir;
+    Board board(dir, "board", {"--verifier", GAME});
+    ASSERT_GT(board.port(), 0) << board.log();
+    ASSERT_FALSE(board.claim("RIDER").empty());
+    Player player(dir, board, 13);
+    zelmor::Leaderboard& client = player.client;
+    ASSERT_TRUE(player.step_until([&] { return !client._busy && player.h->state == State::MENU; }));
+    client.player_name = "RIDER";
+    client.secret = "0b9e1c3a-5d2f-4e6a-8b7c-9d0e1f2a3b4c";
+    std::vector<std::string> told;
+    client.name_result.connect([&](bool ok, const std::string& why) {
+        if (!ok) told.push_back(why);
+    });
+    ASSERT_TRUE(player.step_until([&] { return !told.empty(); }));
+    // Long enough for the game to have asked again, every 5 s between runs.
+    player.step_until([] { return false; }, 60 * 12);
+    EXPECT_EQ(told, std::vector<std::string>{"IL NOME NON È PIÙ TUO, SCEGLINE UN ALTRO"});
+    EXPECT_FALSE(client.ticket);
+    EXPECT_EQ(client.player_name, "RIDER") << "name and secret are kept, as after a score";
+    EXPECT_EQ(client.secret, "0b9e1c3a-5d2f-4e6a-8b7c-9d0e1f2a3b4c");
 }
 
 // A private board that trusts scores answers the ticket's request with "unranked": the game then

@@ -508,7 +508,170 @@ TEST_P(BoardServer, HealthNamesTheStore) {
     EXPECT_EQ(r.body, (json{{"ok", true}, {"store", GetParam() == Store::REDIS ? "redis" : "sqlite"}}));
 }
 
+// zelmor-board run as a command to its end: its exit status, standard output and standard error.
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+Ran run_board(const std::vector<std::string>& args, const std::string& err_file) {
+    std::vector<std::string> argv{BOARD};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::filesystem::remove(err_file);
+    test::ChildProcess p(argv, err_file);
+    Ran r;
+    for (std::string line; !(line = p.read_line(std::chrono::seconds(20))).empty();) r.out += line + "\n";
+    r.status = p.wait(std::chrono::seconds(20));
+    r.err = test::read_file(err_file);
+    return r;
+}
+
+TEST_P(BoardServer, TheOperatorRemovesANameWithItsRunAndItsSecretWhileTheServerRuns) {
+    auto remove = [&](const std::string& name, const std::string& game = "zelmor") {
+        auto args = store_args();
+        args.insert(args.end(), {"--remove", name, "--game", game});
+        return run_board(args, dir_.file("remove.err"));
+    };
+    const std::string ace = holder("ACE"), bee = holder("BEE"), cat = holder("CAT");
+    holder("ZZBEE", "zelmor", true);
+    holder("BEE", "zelmor-test");
+    score("ACE", ace, 640);
+    score("BEE", bee, 900);
+    score("CAT", cat, 300);
+    // A holder claimed by an older server, which kept no secret in the player's own hash.
+    if (redis_) { ASSERT_EQ(redis_->command("HDEL zb:{zelmor}:player:BEE secret"), ":1"); }
+    // BEE's own submits race the removal: none may leave anything of BEE behind.
+    std::atomic<bool> racing{true};
+    std::vector<std::thread> racers;
+    for (int i = 0; i < 3; ++i)
+        racers.emplace_back([&, i] {
+            Http h(port());
+            for (int64_t s = 1000 + i; racing; s += 3)
+                h.post("/score?limit=5", json{{"game", "zelmor"}, {"name", "BEE"}, {"secret", bee}, {"score", s}});
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Ran removed = remove("BEE");
+    racing = false;
+    for (auto& t : racers) t.join();
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_NE(removed.out.find("removed BEE from zelmor (best run "), std::string::npos) << removed.out;
+
+    EXPECT_EQ(top(), (Rows{{"ACE", 640}, {"CAT", 300}}));
+    EXPECT_EQ(score("CAT", cat, 1).body.value("rank", 0), 2) << "the ranks behind close up";
+    EXPECT_EQ(score("BEE", bee, 5000).body, UNNAMED) << "the old secret holds nothing";
+    EXPECT_NE(claim("BEA", bee).value("secret", bee), bee) << "nor renames anyone";
+    const std::string newcomer = holder("BEE");
+    EXPECT_EQ(claim("BEE", bee), TAKEN) << "nor wins the name back";
+    EXPECT_EQ(score("BEE", newcomer, 10).body.value("rank", 0), 3);
+    EXPECT_EQ(claim("BEE", "", "zelmor-test"), TAKEN) << "another board's BEE stays";
+
+    const Ran tester = remove("ZZBEE");
+    EXPECT_EQ(tester.status, 0) << tester.err;
+    EXPECT_NE(tester.out.find("removed ZZBEE (a tester) from zelmor (no run)"), std::string::npos) << tester.out;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{"--remove", "ZZBEE", "--game", "zelmor"}, 1, "nobody holds ZZBEE on zelmor"},
+        {{"--remove", "ACE", "--game", "elsewhere"}, 1, "nobody holds ACE on elsewhere"},
+        {{"--remove", "ACE"}, 2, "--game KEY"},
+        {{"--game", "zelmor"}, 2, "--game goes with --remove"},
+        {{"--remove", "ace", "--game", "zelmor"}, 2, "--remove wants a name"},
+        {{"--remove", "ACE", "--game", "Zel mor"}, 2, "--game wants a board's key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        auto args = store_args();
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran r = run_board(args, dir_.file("remove.err"));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    if (!redis_) {
+        const Ran r = run_board({"--db", dir_.file("typo.sqlite"), "--remove", "ACE", "--game", "zelmor"},
+                                dir_.file("remove.err"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("typo.sqlite"))) << "no board is made for it";
+    }
+    EXPECT_EQ(top(), (Rows{{"ACE", 640}, {"CAT", 300}, {"BEE", 10}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, BoardServer, ::testing::Values(Store::SQLITE, Store::REDIS),
                          [](const auto& info) { return info.param == Store::REDIS ? "Redis" : "Sqlite"; });
+
+// Several boards on one Redis: what one server knows, all know.
+class RedisBoards : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (test::find_program("redis-server").empty()) GTEST_SKIP() << "redis-server is not installed";
+        redis_ = std::make_unique<test::RedisProcess>(dir_.path());
+    }
+    std::unique_ptr<test::BoardProcess> board(const std::string& name, const std::string& rate_limit = "0") {
+        auto b =
+            std::make_unique<test::BoardProcess>(BOARD,
+                                                 std::vector<std::string>{"--store", redis_->url(), "--port", "0",
+                                                                          "--rate-limit", rate_limit, "--trust-scores"},
+                                                 dir_.file(name + ".log"));
+        EXPECT_GT(b->port(), 0) << test::read_file(dir_.file(name + ".log"));
+        return b;
+    }
+    test::TempDir dir_;
+    std::unique_ptr<test::RedisProcess> redis_;
+};
+
+TEST_F(RedisBoards, TwoServersShareOneClientsRateLimit) {
+    auto a = board("a", "4"), b = board("b", "4");
+    ASSERT_GT(a->port(), 0);
+    ASSERT_GT(b->port(), 0);
+    Http to_a(a->port()), to_b(b->port());
+    auto claim = [](Http& h, const std::string& name) {
+        return h.post("/name", json{{"name", name}, {"game", "zelmor"}});
+    };
+    EXPECT_EQ(claim(to_a, "ACE").status, 200);
+    EXPECT_EQ(claim(to_b, "BEE").status, 200);
+    EXPECT_EQ(claim(to_a, "CAT").status, 200);
+    EXPECT_EQ(claim(to_b, "DOG").status, 200);
+    for (Http* h : {&to_a, &to_b}) {
+        Reply over = claim(*h, "EEL");
+        EXPECT_EQ(over.status, 429);
+        EXPECT_GE(std::atoi(over.retry_after.c_str()), 1) << over.retry_after;
+    }
+    // One small key for the client, gone once its bucket would be full again (within the minute).
+    const std::string ttl = redis_->command("PTTL zb:rate:127.0.0.1");
+    ASSERT_TRUE(ttl.starts_with(":")) << ttl;
+    EXPECT_GT(std::atoll(ttl.c_str() + 1), 0) << ttl;
+    EXPECT_LE(std::atoll(ttl.c_str() + 1), 60'000) << ttl;
+    EXPECT_EQ(a->process().stop(SIGTERM), 0);
+    EXPECT_EQ(b->process().stop(SIGTERM), 0);
+}
+
+TEST_F(RedisBoards, HealthIsA503WhileRedisRefusesWrites) {
+    auto b = board("board");
+    ASSERT_GT(b->port(), 0);
+    Http http(b->port());
+    ASSERT_EQ(http.get("/health").status, 200);
+    struct Case {
+        const char* what;
+        std::string spoil, mend;
+    };
+    const std::vector<Case> cases = {
+        {"too few replicas", "CONFIG SET min-replicas-to-write 1", "CONFIG SET min-replicas-to-write 0"},
+        {"its memory full", "CONFIG SET maxmemory 1", "CONFIG SET maxmemory 0"},
+        {"a read-only replica", "REPLICAOF 127.0.0.1 " + std::to_string(test::free_port()), "REPLICAOF NO ONE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(redis_->command(c.spoil), "+OK");
+        EXPECT_EQ(redis_->command("PING"), "+PONG") << "it still answers";
+        EXPECT_EQ(http.get("/health").status, 503);
+        EXPECT_EQ(http.post("/name", json{{"name", "ACE"}, {"game", "zelmor"}}).status, 503);
+        ASSERT_EQ(redis_->command(c.mend), "+OK");
+        EXPECT_EQ(http.get("/health").status, 200);
+    }
+    EXPECT_EQ(b->process().stop(SIGTERM), 0);
+}
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -211,6 +212,22 @@ void RedisProcess::_start() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     throw std::runtime_error("redis-server did not answer");
+}
+
+std::string RedisProcess::command(const std::string& inline_command) const {
+    int s = connect_local(port_);
+    if (s < 0) return "";
+    timeval limit{5, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const std::string sent = inline_command + "\r\n";
+    std::string reply;
+    if (::send(s, sent.data(), sent.size(), MSG_NOSIGNAL) == ssize_t(sent.size())) {
+        char c = 0;
+        while (reply.size() < 4096 && ::recv(s, &c, 1, 0) == 1 && c != '\n') reply += c;
+    }
+    ::close(s);
+    if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+    return reply;
 }
 
 void RedisProcess::kill_hard() {

@@ -67,6 +67,9 @@ public:
     void kill_hard();   // SIGKILL: what it has not written is lost
     void start_again(); // on the same port and files
     std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+    // One command in Redis's inline form ("CONFIG SET maxmemory 1"; no password): the first line of
+    // its reply, without CR LF ("+OK", ":42", "$-1"...), or "" when it did not answer.
+    std::string command(const std::string& inline_command) const;
 
 private:
     void _start();

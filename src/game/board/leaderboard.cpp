@@ -143,11 +143,25 @@ std::optional<Leaderboard::RunTicket> Leaderboard::take_ticket() {
 }
 
 eng::Co<bool> Leaderboard::asking_ticket() {
-    if (!ranks_runs()) co_return false;
+    // A name the board said is someone else's gets no ticket; a new name (or secret) asks again.
+    if (!ranks_runs() || secret == _told_lost) co_return false;
     auto asking = _request("/run", "POST",
                            board_reply::encode({{"game", game_key}, {"name", player_name}, {"secret", secret}}), true);
-    const std::optional<json> reply = co_await asking;
+    std::optional<json> reply = co_await asking;
     if (!reply) co_return false;
+    if (board_reply::flag(*reply, "unnamed")) {
+        // The board gives a lost name's tickets anyway (the score claims it again): this one is
+        // held by someone else now. Taken back, it asks once more; else the player is told, once.
+        auto taking = _taking_name_back();
+        if (const Claim claimed = co_await taking; claimed != Claim::OK) {
+            if (claimed == Claim::TAKEN) _told_lost = secret; // not for a board that did not answer
+            co_return false;
+        }
+        auto again = _request(
+            "/run", "POST", board_reply::encode({{"game", game_key}, {"name", player_name}, {"secret", secret}}), true);
+        reply = co_await again;
+        if (!reply) co_return false;
+    }
     if (const auto unranked = reply->find("unranked"); unranked != reply->end() && *unranked == true) {
         server_unranked = true; // scores go plain from now on
         co_return false;
@@ -226,24 +240,30 @@ std::string Leaderboard::_score_body(std::int64_t score, const std::string& run_
     return board_reply::encode(body);
 }
 
+eng::Co<Leaderboard::Claim> Leaderboard::_taking_name_back() {
+    // The board lost the name (or never had it): take it again, quietly, without the old secret.
+    const std::string kept_name = player_name, kept_secret = secret;
+    secret.clear();
+    auto reclaiming = claiming(kept_name, true);
+    const Claim claimed = co_await reclaiming;
+    if (!has_name() || player_name != kept_name) {
+        player_name = kept_name;
+        secret = kept_secret;
+        if (claimed == Claim::TAKEN) name_result.emit(false, eng::tr("IL NOME NON È PIÙ TUO, SCEGLINE UN ALTRO"));
+        co_return claimed == Claim::OK ? Claim::UNREACHABLE : claimed; // OK under another name: not ours
+    }
+    secret_renewed.emit();
+    co_return Claim::OK;
+}
+
 eng::Co<bool> Leaderboard::submitting(std::int64_t score, std::string run_ticket, std::string recording) {
     if (!has_name() || score <= 0) co_return false;
     auto sending = _request("/score?limit=5", "POST", _score_body(score, run_ticket, recording), true);
     std::optional<json> reply = co_await sending;
     if (!reply) co_return false;
     if (board_reply::flag(*reply, "unnamed")) {
-        // The board lost the name (or never had it): take it again, quietly, without the old secret.
-        const std::string kept_name = player_name, kept_secret = secret;
-        secret.clear();
-        auto reclaiming = claiming(kept_name, true);
-        const Claim claimed = co_await reclaiming;
-        if (!has_name() || player_name != kept_name) {
-            player_name = kept_name;
-            secret = kept_secret;
-            if (claimed == Claim::TAKEN) name_result.emit(false, eng::tr("IL NOME NON È PIÙ TUO, SCEGLINE UN ALTRO"));
-            co_return false;
-        }
-        secret_renewed.emit();
+        auto taking = _taking_name_back();
+        if (co_await taking != Claim::OK) co_return false;
         auto resending = _request("/score?limit=5", "POST", _score_body(score, run_ticket, recording), true);
         reply = co_await resending;
         if (!reply) co_return false;

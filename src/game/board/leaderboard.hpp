@@ -131,6 +131,12 @@ public:
 
 private:
     void _start(eng::Task task);
+    // After the board answered "unnamed": the name claimed again quietly, OK when it is the
+    // player's again under a renewed secret (secret_renewed); else name and secret as they were, and
+    // on TAKEN name_result tells the player that someone else holds it.
+    eng::Co<Claim> _taking_name_back();
+    // The secret of a name the board said is someone else's, when a ticket was asked for it.
+    std::string _told_lost;
     std::string _score_body(std::int64_t score, const std::string& run_ticket, const std::string& recording) const;
 
     eng::HttpClient& http_;
