@@ -32,7 +32,11 @@ async function startBoard() {
     "--verifier", GAME], {
     stdio: ["ignore", "pipe", "pipe"],
   });
-  child.stderr.on("data", (d) => { if (process.env.ZELMOR_BOARD_LOG) fs.appendFileSync(process.env.ZELMOR_BOARD_LOG, d); });
+  child.log = "";
+  child.stderr.on("data", (d) => {
+    child.log += d;
+    if (process.env.ZELMOR_BOARD_LOG) fs.appendFileSync(process.env.ZELMOR_BOARD_LOG, d);
+  });
   const lines = readline.createInterface({ input: child.stdout });
   const port = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("zelmor-board did not start")), 20000);
@@ -213,6 +217,48 @@ test("a run starts with a tap, changes lanes with swipes, and its score reaches 
   assert.ok(verdict, "the run does not replay natively: " + verify.stdout + verify.stderr);
   assert.ok(+verdict[1] > 0);
   assert.equal(row.score, +verdict[1], "the board ranks another score than the replay's");
+});
+
+test("on a display faster than 250 Hz a run is ranked all the same", async () => {
+  // Animation frames every 2.8 ms: the game joins them into frames a real run may have.
+  const p = await context.newPage();
+  p.on("pageerror", (e) => console.log("page error:", e.message));
+  await p.addInitScript(() => {
+    const channel = new MessageChannel();
+    let waiting = [], last = 0;
+    channel.port1.onmessage = () => {
+      const t = performance.now();
+      if (t - last < 2.8) return channel.port2.postMessage(0);
+      last = t;
+      const due = waiting;
+      waiting = [];
+      for (const f of due) f(t);
+    };
+    window.requestAnimationFrame = (f) => {
+      waiting.push(f);
+      if (waiting.length === 1) channel.port2.postMessage(0);
+      return waiting.length;
+    };
+  });
+  await p.goto(origin + "/");
+  const scores = () => (board.child.log.match(/POST \/score 200/g) || []).length;
+  const before = scores();
+  await waitFor(p, "the game did not start", 30000, () => true);
+  const end = Date.now() + 30000;
+  while ((await lastState(p)).state !== 2) {
+    assert.ok(Date.now() < end, "no run started");
+    await p.keyboard.press("Space"); // past the film, then the run's start
+    await p.waitForTimeout(500);
+  }
+  await waitFor(p, "the run did not end", 120000, (s) => s.state === 4);
+  const sent = Date.now() + 30000;
+  while (scores() === before) {
+    assert.ok(Date.now() < sent, "no score was sent: " + (await lines(p, "BOARD")).join("\n"));
+    await p.waitForTimeout(300);
+  }
+  assert.doesNotMatch(board.child.log, /refused a score/);
+  assert.deepEqual(await lines(p, "BOARD corsa non classificata"), []);
+  await p.close();
 });
 
 test("after a reload the settings are still there", async () => {
