@@ -1,5 +1,5 @@
 # The libraries of the browser build, under the names the desktop build finds them by: SDL2,
-# FreeType and Clipper compiled for wasm by tools/web-deps into ZELMOR_WEB_PREFIX, and the
+# FreeType, Clipper and zlib compiled for wasm by tools/web-deps into ZELMOR_WEB_PREFIX, and the
 # header-only ones from Debian's headers (linked there too).
 set(ZELMOR_WEB_PREFIX "${CMAKE_BINARY_DIR}/deps/prefix" CACHE PATH "where tools/web-deps put the wasm libraries")
 if(NOT EXISTS "${ZELMOR_WEB_PREFIX}/lib/libSDL2.a")
@@ -28,6 +28,7 @@ zelmor_web_library(PkgConfig::SDL2 INCLUDES SDL2 LIBS libSDL2.a)
 zelmor_web_library(PkgConfig::FREETYPE INCLUDES freetype2 LIBS libfreetype.a)
 zelmor_web_library(PkgConfig::STB INCLUDES stb LIBS libstb.a)
 zelmor_web_library(PkgConfig::POLYCLIPPING INCLUDES polyclipping LIBS libpolyclipping.a)
+zelmor_web_library(ZLIB::ZLIB INCLUDES . LIBS libz.a)
 zelmor_web_library(nlohmann_json::nlohmann_json INCLUDES .)
 # Emscripten 3.1.6's libc++ has no <coroutine> yet: ours maps it onto <experimental/coroutine>.
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/src/engine/web/compat)

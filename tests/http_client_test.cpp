@@ -1,5 +1,6 @@
 // The engine's HTTP client: replies delivered from poll(), failures as failed transfers, the
-// reply cap, plain http only, cancelling, and going away with a request out without waiting.
+// reply cap, plain http only, cancelling, going away with a request out without waiting, what a
+// recording is shown of each reply, and a replay's client, which sends nothing.
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -158,6 +159,54 @@ TEST(HttpClient, CancelledAndAbandonedRequestsAreNotWaitedFor) {
     http.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
     EXPECT_FALSE(called);
+}
+
+TEST(HttpClient, TheTapSeesEachReplyAsARecordingKeepsItBeforeItsListener) {
+    LocalServer server(http_reply(200, "the secret"));
+    eng::HttpClient http;
+    std::vector<std::string> heard;
+    http.set_reply_tap([&](eng::HttpClient::Id id, const eng::HttpReply& r) {
+        heard.push_back(std::to_string(id) + " tap " + r.body);
+    });
+    eng::HttpRequest request{.url = server.url(), .for_recordings = [](const std::string&) { return "a stand-in"; }};
+    ASSERT_EQ(http.start(request, [&](const eng::HttpReply& r) { heard.push_back("done " + r.body); }), 1u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (heard.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        http.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"1 tap a stand-in", "done the secret"}));
+}
+
+TEST(HttpClient, AReplaySendsNothingAndHandsOutWhatItIsFedInTheOrderGiven) {
+    LocalServer server(http_reply(200, "from the network"));
+    eng::HttpClient replay(eng::HttpClient::Source::RECORDING);
+    std::vector<std::string> heard;
+    auto start = [&](const std::string& name, size_t cap = 1 << 20) {
+        return replay.start({.url = server.url(), .max_reply_bytes = cap}, [&heard, name](const eng::HttpReply& r) {
+            heard.push_back(name + (r.ok() ? " " + r.body : " failed: " + r.error));
+        });
+    };
+    const auto a = start("a"), b = start("b"), c = start("c", 10), d = start("d");
+    EXPECT_EQ(std::vector<eng::HttpClient::Id>({a, b, c, d}), std::vector<eng::HttpClient::Id>({1, 2, 3, 4}))
+        << "numbered as the recording's requests were";
+    EXPECT_EQ(replay.start({.url = "ftp://127.0.0.1/"}, nullptr), 0u) << "what the network client refuses too";
+    auto ok = [](std::string body) {
+        return eng::HttpReply{.started = true, .transferred = true, .status = 200, .body = body};
+    };
+    replay.feed(b, ok("B"));
+    replay.feed(a, ok("A"));
+    replay.feed(b, ok("B again")); // answered already
+    replay.feed(99, ok("nobody's"));
+    replay.feed(c, ok(std::string(11, 'c'))); // past its request's cap
+    replay.feed(d, ok("D"));
+    replay.cancel(d);
+    EXPECT_TRUE(heard.empty()) << "replies come from poll()";
+    replay.poll();
+    EXPECT_EQ(heard, (std::vector<std::string>{"b B", "a A", "c failed: reply too long"}));
+    EXPECT_EQ(replay.in_flight(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(server.last_request.empty()) << "a replay sent " << server.last_request;
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace eng {
 
 namespace {
 // A frame of a real run takes between these (the frame loop clamps a slower one to the longest).
-constexpr int64_t SHORTEST_FRAME_MICROS = 4000; // 1/250 s
+constexpr int64_t SHORTEST_FRAME_MICROS = int64_t(MIN_FRAME_TIME * 1e6 + 0.5); // 1/250 s
 constexpr int64_t LONGEST_FRAME_MICROS = 100000;
 // A day of game time; a board's ticket is good for no longer.
 constexpr double LONGEST_RUN_SECONDS = 24 * 3600;

@@ -1,5 +1,5 @@
-// HTTP requests that never hold up a frame: libcurl's multi interface, driven by poll() once a
-// frame on the main thread, which is also where every reply is delivered (a callback, or the
+// HTTP requests that never hold up a frame: libcurl's multi interface (in the browser, its fetch),
+// driven by poll() once a frame on the main thread, which is also where every reply is delivered (a callback, or the
 // coroutine awaiting it). Names are looked up on curl's resolver thread, and nothing in flight is
 // waited for when the client goes: quitting is immediate whatever the network is doing.
 // A replay's client sends nothing at all: its replies are the recorded ones, fed back in.
@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,18 +97,43 @@ public:
     Fetch fetch(HttpRequest request) { return Fetch(*this, std::move(request)); }
 
 private:
-    struct Transfer;
+    // How bytes travel is the platform's (http_transport.cpp: libcurl; web/http_transport_web.cpp:
+    // the browser's fetch); everything else, the recording's half included, is one for both
+    // (http_client.cpp).
+    struct Wire; // a request on its way, the platform's
+    struct Transfer {
+        Done done;
+        std::function<std::string(const std::string&)> for_recordings;
+        size_t max_reply = 0;
+        Wire* wire = nullptr;         // none in a replay
+        std::optional<HttpReply> fed; // Source::RECORDING: the reply it is to get
+    };
     struct Delivery {
         Id id = 0;
         Done done;
         HttpReply reply;
     };
+    struct Ended {
+        Id id = 0;
+        HttpReply reply;
+    };
+    // Whether the platform sends such a request at all (a replay refuses just the same ones).
+    static bool _sendable(const HttpRequest& request);
+    void _open_transport();
+    void _close_transport();
+    // Sets the request going as number `id`, its reply capped at `max_reply`; null when it
+    // could not start.
+    Wire* _send(const HttpRequest& request, Id id, size_t max_reply);
+    // Lets go of a request: it is heard of no more, and nothing waits for it.
+    void _drop(Wire* wire);
+    // Moves the requests on without waiting; the ones that ended, with their replies.
+    std::vector<Ended> _transport_ended();
     void _remove(Id id);
     void _deliver(std::vector<Delivery> ended);
 
     Source source_;
-    void* multi_ = nullptr; // CURLM
-    std::map<Id, std::unique_ptr<Transfer>> transfers_;
+    void* transport_ = nullptr; // the platform's own (libcurl's multi handle)
+    std::map<Id, Transfer> transfers_;
     std::vector<Delivery> delivering_; // replies being handed out by poll()
     Id next_id_ = 0;
     std::function<void(Id, const HttpReply&)> tap_;

@@ -39,6 +39,9 @@ struct ReplayStart {
 // The longest frame time live play gives the game: a stall (a slow disk, a window dragged, a
 // laptop asleep) counts as this much, so no step has to catch up with more.
 constexpr double MAX_FRAME_TIME = 0.1;
+// The shortest: no real run's frame is shorter, and a ranked board refuses a run that has one. A
+// display faster than this (a browser's animation frames follow it) has its frames joined.
+constexpr double MIN_FRAME_TIME = 0.004;
 
 // Frame times are whole microseconds (or the fixed step), so a replay gets the very same doubles.
 inline int64_t frame_micros(double delta) { return static_cast<int64_t>(delta * 1e6 + 0.5); }

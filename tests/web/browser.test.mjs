@@ -1,7 +1,7 @@
 // The game in a phone's browser: Debian's chromium, headless, at a phone's viewport with touch,
 // against a real zelmor-board on a free port serving the real web build. One visit after another,
-// as a player's: the first launch, a claimed name and a run on the board, a reload, offline, and a
-// recording that replays natively. Run by ctest (see CMakeLists.txt) with ZELMOR_WEB_SITE,
+// as a player's: the first launch, a claimed name and a run ranked by the board's replay of it, a
+// reload, offline, and a recording that replays natively. Run by ctest (see CMakeLists.txt) with ZELMOR_WEB_SITE,
 // ZELMOR_BOARD_BIN and ZELMOR_BIN set.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -27,12 +27,16 @@ const at = (vx, vy) => ({ x: OX + vx * S, y: OY + vy * S });
 let tmp, board, origin, browser, context, page, cdp;
 
 async function startBoard() {
-  // A board that takes plain scores: the browser's runs are not yet sent with their recordings.
+  // The public board as it is run: it ranks a run only after the native game replays it.
   const child = spawn(BOARD, ["--port", "0", "--db", path.join(tmp, "board.sqlite"), "--web", SITE, "--rate-limit", "0",
-    "--trust-scores"], {
+    "--verifier", GAME], {
     stdio: ["ignore", "pipe", "pipe"],
   });
-  child.stderr.on("data", (d) => { if (process.env.ZELMOR_BOARD_LOG) fs.appendFileSync(process.env.ZELMOR_BOARD_LOG, d); });
+  child.log = "";
+  child.stderr.on("data", (d) => {
+    child.log += d;
+    if (process.env.ZELMOR_BOARD_LOG) fs.appendFileSync(process.env.ZELMOR_BOARD_LOG, d);
+  });
   const lines = readline.createInterface({ input: child.stdout });
   const port = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("zelmor-board did not start")), 20000);
@@ -191,15 +195,70 @@ test("a run starts with a tap, changes lanes with swipes, and its score reaches 
   await visibility(false);
   await page.keyboard.press("Escape");
   await waitFor(page, "the run did not resume", 5000, (s) => s.state === 2);
-  // Left to itself the rider crashes soon enough; the score goes to the board.
+  // Left to itself the rider crashes soon enough; the score goes to the board with its run, which
+  // the board replays natively before it ranks it.
   await waitFor(page, "the run did not end", 120000, (s) => s.state === 4);
-  const end = Date.now() + 15000;
+  const end = Date.now() + 30000;
+  let row;
   for (;;) {
     const top = await (await fetch(origin + "/top?game=zelmor&limit=100")).json();
-    if ((top.top || []).some((row) => row.name === NAME && row.score > 0)) break;
-    assert.ok(Date.now() < end, "the run's score is not on the board: " + JSON.stringify(top));
+    row = (top.top || []).find((r) => r.name === NAME);
+    if (row) break;
+    const refused = await lines(page, "BOARD corsa non classificata");
+    assert.ok(Date.now() < end && !refused.length, "the run is not on the board: " + JSON.stringify(top) + " " + refused);
     await new Promise((r) => setTimeout(r, 300));
   }
+  // It stands with the score the run's recording replays to here.
+  const bytes = await page.evaluate(() => Array.from(Module.FS.readFile("/data/zelmor/ranked-run.zrp")));
+  const file = path.join(tmp, "ranked-run.zrp");
+  fs.writeFileSync(file, Buffer.from(bytes));
+  const verify = spawnSync(GAME, ["--verify", file], { encoding: "utf8", timeout: 120000 });
+  const verdict = /^verified score=(\d+)/m.exec(verify.stdout);
+  assert.ok(verdict, "the run does not replay natively: " + verify.stdout + verify.stderr);
+  assert.ok(+verdict[1] > 0);
+  assert.equal(row.score, +verdict[1], "the board ranks another score than the replay's");
+});
+
+test("on a display faster than 250 Hz a run is ranked all the same", async () => {
+  // Animation frames every 2.8 ms: the game joins them into frames a real run may have.
+  const p = await context.newPage();
+  p.on("pageerror", (e) => console.log("page error:", e.message));
+  await p.addInitScript(() => {
+    const channel = new MessageChannel();
+    let waiting = [], last = 0;
+    channel.port1.onmessage = () => {
+      const t = performance.now();
+      if (t - last < 2.8) return channel.port2.postMessage(0);
+      last = t;
+      const due = waiting;
+      waiting = [];
+      for (const f of due) f(t);
+    };
+    window.requestAnimationFrame = (f) => {
+      waiting.push(f);
+      if (waiting.length === 1) channel.port2.postMessage(0);
+      return waiting.length;
+    };
+  });
+  await p.goto(origin + "/");
+  const scores = () => (board.child.log.match(/POST \/score 200/g) || []).length;
+  const before = scores();
+  await waitFor(p, "the game did not start", 30000, () => true);
+  const end = Date.now() + 30000;
+  while ((await lastState(p)).state !== 2) {
+    assert.ok(Date.now() < end, "no run started");
+    await p.keyboard.press("Space"); // past the film, then the run's start
+    await p.waitForTimeout(500);
+  }
+  await waitFor(p, "the run did not end", 120000, (s) => s.state === 4);
+  const sent = Date.now() + 30000;
+  while (scores() === before) {
+    assert.ok(Date.now() < sent, "no score was sent: " + (await lines(p, "BOARD")).join("\n"));
+    await p.waitForTimeout(300);
+  }
+  assert.doesNotMatch(board.child.log, /refused a score/);
+  assert.deepEqual(await lines(p, "BOARD corsa non classificata"), []);
+  await p.close();
 });
 
 test("after a reload the settings are still there", async () => {

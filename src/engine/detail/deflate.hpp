@@ -1,5 +1,5 @@
-// The zlib stream (RFC 1950) under packed bytes: zlib itself on the desktop; in the browser, where
-// the build has no zlib, stored blocks that any zlib reads (src/engine/web/deflate_web.cpp).
+// The zlib stream (RFC 1950) under packed bytes: zlib itself, on the desktop and in the browser
+// alike (there Debian's zlib compiled for wasm, tools/web-deps).
 #pragma once
 
 #include <cstddef>

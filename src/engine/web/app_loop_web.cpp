@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include "engine/app.hpp"
+#include "engine/replay.hpp"
 
 namespace eng {
 
@@ -31,6 +32,9 @@ int App::run() {
             auto* app = static_cast<App*>(self);
             const auto now = clock::now();
             const double real = std::chrono::duration<double>(now - last_frame).count();
+            // An animation frame sooner than a game's frame may be (a display above 250 Hz) is
+            // no frame of its own: its time goes to the next one.
+            if (!app->options_.fixed_fps && frame_micros(real) < frame_micros(MIN_FRAME_TIME)) return;
             last_frame = now;
             // Headless with --fixed-fps, frames run as fast as the machine allows, as on the
             // desktop: as many as fit in most of an animation frame, and the page stays alive.
