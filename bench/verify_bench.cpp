@@ -45,7 +45,7 @@ void hand(eng::App& app, Game& g) {
     double best = own.gap;
     int best_lane = g.lane;
     for (int l : {g.lane - 1, g.lane + 1}) {
-        if (l < 0 || l >= g.lane_count) continue;
+        if (l < 0 || l >= g.geometry().lane_count) continue;
         if (const double gap = g._pilot_threat(l).gap; gap > best) {
             best = gap;
             best_lane = l;

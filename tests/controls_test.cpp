@@ -162,7 +162,7 @@ TEST_F(Controls, DpadAndStickChangeOneLanePerPush) {
     VirtualPad pad;
     ASSERT_TRUE(pad.ok()) << SDL_GetError();
     h.start_run();
-    h->lane_count = 3;
+    h->geometry().lane_count = 3;
     h->lane = 0;
     h->rider->position.x = h->lane_x(0);
     h.step();

@@ -36,7 +36,7 @@ TEST(GameRun, TapInTheMenuStartsARunWithItsFieldsReset) {
     EXPECT_EQ(h->spawn_accumulator, -600);
     EXPECT_EQ(h->leg_index, -1);
     EXPECT_EQ(h->best_score, 77) << "kept from run to run";
-    EXPECT_EQ(h->lane, h->lane_count / 2);
+    EXPECT_EQ(h->lane, h->geometry().lane_count / 2);
     EXPECT_DOUBLE_EQ(h->rider->position.x, h->lane_x(h->lane));
 }
 

@@ -162,7 +162,7 @@ TEST(Beam, KeepsTheSpreadItWasDrawnWithAndLightsAlongItsMiddle) {
     ASSERT_TRUE(h->beam);
     h->beam->draw_list(); // headless, nothing draws: record it as the renderer would
     EXPECT_DOUBLE_EQ(h->beam->spread(), 540);
-    h->lane_count = 3;
+    h->geometry().lane_count = 3;
     h->beam->queue_redraw();
     h->beam->draw_list();
     EXPECT_DOUBLE_EQ(h->beam->spread(), 540);

@@ -208,7 +208,7 @@ TEST(RoadEventsPolice, CarHangsAtTheBottomOfTheViewAndFollowsTheLane) {
     Prop* car = r.chase();
     ASSERT_NE(car, nullptr);
     r.h.step(120);
-    const double lowest = r.h->screen.y - 0.22 * car->box.y;
+    const double lowest = r.h->geometry().screen.y - 0.22 * car->box.y;
     EXPECT_LE(car->position.y, lowest + 1e-9);
     EXPECT_NEAR(car->position.x, r.h->lane_x(r.h->lane), 1.0);
     EXPECT_EQ(car->z_index, 18);
@@ -307,7 +307,7 @@ TEST(RoadEventsPolice, ALaneCountChangeSnapsTheCarToTheRidersNewLane) {
     ASSERT_NE(car, nullptr);
     for (int count : {3, 2, 3}) {
         r.h->_apply_lanes(count, false);
-        ASSERT_EQ(r.h->lane_count, count);
+        ASSERT_EQ(r.h->geometry().lane_count, count);
         EXPECT_DOUBLE_EQ(car->position.x, r.h->lane_x(r.h->lane)) << count << " lanes";
         EXPECT_EQ(car->lane, r.h->lane);
         r.h.step(30);

@@ -122,7 +122,7 @@ TEST(RoadPictures, TheRouteAheadIsBakedAndWhatItLeftBehindIsLetGo) {
     EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-0"}));
     EXPECT_EQ(h->_setts_textures, (std::set<const eng::Texture*>{h->_road_cache.get("2-1").get()}));
     h->road_tiles[0]->set_texture(nullptr);
-    h->lane_count = 3;
+    h->geometry().lane_count = 3;
     ready_roads_around(h, "LO STRADONE");
     EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "3-0"})) << "the one a tile still shows";
     for (auto* t : h->road_tiles) t->set_texture(nullptr);
@@ -155,7 +155,7 @@ TEST(RoadPictures, HeldAreTheRoadsTheRouteCanAskForNextInItsDirection) {
     for (auto* t : h->road_tiles) t->set_texture(nullptr);
     h->_pending_road_tex = {};
     for (const Case& c : cases) {
-        h->lane_count = c.lanes;
+        h->geometry().lane_count = c.lanes;
         h->pending_lanes = c.pending;
         h->distance = c.distance;
         h->_keep_roads_ready(legs[size_t(c.leg)]);
@@ -333,14 +333,14 @@ TEST(RoadTiles, ALaneChangeWaitsForItsPictureToComeAheadAndBakesNoneOfItsOwn) {
         h.step();
         ASSERT_FALSE(h->_roads_baking.count("3-0")) << "no bake of the lane change's own, at frame " << frame;
     }
-    EXPECT_EQ(h->lane_count, 2);
+    EXPECT_EQ(h->geometry().lane_count, 2);
     h->road_tiles[0]->set_texture(h->_road_cache.get("2-0"));
     int frames = 0;
-    for (; frames < 1500 && h->lane_count != 3; ++frames) {
+    for (; frames < 1500 && h->geometry().lane_count != 3; ++frames) {
         h->_clear_props();
         h.step();
     }
-    EXPECT_EQ(h->lane_count, 3) << "the change once its picture came";
+    EXPECT_EQ(h->geometry().lane_count, 3) << "the change once its picture came";
     EXPECT_EQ(h->_pending_road_tex, h->_road_cache.get("3-0"));
 
     // A change whose picture went after the bakes ahead ended (the pictures' detail changed, say)
@@ -352,11 +352,11 @@ TEST(RoadTiles, ALaneChangeWaitsForItsPictureToComeAheadAndBakesNoneOfItsOwn) {
     h->_roads_ready.clear();
     for (auto* t : h->road_tiles) t->set_texture(h->_pending_road_tex);
     ASSERT_FALSE(h->_road_cache.contains("2-0"));
-    for (frames = 0; frames < 1500 && h->lane_count != 2; ++frames) {
+    for (frames = 0; frames < 1500 && h->geometry().lane_count != 2; ++frames) {
         h->_clear_props();
         h.step();
     }
-    EXPECT_EQ(h->lane_count, 2) << "the change back, its picture made again";
+    EXPECT_EQ(h->geometry().lane_count, 2) << "the change back, its picture made again";
 }
 
 TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {

@@ -25,12 +25,12 @@ TEST_F(Waves, GapTable) {
         g.speed = r.speed;
         g.phase_clock = 10;
         g.sbro_timer = 0;
-        g.lane_count = 3;
+        g.geometry().lane_count = 3;
         EXPECT_NEAR(g.wave_gap(), r.three, 0.06);
         g.sbro_timer = 5;
         EXPECT_NEAR(g.wave_gap(), r.three_sbro, 0.06);
         g.sbro_timer = 0;
-        g.lane_count = 2;
+        g.geometry().lane_count = 2;
         EXPECT_NEAR(g.wave_gap(), r.two, 0.06);
         g.phase_clock = 30;
         EXPECT_NEAR(g.wave_gap(), r.two_relief, 0.06);

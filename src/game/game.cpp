@@ -67,11 +67,11 @@ eng::Task Game::_startup() {
     boot_cover_ = add_child(std::move(cover));
     app_.set_startup_cover(boot_cover_);
     // 2-4. The view, the stored best and the pothole flag, the cover sized to the view.
-    screen = app_.tree().view_size;
+    geometry_.screen = app_.tree().view_size;
     best_score = static_cast<int>(std::min<std::int64_t>(progress->best, INT_MAX));
     pothole_taught = progress->load_bool(Progress::POTHOLE_TAUGHT);
     boot_cover_->child(0)->visible = true;
-    static_cast<eng::ColorRect*>(boot_cover_->child(0))->set_size(screen);
+    static_cast<eng::ColorRect*>(boot_cover_->child(0))->set_size(geometry_.screen);
     app_.set_clear_color(Palette::NIGHT);
     // The vehicle sprites decode on their own thread while the start-up bakes the road; with
     // nothing drawn, only their sizes are read.
@@ -295,7 +295,7 @@ void Game::_scroll(double travelled) {
             auto* item = eng::as_canvas_item(c.get());
             if (!item || item->is_queued_for_deletion()) continue;
             item->position.y += travelled;
-            if (item->position.y > screen.y + 700) item->queue_free();
+            if (item->position.y > geometry_.screen.y + 700) item->queue_free();
         }
     }
     if (effects) {

@@ -27,6 +27,7 @@
 #include "game/ride/mission_run.hpp"
 #include "game/ride/prop.hpp"
 #include "game/ride/ride_state.hpp"
+#include "game/ride/road_geometry.hpp"
 #include "game/ride/route.hpp"
 #include "game/ride/run_state.hpp"
 #include "game/save/progress.hpp"
@@ -102,16 +103,17 @@ public:
     void _print_log_line();
     // The rider's companions follow it by themselves; the ring is told what the rider carries.
     void _tell_companions();
-    // Geometry of the view and the road.
-    eng::Vec2 screen{1080, 1920};
-    double road_width() const { return std::min(0.84 * screen.x, 900.0); }
-    double lane_width() const { return road_width() / lane_count; }
-    double player_y() const { return 0.8 * screen.y; }
-    double lane_x(int index) const { return screen.x / 2 - road_width() / 2 + lane_width() * (index + 0.5); }
-    double tile_height() const { return screen.y + 600; }
-    // The game's state, and the lanes (a run starts on its first leg's).
+    // Geometry of the view and the road (the lane count is its changing part).
+    RoadGeometry& geometry() { return geometry_; }
+    const RoadGeometry& geometry() const { return geometry_; }
+    double road_width() const { return geometry_.road_width(); }
+    double lane_width() const { return geometry_.lane_width(); }
+    double player_y() const { return geometry_.player_y(); }
+    double lane_x(int index) const { return geometry_.lane_x(index); }
+    double tile_height() const { return geometry_.tile_height(); }
+    // The game's state, and the rider's lane.
     State state = State::MENU;
-    int lane = 1, lane_count = 2;
+    int lane = 1;
     // Kept from run to run.
     int best_score = 0;
     bool pothole_taught = false;
@@ -276,7 +278,7 @@ public:
     void _place_lamp(double y);
     void _place_traffic_light(double y);
     void _place_side_decoration(double y);
-    double side_strip_width() const { return std::max(150.0, (screen.x - road_width()) / 2); }
+    double side_strip_width() const { return geometry_.side_strip_width(); }
     std::vector<eng::Sprite*> road_tiles; // textured rectangles centred on their position
     std::vector<StripNode> strips;
     // A road tile is 9 MB: the cache keeps only what is on screen or held in _roads_ready.
@@ -529,6 +531,7 @@ private:
     void _drop_boot_cover();
 
     eng::App& app_;
+    RoadGeometry geometry_;
     eng::CanvasLayer* boot_cover_ = nullptr;
     bool started_ = false;
     double log_clock_ = 0;

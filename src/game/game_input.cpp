@@ -122,7 +122,7 @@ void Game::_act(Action action) {
 void Game::_tap(std::optional<Vec2> at) {
     // The screen's bands belong to the pointer: a key or a button is the screen's own action (start,
     // ride again), never a repeat of wherever the mouse last clicked.
-    const double f = at ? at->y / screen.y : -1.0;
+    const double f = at ? at->y / geometry_.screen.y : -1.0;
     if (at && _board_hint_showing() && f > layout::BOARD_HINT_BAND_TOP && f < layout::BOARD_HINT_BAND_BOTTOM) {
         _show_world_board(false);
         return;
@@ -195,14 +195,14 @@ void Game::_toggle_pause() {
 }
 
 int Game::_lane_at(double x) const {
-    int l = int(std::floor((x - (screen.x / 2 - road_width() / 2)) / lane_width()));
-    return std::clamp(l, 0, lane_count - 1);
+    int l = int(std::floor((x - (geometry_.screen.x / 2 - road_width() / 2)) / lane_width()));
+    return std::clamp(l, 0, geometry_.lane_count - 1);
 }
 
 void Game::_change_lane(int step) {
     if (state != State::PLAYING || !rider) return;
     if (!_lane_move || !_lane_move->is_running()) lane = _lane_at(rider->position.x);
-    int target = std::clamp(lane + step, 0, lane_count - 1);
+    int target = std::clamp(lane + step, 0, geometry_.lane_count - 1);
     if (target == lane) return;
     lane = target;
     last_lane_change = elapsed;

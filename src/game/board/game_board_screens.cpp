@@ -59,12 +59,12 @@ void Game::_build_board() {
     hint->name = "board_hint";
     hint->visible = false;
     board_hint = hud_root->add_child(std::move(hint));
-    _stretch(board_hint, 0.482 * screen.y, 70);
+    _stretch(board_hint, 0.482 * geometry_.screen.y, 70);
     board_hint->h_align = eng::HAlign::CENTER;
     // Over everything of the HUD, and not faded with it: a full screen of its own.
     auto* card = hud->make_child<eng::CanvasItem>("board_root");
     card->visible = false;
-    card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.88});
+    card->make_child<eng::ColorRect>(geometry_.screen, Color{0, 0, 0, 0.88});
     const bool public_board = Leaderboard::env_key(app_.device()) == Leaderboard::GAME;
     auto line = [this, card](const std::string& text, int size, Color colour, double y, double height) {
         eng::Label* l = _card_line(card, size, colour, y, height);
@@ -73,8 +73,9 @@ void Game::_build_board() {
     };
     line(public_board ? "CLASSIFICA MONDIALE" : "CLASSIFICA · MONDO DI PROVA", 96, Palette::SODIUM, 0.06, 120)->name =
         "board_title";
-    line("PUNTI · MIGLIOR CORSA", 40, Palette::PAPER.with_alpha(0.7), 0.06 + 110 / screen.y, 60);
-    board_list = card->make_child<BoardList>(0.2 * screen.y, 0.66 * screen.y, screen.x, 46, Palette::PAPER);
+    line("PUNTI · MIGLIOR CORSA", 40, Palette::PAPER.with_alpha(0.7), 0.06 + 110 / geometry_.screen.y, 60);
+    board_list = card->make_child<BoardList>(0.2 * geometry_.screen.y, 0.66 * geometry_.screen.y, geometry_.screen.x,
+                                             46, Palette::PAPER);
     board_list->set_text(eng::tr(_board_empty_text()));
     board_you = line("", 48, Palette::NEON_CYAN, 0.87, 70);
     board_you->name = "board_you";

@@ -47,7 +47,7 @@ uint64_t Game::state_hash() const {
     h << int(state) << speed << distance << distance_score << graze_score << mission_score << penalty;
     h << multiplier << combo << combo_timer << shields << suppli << sbro_charge;
     h << boost_timer << wheelie_timer << invulnerable << sbro_timer << near_misses;
-    h << elapsed << phase_clock << intensity << lane << lane_count << last_lane_change << spawn_accumulator;
+    h << elapsed << phase_clock << intensity << lane << geometry_.lane_count << last_lane_change << spawn_accumulator;
     h << leg_index << last_trip << best_score << pothole_taught << lamp_accumulator << decor_accumulator;
     h << _shake << _rumble_clock << _arrested << _went_down_on_oil << app_.tree().time_scale;
     h << pending_lanes << _lane_wait << last_open_lane << last_wave_double << _skipped_waves << _parked_waves;

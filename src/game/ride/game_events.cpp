@@ -16,7 +16,7 @@ public:
     explicit EventHost(Game& game) : g_(game) {}
 
     eng::Rng& random() override { return g_.random(); }
-    eng::Vec2 view() const override { return g_.screen; }
+    eng::Vec2 view() const override { return g_.geometry().screen; }
     double road_width() const override { return g_.road_width(); }
     double distance() const override { return g_.distance; }
     bool in_relief() const override { return g_.in_relief(); }

@@ -20,7 +20,7 @@ void Game::_update_leg() {
         graze_score += 1000;
         audio->play("boost");
         announce(far_end ? "COLLE SALARIO! GIRA E TORNA" : "SEI TORNATO AL CORVILLO! SE RIPARTE", Palette::SODIUM);
-        _float_text("+1000", {screen.x * 0.5, screen.y * 0.42}, Palette::SODIUM, 72);
+        _float_text("+1000", {geometry_.screen.x * 0.5, geometry_.screen.y * 0.42}, Palette::SODIUM, 72);
         zelmor_says(far_end ? "ANVEDI" : "'N'ARTRO GIRO", Palette::SODIUM);
     }
 }

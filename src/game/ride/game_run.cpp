@@ -51,7 +51,7 @@ void Game::_start_run() {
     }
     _apply_first_leg();
     _show_pending_road();
-    lane = lane_count / 2;
+    lane = geometry_.lane_count / 2;
     if (_lane_move) _lane_move->kill();
     _lane_move.reset();
     if (rider) {

@@ -54,7 +54,7 @@ void Game::_drive_props(double travelled) {
         double step = travelled * p->base_speed_factor() * p->speed_scale;
         if (p->is_vehicle()) step = _traffic_step(p, step, road);
         p->position.y += step;
-        if (p->position.y > screen.y + 400) {
+        if (p->position.y > geometry_.screen.y + 400) {
             p->queue_free();
             continue;
         }

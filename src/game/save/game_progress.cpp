@@ -54,10 +54,10 @@ void Game::_show_mission_notice(int reward) {
     if (!hud_root) return;
     // The label hangs from a holder at the band's centre, so it grows about its middle.
     auto* holder = hud_root->make_child<eng::CanvasItem>("mission_notice");
-    holder->position = {screen.x / 2, screen.y - 420 + 35};
+    holder->position = {geometry_.screen.x / 2, geometry_.screen.y - 420 + 35};
     eng::Label* label = holder->add_child(_make_label(52, Palette::SODIUM));
     label->full_width = true;
-    label->set_box({-screen.x / 2, -35}, {screen.x, 70});
+    label->set_box({-geometry_.screen.x / 2, -35}, {geometry_.screen.x, 70});
     label->h_align = eng::HAlign::CENTER;
     label->v_align = eng::VAlign::CENTER;
     label->set_text(Progress::Mission::done_notice(reward));

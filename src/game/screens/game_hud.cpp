@@ -111,13 +111,13 @@ void Game::_build_hud() {
 
     // Under every HUD element, the announcements included: while paused the view is dimmed a
     // little, a steady sign that lasts after "PAUSA" has faded.
-    pause_veil = hud_root->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.4});
+    pause_veil = hud_root->make_child<eng::ColorRect>(geometry_.screen, Color{0, 0, 0, 0.4});
     pause_veil->name = "pause_veil";
     pause_veil->visible = false;
     // Between the announcements' list and the board's hint under it, with the veil.
     auto* sign = pause_veil->make_child<PauseSign>();
     sign->name = "pause_sign";
-    sign->position = {screen.x / 2, 0.4 * screen.y};
+    sign->position = {geometry_.screen.x / 2, 0.4 * geometry_.screen.y};
     auto breathe = sign->create_tween();
     breathe->set_loops();
     breathe->tween_property(sign, &eng::CanvasItem::modulate, Color{1, 1, 1, 0.75}, 0.9);
@@ -126,23 +126,24 @@ void Game::_build_hud() {
     score_label = add(96, Palette::PAPER, {76, 120}, "score_label");
     best_label = add(38, Palette::NEON_CYAN.with_alpha(0.9), {80, 240}, "best_label");
     suppli_label = add(74, Palette::SODIUM, {}, "suppli_label");
-    suppli_label->set_box({screen.x - 660, 120}, {480, 100});
+    suppli_label->set_box({geometry_.screen.x - 660, 120}, {480, 100});
     suppli_label->h_align = eng::HAlign::RIGHT;
-    pause_button = add(50, Palette::SODIUM, {screen.x - 300, screen.y - 120}, "pause_button");
+    pause_button = add(50, Palette::SODIUM, {geometry_.screen.x - 300, geometry_.screen.y - 120}, "pause_button");
     pause_button->set_text(eng::tr("❚❚ PAUSA"));
-    mute_button = add(50, Palette::SODIUM, {120, screen.y - 120}, "mute_button");
+    mute_button = add(50, Palette::SODIUM, {120, geometry_.screen.y - 120}, "mute_button");
     mute_button->set_text(eng::tr("♪ AUDIO"));
     multiplier_label = add(68, Palette::NEON_VIOLET, {}, "multiplier_label");
-    boost_track = rect({screen.x / 2 - 190, screen.y - 210}, {380, 14}, Palette::PAPER.with_alpha(0.12), "boost_track");
+    boost_track = rect({geometry_.screen.x / 2 - 190, geometry_.screen.y - 210}, {380, 14},
+                       Palette::PAPER.with_alpha(0.12), "boost_track");
     boost_bar = rect(boost_track->position, {0, 14}, Palette::NEON_VIOLET, "boost_bar");
 
     suppli_mark = hud_root->make_child<SuppliMark>();
     suppli_mark->name = "suppli_mark";
-    suppli_mark->position = {screen.x - 105, 172};
+    suppli_mark->position = {geometry_.screen.x - 105, 172};
 
     sbro_button = hud_root->make_child<SbroButton>();
     sbro_button->name = "sbro_button";
-    sbro_button->position = {screen.x / 2, screen.y - 470 + SBRO_H / 2};
+    sbro_button->position = {geometry_.screen.x / 2, geometry_.screen.y - 470 + SBRO_H / 2};
     sbro_button->visible = false;
     eng::Label* sbro_text = sbro_button->add_child(_make_label(92, {1.0, 0.95, 0.86}));
     sbro_text->set_box({-SBRO_W / 2, -SBRO_H / 2}, {SBRO_W, SBRO_H});
@@ -155,7 +156,7 @@ void Game::_build_hud() {
     beat->tween_property(sbro_button, &eng::CanvasItem::scale, Vec2{1, 1}, 0.45);
 
     charge_label = add(38, Palette::SODIUM.with_alpha(0.85), {}, "charge_label");
-    charge_label->set_box({screen.x - 660, 226}, {480, 60});
+    charge_label->set_box({geometry_.screen.x - 660, 226}, {480, 60});
     charge_label->h_align = eng::HAlign::RIGHT;
     for (int i = 0; i < 2; ++i)
         banner_rules[i] =
@@ -250,15 +251,15 @@ void Game::_update_hud() {
 }
 
 void Game::_place_banner_rules(double words) {
-    const double reach = std::min(150.0, (screen.x - words) / 2 - 60);
+    const double reach = std::min(150.0, (geometry_.screen.x - words) / 2 - 60);
     const bool shown = reach > 30;
     for (auto* rule : banner_rules) {
         rule->visible = shown;
         if (shown) rule->set_size({reach, 3});
     }
     if (!shown) return;
-    banner_rules[0]->position = {screen.x / 2 - words / 2 - 26 - reach, 322};
-    banner_rules[1]->position = {screen.x / 2 + words / 2 + 26, 322};
+    banner_rules[0]->position = {geometry_.screen.x / 2 - words / 2 - 26 - reach, 322};
+    banner_rules[1]->position = {geometry_.screen.x / 2 + words / 2 + 26, 322};
 }
 
 } // namespace zelmor

@@ -34,7 +34,7 @@ void Game::_fit(eng::Label* label, int base_size, double margin) {
     if (!label || !label_style || !label_style->font) return;
     // Measured in the label's own face where it has one (the punch font is wider).
     const eng::FontRef font = label->font && *label->font ? *label->font : label_style->font;
-    double width = label->full_width ? screen.x : std::max(label->size().x, 200.0);
+    double width = label->full_width ? geometry_.screen.x : std::max(label->size().x, 200.0);
     double limit = std::max(200.0, width - margin);
     int size = base_size;
     TextMemo& memo = _text_memo(label);
@@ -107,7 +107,7 @@ Game::TextMemo& Game::_text_memo(const eng::Label* label) {
 void Game::_stretch(eng::Label* label, double y, double height) {
     if (!label) return;
     label->full_width = true;
-    label->set_box({0, y}, {screen.x, height});
+    label->set_box({0, y}, {geometry_.screen.x, height});
 }
 
 } // namespace zelmor

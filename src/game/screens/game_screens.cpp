@@ -28,7 +28,7 @@ void pulse(eng::CanvasItem* item) {
 
 eng::Label* Game::_card_line(eng::CanvasItem* card, int size, Color colour, double y, double height) {
     eng::Label* l = card->add_child(_make_label(size, colour));
-    _stretch(l, y * screen.y, height);
+    _stretch(l, y * geometry_.screen.y, height);
     l->h_align = eng::HAlign::CENTER;
     return l;
 }
@@ -42,7 +42,7 @@ eng::Label* Game::_menu_line(eng::CanvasItem* card, const std::string& text, int
 
 eng::CanvasItem* Game::_build_menu() {
     auto* card = hud_root->make_child<eng::CanvasItem>("menu_root");
-    card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.5});
+    card->make_child<eng::ColorRect>(geometry_.screen, Color{0, 0, 0, 0.5});
     // Lines whose text comes later (the leaderboard's) are fitted when it is set.
     auto board_line = [this, card](int size, Color colour, double y, double height) {
         return _card_line(card, size, colour, y, height);
@@ -82,7 +82,7 @@ eng::CanvasItem* Game::_build_menu() {
     menu_band_left = mute_button ? _button_area(mute_button).end().x + 20 : 0;
     for (eng::Label* line : {menu_first, menu_more}) {
         line->full_width = false;
-        line->set_box({menu_band_left, line->position.y}, {screen.x - menu_band_left - 20, line->size().y});
+        line->set_box({menu_band_left, line->position.y}, {geometry_.screen.x - menu_band_left - 20, line->size().y});
     }
     _refresh_menu_board();
     return card;
@@ -90,7 +90,7 @@ eng::CanvasItem* Game::_build_menu() {
 
 eng::CanvasItem* Game::_build_game_over() {
     auto* card = hud_root->make_child<eng::CanvasItem>("over_root");
-    card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.66});
+    card->make_child<eng::ColorRect>(geometry_.screen, Color{0, 0, 0, 0.66});
     auto field = [this, card](int size, Color colour, double y, double h) {
         return _card_line(card, size, colour, y, h);
     };
@@ -123,9 +123,9 @@ void Game::_show_menu(bool visible) {
 void Game::_make_room_on_card(bool over) {
     constexpr double NOTICES_Y = 0.3, OVER_NOTICES_Y = 0.115;
     constexpr double PROMPT_Y = 0.4, PROMPT_H = 160, INVITATION_Y = 0.8;
-    if (notices) notices->position.y = (over ? OVER_NOTICES_Y : NOTICES_Y) * screen.y;
+    if (notices) notices->position.y = (over ? OVER_NOTICES_Y : NOTICES_Y) * geometry_.screen.y;
     if (!hud_root) return;
-    const double prompt_shift = (INVITATION_Y - PROMPT_Y) * screen.y - PROMPT_H - 20;
+    const double prompt_shift = (INVITATION_Y - PROMPT_Y) * geometry_.screen.y - PROMPT_H - 20;
     for (auto& child : hud_root->children())
         if (auto* prompt = dynamic_cast<eng::CanvasItem*>(child.get()); prompt && prompt->name == "tutorial")
             prompt->position.y = over ? prompt_shift : 0.0;

@@ -110,7 +110,7 @@ void free_later(eng::Tween& tw, eng::Node* node) {
 
 eng::CanvasItem* Game::_make_notices() {
     auto* list = hud_root->make_child<NoticeList>("notices");
-    list->position = {0, 0.3 * screen.y};
+    list->position = {0, 0.3 * geometry_.screen.y};
     return list;
 }
 
@@ -124,12 +124,12 @@ void Game::announce(const std::string& text, Color colour, int size) {
     label->h_align = eng::HAlign::CENTER;
     label->v_align = eng::VAlign::CENTER;
     label->set_text(eng::tr(text));
-    label->set_size({screen.x, 66});
+    label->set_size({geometry_.screen.x, 66});
     label->modulate.a = 0;
     eng::Label* l = notices->add_child(std::move(label));
     // A line wider than the view, outline included, comes smaller rather than cut at its edges.
     _fit(l, size, 2 * VIEW_MARGIN + 2 * 10);
-    l->set_size({screen.x, std::max(66.0, l->minimum_size().y)});
+    l->set_size({geometry_.screen.x, std::max(66.0, l->minimum_size().y)});
     auto tw = l->create_tween();
     tw->tween_property(l, &eng::CanvasItem::modulate, Color{1, 1, 1, 1}, 0.15);
     tw->tween_interval(1.25);
@@ -142,12 +142,12 @@ void Game::flash_penalty(const std::string& text, Color colour) {
         eng::Label* l = hud_root->add_child(_make_label(60, colour));
         l->name = "penalty_flash";
         l->h_align = eng::HAlign::CENTER;
-        _stretch(l, 0.62 * screen.y, 90);
+        _stretch(l, 0.62 * geometry_.screen.y, 90);
         l->set_text(eng::tr(text));
         // Fitted so that it still lies inside the view at the top of its swell, which grows about
         // the line's middle: about the corner, a centred line would slide off to the right.
         constexpr double SWELL = 1.3;
-        _fit(l, 60, screen.x - (screen.x - 2 * VIEW_MARGIN) / SWELL);
+        _fit(l, 60, geometry_.screen.x - (geometry_.screen.x - 2 * VIEW_MARGIN) / SWELL);
         const Vec2 middle = l->position + l->size() / 2;
         auto tw = l->create_tween();
         tw->set_parallel(true);
@@ -198,13 +198,13 @@ void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size)
     const eng::FontRef punch = DrawUtils::punch_font();
     // At the top of its pop the text, outline and all, fits inside the view's margin: smaller
     // where it cannot, and shifted in from an edge.
-    const double room = screen.x - 2 * VIEW_MARGIN;
+    const double room = geometry_.screen.x - 2 * VIEW_MARGIN;
     auto extent = [&](int at_size) { return (punch ? punch->measure(shown, at_size) : 0) + 2 * FLOAT_OUTLINE; };
     while (size > 14 && extent(size) * POP_PEAK > room) size -= 2;
     const Game::TextCover self{{}, Vec2{extent(size), size + 2.0 * FLOAT_OUTLINE} * (POP_PEAK / 2)};
     Vec2 centre = at + Vec2{0, 40};
     centre.x = std::clamp(centre.x, VIEW_MARGIN + self.half.x,
-                          std::max(VIEW_MARGIN + self.half.x, screen.x - VIEW_MARGIN - self.half.x));
+                          std::max(VIEW_MARGIN + self.half.x, geometry_.screen.x - VIEW_MARGIN - self.half.x));
     centre.y = _clear_of_texts_showing({centre, self.half, RISE});
 
     auto* holder = effects->make_child<FloatingText>();
@@ -255,8 +255,9 @@ void Game::zelmor_says(const std::string& raw, Color colour) {
     auto bubble = std::make_unique<SpeechBubble>(w, colour);
     const double margin = w / 2 + 20;
     // A remark wider than the screen is centred rather than pushed against both edges at once.
-    const double x =
-        margin <= screen.x - margin ? std::clamp(rider->position.x, margin, screen.x - margin) : screen.x / 2;
+    const double x = margin <= geometry_.screen.x - margin
+                         ? std::clamp(rider->position.x, margin, geometry_.screen.x - margin)
+                         : geometry_.screen.x / 2;
     // Above the rider, and clear of a floating text still showing there (a jump's, say, which
     // comes just before the remark on it).
     Vec2 at{x, rider->position.y - 250};

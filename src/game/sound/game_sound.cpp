@@ -23,7 +23,7 @@ void Game::_create_audio() {
 }
 
 double Game::_pan_at(double x) const {
-    const double half = screen.x / 2;
+    const double half = geometry_.screen.x / 2;
     return std::clamp((x - half) / half, -1.0, 1.0) * STEREO_WIDTH;
 }
 
