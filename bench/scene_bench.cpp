@@ -64,7 +64,7 @@ zelmor::Game* start(eng::App& app) {
 // A busy stretch of a run: traffic in every lane, hazards, pickups breathing their glows.
 void fill_the_road(zelmor::Game& g) {
     g._start_run();
-    g.shields = 2;
+    g.run().contact.shields = 2;
     struct Spec {
         Kind kind;
         int count;
@@ -115,7 +115,7 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double
     int riding = 0;
     auto busy_step = [&] {
         // A busy ride, not the game-over card: the rider passes through what it meets.
-        g.invulnerable = 60;
+        g.run().contact.invulnerable = 60;
         for (auto& p : g.props)
             if (auto it = laid.find(p.id()); p && it != laid.end()) p->position = it->second;
         if (frame % 8 == 0) g._burst({g.lane_x(frame % 2), 900.0 + frame % 5 * 100}, zelmor::Palette::SODIUM);

@@ -261,7 +261,7 @@ TEST_F(BoardScreens, ScoresAreSeparatedTheLanguagesWayOnEveryScreen) {
     h.step();
     const std::string menu = h->menu_board->text();
     h->_start_run();
-    h->graze_score = 1231580;
+    h->run().contact.graze_score = 1231580;
     h.step();
     const std::string score = h->score_label->text(), best = h->best_label->text();
     zelmor::testing::use_italian_texts();

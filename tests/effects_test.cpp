@@ -97,7 +97,7 @@ TEST(Effects, ABackfireFlaresAnOrangeFlameUnlessTheNitroBurns) {
     // With the nitro on, the blue flame is punched instead and a blue burst shows behind.
     auto* nitro = h->rider->make_child<eng::CanvasItem>("nitro");
     nitro->scale = {0.72, 0.86};
-    h->boost_timer = 2;
+    h->run().power.boost_timer = 2;
     for (auto* s : named_children(h->effects, "spark")) s->queue_free();
     h.step();
     h->_backfire();

@@ -83,17 +83,17 @@ protected:
     static void stage_run(GameHarness& h) {
         h.start_run();
         h.step(20); // past the boot cover's fade
-        h->multiplier = 3;
-        h->combo = 3;
-        h->combo_timer = 5;
-        h->boost_timer = 2.6;
-        h->suppli = 14;
-        h->sbro_charge = 14;
-        h->shields = 2;
+        h->run().contact.multiplier = 3;
+        h->run().contact.combo = 3;
+        h->run().contact.combo_timer = 5;
+        h->run().power.boost_timer = 2.6;
+        h->run().power.suppli = 14;
+        h->run().power.sbro_charge = 14;
+        h->run().contact.shields = 2;
         h->best_score = 8450;
         h->distance = 1530;
         h->distance_score = 2950;
-        h->graze_score = 350;
+        h->run().contact.graze_score = 350;
         h->_start_mission(0);
         h.step(2);
     }
@@ -122,7 +122,7 @@ TEST_F(ScreensPicture, RunWithComboAndBoost) {
     EXPECT_GT(mult.b, mult.g + 0.15) << "the violet multiplier";
     EXPECT_GT(brightest(img, 500, 130, 980, 220).r, 0.6) << "the SUPPLÌ count";
 
-    h->sbro_charge = 20;
+    h->run().power.sbro_charge = 20;
     h->zelmor_says("MO VE FACCIO VEDÈ IO", Palette::SODIUM);
     h->_float_text("+75", {h->rider->position.x, 1100}, Palette::SODIUM, 64);
     h->announce("SPACCA TUTTO!!", Palette::SODIUM, 96);

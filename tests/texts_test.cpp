@@ -129,7 +129,7 @@ TEST(TransientTexts, EachLeavesOnItsOwn) {
     // An empty road: no pizzeria name, no SUPPLÌ to collect, no waves.
     h->effects->queue_free_children();
     h->_clear_props();
-    h->spawn_accumulator = -1e12;
+    h->run().waves.spawn_accumulator = -1e12;
     h->flash_penalty("ARRESTATO");
     EXPECT_GE(h->_shake, 30.0) << "a penalty shakes hard";
     h->_float_text("PROVA", {540, 800}, Palette::SODIUM, 44);
@@ -169,7 +169,7 @@ TEST(TransientTexts, LongTextsStayInsideTheViewInBothLanguages) {
     h.start_run();
     h->effects->queue_free_children();
     h->_clear_props();
-    h->spawn_accumulator = -1e12;
+    h->run().waves.spawn_accumulator = -1e12;
     h.step();
     struct Case {
         const char* text;
@@ -218,7 +218,7 @@ TEST(TransientTexts, ANewFloatingTextDoesNotLandOnOneStillShowing) {
     h.start_run();
     h->effects->queue_free_children();
     h->_clear_props();
-    h->spawn_accumulator = -1e12;
+    h->run().waves.spawn_accumulator = -1e12;
     h.step();
     h->_float_text("TRANSENNA SPACCATA! ×2", {300, 1200}, Palette::SODIUM, 52);
     h.step(6);

@@ -151,7 +151,7 @@ void Game::process(double delta) {
         _print_log_line();
     }
     // 5. Rumble: SBRO first, then the cobbles.
-    if (state == State::PLAYING && sbro_timer > 0) {
+    if (state == State::PLAYING && power.sbro_timer > 0) {
         shake(2.5);
         _rumble_clock -= delta;
         if (_rumble_clock <= 0) {
@@ -198,14 +198,14 @@ void Game::process(double delta) {
     if (state == State::PLAYING) {
         double metres = travelled / PIXELS_PER_METRE;
         distance += metres;
-        distance_score += metres * multiplier;
+        distance_score += metres * contact.multiplier;
         events->update(delta, travelled);
         _serve_pending_lanes();
         if (has_switch("audit")) _audit_escape();
         _update_mission();
         _update_tutorial();
         _update_leg();
-        spawn_accumulator += travelled;
+        waves.spawn_accumulator += travelled;
         _try_spawn();
         _drive_props(travelled);
         _check_collisions();
@@ -223,7 +223,7 @@ void Game::process(double delta) {
 }
 
 void Game::_tell_companions() {
-    if (shield_ring) shield_ring->carry(shields, sbro_timer > 0);
+    if (shield_ring) shield_ring->carry(contact.shields, power.sbro_timer > 0);
 }
 
 void Game::_advance_phase(double delta) {
@@ -236,17 +236,17 @@ void Game::_advance_phase(double delta) {
 void Game::_update_speed(double delta) {
     double ramp = BASE_SPEED + distance * 0.36 * 1.45;
     double target = std::min(TOP_SPEED, ramp * (0.84 + 0.32 * intensity)) * events->speed_factor();
-    bool sbro = sbro_timer > 0;
+    bool sbro = power.sbro_timer > 0;
     if (sbro) target *= 1.48;
     double eagerness = sbro ? 2.4 : 0.9;
     speed += (target - speed) * delta * eagerness;
 }
 
 void Game::_tick_timers(double delta) {
-    if (sbro_timer > 0) {
-        sbro_timer -= delta;
+    if (power.sbro_timer > 0) {
+        power.sbro_timer -= delta;
         _sbro_sweep();
-        if (sbro_timer <= 0) _end_sbro();
+        if (power.sbro_timer <= 0) _end_sbro();
     }
     if (wheelie_timer > 0) {
         wheelie_timer -= delta;
@@ -255,24 +255,24 @@ void Game::_tick_timers(double delta) {
             rider->create_tween()->tween_property(rider, &eng::CanvasItem::scale, Vec2{RIDER_SCALE, RIDER_SCALE}, 0.14);
         }
     }
-    if (invulnerable > 0) {
-        invulnerable -= delta;
+    if (contact.invulnerable > 0) {
+        contact.invulnerable -= delta;
         if (rider) {
-            rider->modulate.a = invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(eng::det::sin(elapsed * 22));
+            rider->modulate.a = contact.invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(eng::det::sin(elapsed * 22));
         }
     }
-    if (boost_timer > 0) {
-        boost_timer -= delta;
-        if (boost_timer <= 0) {
+    if (power.boost_timer > 0) {
+        power.boost_timer -= delta;
+        if (power.boost_timer <= 0) {
             if (rider) rider->set_boosting(false);
             _kill_nitro();
         }
     }
-    if (combo_timer > 0) {
-        combo_timer -= delta;
-        if (combo_timer <= 0) {
-            combo = 0;
-            multiplier = 1;
+    if (contact.combo_timer > 0) {
+        contact.combo_timer -= delta;
+        if (contact.combo_timer <= 0) {
+            contact.combo = 0;
+            contact.multiplier = 1;
         }
     }
 }
@@ -309,9 +309,9 @@ void Game::_scroll(double travelled) {
 
 void Game::_print_log_line() {
     eng::log_line("FPS %d stato=%d props=%d acc=%.0f gap=%.0f v=%.0f m=%d corsia=%d | nodi=%d obj=%d mem=%.1fMB tw=%d",
-                  int(std::lround(app_.device().fps())), int(state), int(props.size()), spawn_accumulator, wave_gap(),
-                  speed, int(distance), lane, int(eng::Device::node_count()), int(eng::Device::object_count()),
-                  eng::Device::static_memory_mb(), int(app_.tree().tween_count()));
+                  int(std::lround(app_.device().fps())), int(state), int(props.size()), waves.spawn_accumulator,
+                  wave_gap(), speed, int(distance), lane, int(eng::Device::node_count()),
+                  int(eng::Device::object_count()), eng::Device::static_memory_mb(), int(app_.tree().tween_count()));
 }
 
 } // namespace zelmor

@@ -92,10 +92,13 @@ public:
     bool started() const { return started_; }
     // The run's state as one number, for replays (dev/game_state_hash.cpp).
     uint64_t state_hash() const;
+    // The run under way (or the last one, after its end).
+    RunState& run() { return *this; }
+    const RunState& run() const { return *this; }
 
     void shake(double strength) { _shake = std::max(_shake, strength); }
     bool in_relief() const { return phase_clock > PHASE_BUILD; }
-    double effective_speed() const { return boost_timer > 0 ? speed * BOOST_FACTOR : speed; }
+    double effective_speed() const { return power.boost_timer > 0 ? speed * BOOST_FACTOR : speed; }
     void _advance_phase(double delta);
     void _update_speed(double delta);
     void _tick_timers(double delta);

@@ -180,7 +180,8 @@ void Game::_keep_roads_ready(const Route::Leg& leg) {
             wanted.push_back({lanes, on.cobbled()});
     };
     want(geometry_.lane_count, leg);
-    if (const int change = pending_lanes ? pending_lanes : leg.lanes; change != geometry_.lane_count) want(change, leg);
+    if (const int change = waves.pending_lanes ? waves.pending_lanes : leg.lanes; change != geometry_.lane_count)
+        want(change, leg);
     else want(geometry_.lane_count, next);
     _roads_wanted = wanted;
     _roads_ready.clear();

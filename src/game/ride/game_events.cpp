@@ -25,8 +25,8 @@ public:
     eng::Vec2 rider_position() const override {
         return g_.rider ? g_.rider->position : eng::Vec2{g_.lane_x(g_.lane), g_.player_y()};
     }
-    bool sbro() const override { return g_.sbro_timer > 0; }
-    bool nitro() const override { return g_.boost_timer > 0; }
+    bool sbro() const override { return g_.power.sbro_timer > 0; }
+    bool nitro() const override { return g_.power.boost_timer > 0; }
     int score() const override { return g_.current_score(); }
     std::vector<Prop*> traffic() const override { return g_._live_props(); }
 
@@ -41,7 +41,7 @@ public:
     void arrest() override { g_.arrest(); }
     void bonus(int points, const std::string& text, eng::Color colour) override {
         g_.flash_penalty(text, colour);
-        g_.graze_score += points;
+        g_.contact.graze_score += points;
     }
     void wrecked(Prop* prop) override { g_._unlist_prop(prop); }
 

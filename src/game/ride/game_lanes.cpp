@@ -48,12 +48,12 @@ void Game::_force_lane_change() {
 }
 
 void Game::_serve_pending_lanes() {
-    if (pending_lanes == 0 || pending_lanes == geometry_.lane_count) {
-        pending_lanes = 0;
-        _lane_tile.reset();
+    if (waves.pending_lanes == 0 || waves.pending_lanes == geometry_.lane_count) {
+        waves.pending_lanes = 0;
+        waves._lane_tile.reset();
         return;
     }
-    eng::CanvasItem* tile = _lane_tile.get();
+    eng::CanvasItem* tile = waves._lane_tile.get();
     if (!tile) {
         _lane_wait += _frame_delta;
         if (!_road_is_clear()) {
@@ -62,16 +62,16 @@ void Game::_serve_pending_lanes() {
             _force_lane_change();
             if (!_road_is_clear()) return;
         }
-        if (eng::CanvasItem* repainted = _repaint_offscreen_tile(pending_lanes)) _lane_tile = repainted;
+        if (eng::CanvasItem* repainted = _repaint_offscreen_tile(waves.pending_lanes)) waves._lane_tile = repainted;
         return;
     }
     // The tile's position is its centre: switch once the repainted road is under the rider.
     double half = tile_height() / 2;
     if (player_y() > tile->position.y - half && player_y() < tile->position.y + half) {
-        int count = pending_lanes;
-        pending_lanes = 0;
+        int count = waves.pending_lanes;
+        waves.pending_lanes = 0;
         _lane_wait = 0;
-        _lane_tile.reset();
+        waves._lane_tile.reset();
         _apply_lanes(count, false);
     }
 }
@@ -79,7 +79,7 @@ void Game::_serve_pending_lanes() {
 void Game::_apply_lanes(int count, bool may_defer) {
     if (count == geometry_.lane_count) return;
     if (may_defer) {
-        pending_lanes = count;
+        waves.pending_lanes = count;
         return;
     }
     double x = lane_x(lane);
@@ -102,7 +102,7 @@ void Game::_apply_lanes(int count, bool may_defer) {
     _free_a_lane();
     if (events) events->realign_police();
     open_lanes = _all_lanes();
-    spawn_accumulator = std::min(spawn_accumulator, -400.0);
+    waves.spawn_accumulator = std::min(waves.spawn_accumulator, -400.0);
     if (current_leg) _rebake_road(*current_leg);
 }
 

@@ -50,9 +50,9 @@ void Game::_kill_nitro() {
 }
 
 void Game::_start_sbro() {
-    if (state != State::PLAYING || sbro_charge < SBRO_COST) return;
-    sbro_charge -= SBRO_COST;
-    sbro_timer = SBRO_TIME;
+    if (state != State::PLAYING || power.sbro_charge < SBRO_COST) return;
+    power.sbro_charge -= SBRO_COST;
+    power.sbro_timer = SBRO_TIME;
     if (rider) rider->set_sbro(true);
     audio->play("sbro");
     audio->play("boost");
@@ -62,7 +62,7 @@ void Game::_start_sbro() {
 }
 
 void Game::_end_sbro() {
-    sbro_timer = 0;
+    power.sbro_timer = 0;
     if (rider) {
         rider->set_sbro(false);
         rider->queue_redraw();
@@ -86,8 +86,8 @@ void Game::_sbro_sweep() {
         };
         eng::CanvasItem* item = p;
         if (p->is_ground_hazard()) {
-            int paid = 60 * multiplier;
-            graze_score += paid;
+            int paid = 60 * contact.multiplier;
+            contact.graze_score += paid;
             _bump_combo();
             auto tw = p->create_tween();
             if (p->kind == K::POTHOLE) {
@@ -106,8 +106,8 @@ void Game::_sbro_sweep() {
             }
             tw->tween_callback(free_it);
         } else {
-            int paid = 40 * multiplier;
-            graze_score += paid;
+            int paid = 40 * contact.multiplier;
+            contact.graze_score += paid;
             audio->play("crash", _pan_at(at.x));
             shake(14);
             _burst(at, Palette::BRAKE);

@@ -12,7 +12,7 @@ namespace zelmor {
 using eng::Vec2;
 
 int Game::current_score() const {
-    return std::max(0, int(std::floor(distance_score)) + graze_score + mission_score - penalty);
+    return std::max(0, int(std::floor(distance_score)) + contact.graze_score + mission_score - penalty);
 }
 
 void Game::_reset_run() {
@@ -103,8 +103,8 @@ void Game::_game_over() {
     if (over_score) _set_text(over_score, _thousands(score), 200);
     if (over_detail) {
         std::string detail = eng::tr_fill("%d M · %d SUPPLÌ · %d SFIORATE · BEST %s",
-                                          {std::to_string(int(std::floor(distance))), std::to_string(suppli),
-                                           std::to_string(near_misses), _thousands(best_score)});
+                                          {std::to_string(int(std::floor(distance))), std::to_string(power.suppli),
+                                           std::to_string(contact.near_misses), _thousands(best_score)});
         _set_text(over_detail, detail, 40);
     }
     if (over_where) _set_text(over_where, _arrival_text(), 72);
@@ -116,14 +116,14 @@ void Game::_game_over() {
         double r = rider->rotation;
         auto tw = rider->create_tween();
         _spin_out = tw;
-        if (_went_down_on_oil) {
+        if (contact._went_down_on_oil) {
             tw->tween_property(rider, &eng::CanvasItem::rotation, r + eng::TAU, 0.55);
             tw->tween_property(rider, &eng::CanvasItem::rotation, r + eng::TAU + eng::PI / 2, 0.35);
         } else {
             tw->tween_property(rider, &eng::CanvasItem::rotation, r + 0.55 * eng::PI, 0.45);
         }
     }
-    _went_down_on_oil = false;
+    contact._went_down_on_oil = false;
     _arrested = false;
 }
 

@@ -12,15 +12,15 @@ using K = Prop::Kind;
 
 double Game::wave_gap() const {
     double base = std::max(1.22 * speed * REACTION_TIME, 900 - 0.18 * speed);
-    if (sbro_timer > 0) base *= 0.62;
+    if (power.sbro_timer > 0) base *= 0.62;
     if (geometry_.lane_count < 3) base *= 1.3;
     if (in_relief()) base *= 1.45;
     return base;
 }
 
 void Game::_try_spawn() {
-    if (spawn_accumulator < wave_gap()) return;
-    spawn_accumulator = 0;
+    if (waves.spawn_accumulator < wave_gap()) return;
+    waves.spawn_accumulator = 0;
     double r = random().randf();
     if (in_relief() && r < 0.55) {
         _spawn_pickup_line();
@@ -74,9 +74,9 @@ void Game::_spawn_obstacles(int count) {
     auto drop = [&candidates](int l) { std::erase(candidates, l); };
     auto has = [&candidates](int l) { return std::find(candidates.begin(), candidates.end(), l) != candidates.end(); };
     if (candidates.size() > 1 && has(lane) && random().randf() < 0.88) drop(lane);
-    if (candidates.size() > 1 && last_open_lane >= 0 && random().randf() < 0.72) drop(last_open_lane);
+    if (candidates.size() > 1 && waves.last_open_lane >= 0 && random().randf() < 0.72) drop(waves.last_open_lane);
     int open = candidates[random().bounded(uint32_t(candidates.size()))];
-    last_open_lane = open;
+    waves.last_open_lane = open;
 
     std::vector<int> blocked;
     for (int l = 0; l < geometry_.lane_count; ++l)

@@ -17,7 +17,7 @@ int to_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v,
 } // namespace
 
 void Game::_record_run(int score, std::vector<std::string>& new_unlock_notices) {
-    for (const Progress::Unlock unlock : progress->record(distance, score, suppli, near_misses))
+    for (const Progress::Unlock unlock : progress->record(distance, score, power.suppli, contact.near_misses))
         new_unlock_notices.push_back(Progress::unlock_notice(unlock));
     best_score = to_int(progress->best);
     // The record has just read and written the file: one read per game over is enough.

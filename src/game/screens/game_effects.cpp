@@ -163,7 +163,7 @@ void Game::_backfire() {
     shake(9);
     if (!rider) return;
     eng::Node* blue = rider->find_child("nitro");
-    if (boost_timer > 0 && blue && !blue->is_queued_for_deletion()) {
+    if (power.boost_timer > 0 && blue && !blue->is_queued_for_deletion()) {
         if (auto* flame = dynamic_cast<eng::CanvasItem*>(blue)) {
             // The punch is made after the flame's pulse, so for its 0.19 s it sets the scale.
             auto tw = flame->create_tween();

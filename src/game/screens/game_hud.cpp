@@ -181,7 +181,7 @@ void Game::_build_hud() {
 void Game::_update_hud() {
     if (!hud_root) return;
     const bool racing = state == State::PLAYING || state == State::PAUSED;
-    const bool sbro_on = sbro_timer > 0;
+    const bool sbro_on = power.sbro_timer > 0;
 
     // Each text is made again only when what it shows has changed (_shows_text_of).
     // 1. Score: the later fit (margin 160) decides its size.
@@ -190,23 +190,23 @@ void Game::_update_hud() {
     _fit(score_label, 96, 160);
     // 2. Best line, with the shields in front while there are any.
     const int metres = int(std::floor(distance));
-    if (!_shows_text_of(best_label, {best_score, metres, std::max(0, shields)})) {
+    if (!_shows_text_of(best_label, {best_score, metres, std::max(0, contact.shields)})) {
         std::string best = eng::tr_fill("BEST %s  ·  %d M", {_thousands(best_score), std::to_string(metres)});
-        if (shields > 0) best = eng::tr_fill("◈ %d  ·  ", {std::to_string(shields)}) + best;
+        if (contact.shields > 0) best = eng::tr_fill("◈ %d  ·  ", {std::to_string(contact.shields)}) + best;
         _set_text(best_label, best, 64);
     }
     _fit(best_label, 38, 160);
     // 3. The SUPPLÌ count.
-    if (!_shows_text_of(suppli_label, {suppli}))
-        _set_text(suppli_label, eng::tr_fill("%d SUPPLÌ", {std::to_string(suppli)}), 74);
+    if (!_shows_text_of(suppli_label, {power.suppli}))
+        _set_text(suppli_label, eng::tr_fill("%d SUPPLÌ", {std::to_string(power.suppli)}), 74);
     // 4. Visibility.
     score_label->visible = best_label->visible = suppli_label->visible = suppli_mark->visible = racing;
     banner_label->visible = state == State::PLAYING;
-    sbro_button->visible = state == State::PLAYING && sbro_charge >= SBRO_COST && !sbro_on;
+    sbro_button->visible = state == State::PLAYING && power.sbro_charge >= SBRO_COST && !sbro_on;
     // 5-6. The banner: the SBRO countdown, or the place with its rules.
     bool place_shown = false;
     if (sbro_on) {
-        _set_text(banner_label, eng::tr_fill("SBRO · %.1f S", {tenths(sbro_timer)}), 38);
+        _set_text(banner_label, eng::tr_fill("SBRO · %.1f S", {tenths(power.sbro_timer)}), 38);
     } else if (state == State::PLAYING) {
         // The leg's banner and the trip's name: both follow from the leg and the trip alone.
         const Route::Position at = Route::position_at(distance);
@@ -225,20 +225,20 @@ void Game::_update_hud() {
         banner_rules[0]->visible = banner_rules[1]->visible = false;
     }
     // 7. Multiplier beside the score.
-    if (!_shows_text_of(multiplier_label, {multiplier}))
-        _set_text(multiplier_label, eng::tr_fill("×%d", {std::to_string(multiplier)}), 68);
-    recolour(multiplier_label, multiplier > 1 ? Palette::NEON_VIOLET : Palette::NEON_VIOLET.with_alpha(0.42));
+    if (!_shows_text_of(multiplier_label, {contact.multiplier}))
+        _set_text(multiplier_label, eng::tr_fill("×%d", {std::to_string(contact.multiplier)}), 68);
+    recolour(multiplier_label, contact.multiplier > 1 ? Palette::NEON_VIOLET : Palette::NEON_VIOLET.with_alpha(0.42));
     multiplier_label->visible = racing;
     multiplier_label->position = score_label->position + Vec2{score_label->text_width() + 24, 34};
     // 8. Charge, capped at what SBRO costs.
     charge_label->visible = racing && !sbro_on;
-    const int charge = std::min(sbro_charge, SBRO_COST);
+    const int charge = std::min(power.sbro_charge, SBRO_COST);
     if (charge_label->visible && !_shows_text_of(charge_label, {charge}))
         _set_text(charge_label, eng::tr_fill("SBRO %d/%d", {std::to_string(charge), std::to_string(SBRO_COST)}), 38);
     // 9. Boost.
-    const bool boosting = boost_timer > 0;
+    const bool boosting = power.boost_timer > 0;
     boost_track->visible = boost_bar->visible = boosting;
-    if (boosting) boost_bar->set_size({380 * std::clamp(boost_timer / BOOST_TIME, 0.0, 1.0), 14});
+    if (boosting) boost_bar->set_size({380 * std::clamp(power.boost_timer / BOOST_TIME, 0.0, 1.0), 14});
     // 10-11. The score turns red while the police chase; the pause button only while racing.
     recolour(score_label, (events->kind == RoadEvents::Kind::POLICE) ? Palette::BRAKE : Palette::PAPER);
     pause_button->visible = racing;
