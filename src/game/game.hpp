@@ -1,6 +1,6 @@
 // The game's single controller: builds the scene at start-up, holds the run, and advances it every
 // frame (speed, scroll, distance, score, timers) calling every subsystem in a fixed order.
-// This header is its index: the run state (RunState, RideState), then one section per file that
+// This header is its index: the run state (RunState) and the road's geometry, then one section per file that
 // implements Game, in the order of the folders (the top, ride/, art/, screens/, sound/, save/, dev/)
 // and alphabetically within a folder; last, the steps whose subsystems are not built yet.
 #pragma once
@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/app.hpp"
@@ -26,7 +27,6 @@
 #include "game/art/palette.hpp"
 #include "game/ride/mission_run.hpp"
 #include "game/ride/prop.hpp"
-#include "game/ride/ride_state.hpp"
 #include "game/ride/road_geometry.hpp"
 #include "game/ride/route.hpp"
 #include "game/ride/run_state.hpp"
@@ -49,7 +49,7 @@ class NameEntry;
 class BoardList;
 struct BoardRow;
 
-class Game : public eng::CanvasItem, public RunState, public RideState {
+class Game : public eng::CanvasItem, public RunState {
 public:
     enum class State { INTRO = 0, MENU = 1, PLAYING = 2, PAUSED = 3, OVER = 4 };
 
@@ -104,6 +104,8 @@ public:
     void _tick_timers(double delta);
     void _scroll(double travelled);
     void _print_log_line();
+    // The frame time of the step under way (scaled), for the steps that the frame calls without it.
+    double _frame_delta = 0;
     // The rider's companions follow it by themselves; the ring is told what the rider carries.
     void _tell_companions();
     // Geometry of the view and the road (the lane count is its changing part).
@@ -183,6 +185,8 @@ public:
     void _serve_pending_lanes();
     void _apply_lanes(int count, bool may_defer = true);
     void _free_a_lane();
+    double _lane_wait = 0;       // time spent waiting for a clear road; the pending change is RunState's
+    std::vector<int> open_lanes; // lanes the last wave left open, ascending
 
     // ---- power-ups: nitro and SBRO (ride/game_powerups.cpp)
     void _light_nitro();
@@ -190,12 +194,15 @@ public:
     void _start_sbro();
     void _end_sbro();
     void _sbro_sweep();
+    eng::Handle<eng::CanvasItem> nitro; // the blue exhaust flame while the nitro is on
+    eng::TweenRef _nitro_pulse;
 
     // ---- the route and its legs (ride/game_route.cpp)
     void _update_leg();
     void _apply_leg(const Route::Leg& leg, int index);
     void _apply_first_leg();
     std::string _arrival_text();
+    const Route::Leg* current_leg = nullptr;
 
     // ---- a run's start, end and score (ride/game_run.cpp)
     int current_score() const;
@@ -237,6 +244,10 @@ public:
     // Puts a prop in lane l at height y, in the world and in the prop list.
     Prop* _put_on_road(std::unique_ptr<Prop> prop, int l, double y);
     void _open_pizzeria();
+    // Kept from run to run; the counters feed the audit.
+    bool last_wave_double = false;
+    int _skipped_waves = 0;
+    int _parked_waves = 0;
 
     // ---- traffic (ride/game_traffic.cpp)
     void _prune_props();
@@ -248,6 +259,7 @@ public:
     double _traffic_step(Prop* prop, double step, const std::vector<Prop*>& road);
     void _resolve_prop_contacts();
     void _smash_barrier(Prop* barrier, Prop* by);
+    int _pruned = 0;
 
     // ---- road, roadside and their pictures (art/game_scenery.cpp)
     struct StripNode {
@@ -449,6 +461,7 @@ public:
     // Prints an audit line (only with the switch "audit").
     void _audit_line(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void _audit_escape();
+    int _audit_hits = 0; // never reset
 
     // ---- the autopilot and the ride's stress switches (dev/game_autopilot.cpp)
     struct Threat {
@@ -462,6 +475,14 @@ public:
     void _stress_lanes(double delta);
     void _stress_jumps(double delta);
     void _count_lazy_traffic(double delta);
+    // The autopilot's and the stress routines' clocks and counts, never reset.
+    double _pilot_clock = 0;
+    double _stress_count = 0;
+    double _jump_clock = 0;
+    std::unordered_set<uint64_t> _lazy_seen;
+    int _lazy_hits = 0;
+    int _lazy_rounds = 0;
+    double _lazy_clock = 0;
 
     // ---- developer switches (dev/game_dev.cpp)
     // Every switch the game acts on, as the command line's help lists them.
