@@ -88,7 +88,7 @@ TEST(Hud, BestLineWithAndWithoutShields) {
     h->run().contact.shields = 2;
     h->_update_hud();
     EXPECT_EQ(h->best_label->text(), "◈ 2  ·  BEST 4.200  ·  1234 M");
-    EXPECT_LE(h->label_style->font->measure(h->best_label->text(), *h->best_label->font_size), 200.0);
+    EXPECT_LE(h->labels().style()->font->measure(h->best_label->text(), *h->best_label->font_size), 200.0);
 }
 
 TEST(Hud, ChargeCapsAtTwentyAndSbroTakesTheBanner) {

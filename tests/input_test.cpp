@@ -146,7 +146,7 @@ TEST(MenuBands, TheSoundButtonAndTheBoardLineAreApart) {
     const eng::Rect2 band{{h->menu_band_left, 0.905 * 1920}, {1080 - h->menu_band_left, 1920 - 0.905 * 1920}};
     EXPECT_FALSE(sound.intersects(band)) << "touch areas";
     // The two texts, as drawn: the button's from its position, the line's centred in its box.
-    auto font = h->label_style->font;
+    auto font = h->labels().style()->font;
     const double audio_right =
         h->mute_button->position.x + font->measure(h->mute_button->text(), h->mute_button->effective_font_size());
     const eng::Label* more = h->menu_more;

@@ -99,7 +99,7 @@ TEST(Remarks, BubbleIsPushedInsideTheScreenEdgeAndStaysPut) {
         auto* b = bubbles[0];
         auto* text = static_cast<eng::Label*>(b->child(0));
         const double w = text->size().x;
-        EXPECT_NEAR(w, h->label_style->font->measure("STAMME A SENTÌ", 38) + 56, 1e-9);
+        EXPECT_NEAR(w, h->labels().style()->font->measure("STAMME A SENTÌ", 38) + 56, 1e-9);
         const double left = b->position.x - w / 2, right = b->position.x + w / 2;
         if (rider_x < 540) EXPECT_DOUBLE_EQ(left, 20);
         else EXPECT_DOUBLE_EQ(right, 1080 - 20);

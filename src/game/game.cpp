@@ -23,7 +23,7 @@ using eng::Vec2;
 
 Game::Game(eng::App& app)
     : eng::CanvasItem("Game"), RunState(RunState::before_first_run()),
-      progress(std::make_unique<Progress>(app.user_data_dir())), app_(app) {
+      progress(std::make_unique<Progress>(app.user_data_dir())), app_(app), labels_(geometry_, app.device()) {
     // Read, not yet written: a recording keeps the settings the run starts from.
     if (app.recording()) app.keep_in_recordings(std::string(Progress::FILE_NAME), progress->copy_for_replays());
 }
@@ -83,7 +83,7 @@ eng::Task Game::_startup() {
     world = make_child<eng::CanvasItem>("world");
     effects = make_child<eng::CanvasItem>("effects");
     // 7. The game-wide label style.
-    _apply_font();
+    labels_.apply_font(*this, hud);
     // 8. The rider and its companions.
     rider = make_child<Rider>();
     rider->name = "rider";

@@ -31,6 +31,7 @@
 #include "game/ride/route.hpp"
 #include "game/ride/run_state.hpp"
 #include "game/save/progress.hpp"
+#include "game/screens/label_kit.hpp"
 
 namespace zelmor {
 
@@ -116,6 +117,8 @@ public:
     double player_y() const { return geometry_.player_y(); }
     double lane_x(int index) const { return geometry_.lane_x(index); }
     double tile_height() const { return geometry_.tile_height(); }
+    // The label style and the label operations of every screen.
+    LabelKit& labels() { return labels_; }
     // The game's state, and the rider's lane.
     State state = State::MENU;
     int lane = 1;
@@ -351,33 +354,6 @@ public:
     eng::Label* banner_label = nullptr;
     eng::Label* mission_label = nullptr; // the current mission and how far along it is
 
-    // ---- labels (screens/game_labels.cpp)
-    void _apply_font();
-    std::unique_ptr<eng::Label> _make_label(int size, eng::Color colour);
-    void _fit(eng::Label* label, int base_size, double margin = 40);
-    void _set_text(eng::Label* label, const std::string& raw, int base_size);
-    void _stretch(eng::Label* label, double y, double height);
-    std::shared_ptr<eng::Theme> label_style; // shared with the labels that use it
-    // What _set_text and _fit last worked out for a label: the HUD sets most of its texts to what
-    // they already are every frame, and those are neither translated nor measured again.
-    // A text made from a few numbers (a score, a count) is made only when they change: callers
-    // ask _shows_text_of(label, numbers) and, when it says no, make the text and _set_text it.
-    using TextKey = std::array<std::int64_t, 3>;
-    bool _shows_text_of(eng::Label* label, const TextKey& key);
-    struct TextMemo {
-        std::string raw, text; // text: raw translated under `language`
-        uint64_t language = 0;
-        std::string fitted; // the text _fit sized, with what it was given and the size it chose
-        double limit = 0;
-        int base = 0, size = 0;
-        eng::FontRef font;
-        bool translated = false;
-        TextKey key{}; // the numbers `raw` was made from, when `keyed`
-        bool keyed = false, key_pending = false;
-    };
-    std::unordered_map<const eng::Label*, TextMemo> _text_memos;
-    TextMemo& _text_memo(const eng::Label* label);
-
     // ---- menu and game-over cards (screens/game_screens.cpp)
     // A centred full-width line of a card at y (a fraction of the screen height), empty.
     eng::Label* _card_line(eng::CanvasItem* card, int size, eng::Color colour, double y, double height);
@@ -556,6 +532,7 @@ private:
 
     eng::App& app_;
     RoadGeometry geometry_;
+    LabelKit labels_;
     eng::CanvasLayer* boot_cover_ = nullptr;
     bool started_ = false;
     double log_clock_ = 0;

@@ -34,7 +34,7 @@ void Game::_dev_sheet_switches() {
         return p;
     };
     auto caption = [this](const std::string& text, Vec2 top_left, Vec2 size) {
-        auto label = _make_label(30, {0.1, 0.1, 0.1, 1});
+        auto label = labels_.make_label(30, {0.1, 0.1, 0.1, 1});
         label->shadow_color = eng::Color{0, 0, 0, 0};
         label->outline_size = 0;
         label->h_align = eng::HAlign::CENTER;

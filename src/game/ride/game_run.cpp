@@ -96,18 +96,18 @@ void Game::_game_over() {
     else if (record) title = "RECORD!";
     else title = random().pick(WRECKED);
     if (over_title) {
-        _set_text(over_title, title, 150);
+        labels_.set_text(over_title, title, 150);
         over_title->font_color = (record && !_arrested) ? Palette::SODIUM : Palette::BRAKE;
         over_title->queue_redraw();
     }
-    if (over_score) _set_text(over_score, _thousands(score), 200);
+    if (over_score) labels_.set_text(over_score, _thousands(score), 200);
     if (over_detail) {
         std::string detail = eng::tr_fill("%d M · %d SUPPLÌ · %d SFIORATE · BEST %s",
                                           {std::to_string(int(std::floor(distance))), std::to_string(power.suppli),
                                            std::to_string(contact.near_misses), _thousands(best_score)});
-        _set_text(over_detail, detail, 40);
+        labels_.set_text(over_detail, detail, 40);
     }
-    if (over_where) _set_text(over_where, _arrival_text(), 72);
+    if (over_where) labels_.set_text(over_where, _arrival_text(), 72);
     if (over_root) over_root->visible = true;
     _end_ranked_run();
     _submit_score(score);

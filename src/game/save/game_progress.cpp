@@ -55,13 +55,13 @@ void Game::_show_mission_notice(int reward) {
     // The label hangs from a holder at the band's centre, so it grows about its middle.
     auto* holder = hud_root->make_child<eng::CanvasItem>("mission_notice");
     holder->position = {geometry_.screen.x / 2, geometry_.screen.y - 420 + 35};
-    eng::Label* label = holder->add_child(_make_label(52, Palette::SODIUM));
+    eng::Label* label = holder->add_child(labels_.make_label(52, Palette::SODIUM));
     label->full_width = true;
     label->set_box({-geometry_.screen.x / 2, -35}, {geometry_.screen.x, 70});
     label->h_align = eng::HAlign::CENTER;
     label->v_align = eng::VAlign::CENTER;
     label->set_text(Progress::Mission::done_notice(reward));
-    _fit(label, 52);
+    labels_.fit(label, 52);
 
     eng::Handle<eng::CanvasItem> handle(holder);
     auto tw = holder->create_tween();

@@ -92,11 +92,11 @@ void Game::_build_hud() {
     hud = make_child<eng::CanvasLayer>(level::HUD_LAYER);
     hud->name = "hud";
     hud_root = hud->make_child<eng::CanvasItem>("hud_root");
-    hud_root->theme = label_style;
+    hud_root->theme = labels_.style();
     hud_root->modulate = {1, 1, 1, 0.78};
 
     auto add = [this](int size, Color colour, Vec2 at, const char* name) {
-        eng::Label* l = hud_root->add_child(_make_label(size, colour));
+        eng::Label* l = hud_root->add_child(labels_.make_label(size, colour));
         l->position = at;
         l->name = name;
         return l;
@@ -145,7 +145,7 @@ void Game::_build_hud() {
     sbro_button->name = "sbro_button";
     sbro_button->position = {geometry_.screen.x / 2, geometry_.screen.y - 470 + SBRO_H / 2};
     sbro_button->visible = false;
-    eng::Label* sbro_text = sbro_button->add_child(_make_label(92, {1.0, 0.95, 0.86}));
+    eng::Label* sbro_text = sbro_button->add_child(labels_.make_label(92, {1.0, 0.95, 0.86}));
     sbro_text->set_box({-SBRO_W / 2, -SBRO_H / 2}, {SBRO_W, SBRO_H});
     sbro_text->h_align = eng::HAlign::CENTER;
     sbro_text->v_align = eng::VAlign::CENTER;
@@ -162,13 +162,13 @@ void Game::_build_hud() {
         banner_rules[i] =
             rect({0, 322}, {0, 3}, Palette::SODIUM.with_alpha(0.3), i ? "banner_rule_right" : "banner_rule_left");
     banner_label = add(38, Palette::SODIUM, {}, "banner_label");
-    _stretch(banner_label, 300, 70);
+    labels_.stretch(banner_label, 300, 70);
     banner_label->h_align = eng::HAlign::CENTER;
 
     // Under the banner and above the announcements (which start at 0.3 of the height), where no
     // other element of the HUD ever sits.
     mission_label = add(34, Palette::PAPER.with_alpha(0.72), {}, "mission_label");
-    _stretch(mission_label, 384, 50);
+    labels_.stretch(mission_label, 384, 50);
     mission_label->h_align = eng::HAlign::CENTER;
     mission_label->visible = false;
 
@@ -186,19 +186,19 @@ void Game::_update_hud() {
     // Each text is made again only when what it shows has changed (_shows_text_of).
     // 1. Score: the later fit (margin 160) decides its size.
     const auto score = current_score();
-    if (!_shows_text_of(score_label, {score})) _set_text(score_label, _thousands(score), 96);
-    _fit(score_label, 96, 160);
+    if (!labels_.shows_text_of(score_label, {score})) labels_.set_text(score_label, _thousands(score), 96);
+    labels_.fit(score_label, 96, 160);
     // 2. Best line, with the shields in front while there are any.
     const int metres = int(std::floor(distance));
-    if (!_shows_text_of(best_label, {best_score, metres, std::max(0, contact.shields)})) {
+    if (!labels_.shows_text_of(best_label, {best_score, metres, std::max(0, contact.shields)})) {
         std::string best = eng::tr_fill("BEST %s  ·  %d M", {_thousands(best_score), std::to_string(metres)});
         if (contact.shields > 0) best = eng::tr_fill("◈ %d  ·  ", {std::to_string(contact.shields)}) + best;
-        _set_text(best_label, best, 64);
+        labels_.set_text(best_label, best, 64);
     }
-    _fit(best_label, 38, 160);
+    labels_.fit(best_label, 38, 160);
     // 3. The SUPPLÌ count.
-    if (!_shows_text_of(suppli_label, {power.suppli}))
-        _set_text(suppli_label, eng::tr_fill("%d SUPPLÌ", {std::to_string(power.suppli)}), 74);
+    if (!labels_.shows_text_of(suppli_label, {power.suppli}))
+        labels_.set_text(suppli_label, eng::tr_fill("%d SUPPLÌ", {std::to_string(power.suppli)}), 74);
     // 4. Visibility.
     score_label->visible = best_label->visible = suppli_label->visible = suppli_mark->visible = racing;
     banner_label->visible = state == State::PLAYING;
@@ -206,35 +206,36 @@ void Game::_update_hud() {
     // 5-6. The banner: the SBRO countdown, or the place with its rules.
     bool place_shown = false;
     if (sbro_on) {
-        _set_text(banner_label, eng::tr_fill("SBRO · %.1f S", {tenths(power.sbro_timer)}), 38);
+        labels_.set_text(banner_label, eng::tr_fill("SBRO · %.1f S", {tenths(power.sbro_timer)}), 38);
     } else if (state == State::PLAYING) {
         // The leg's banner and the trip's name: both follow from the leg and the trip alone.
         const Route::Position at = Route::position_at(distance);
-        if (!_shows_text_of(banner_label, {at.index, at.trip})) {
+        if (!labels_.shows_text_of(banner_label, {at.index, at.trip})) {
             std::string place = at.leg->banner();
             const std::string trip = Route::trip_name(distance);
             if (!trip.empty()) place += " · " + trip;
-            _set_text(banner_label, place, 38);
+            labels_.set_text(banner_label, place, 38);
         }
         place_shown = true;
     }
     if (place_shown && banner_label->visible) {
-        const auto font = label_style ? label_style->font : nullptr;
+        const auto font = labels_.style() ? labels_.style()->font : nullptr;
         _place_banner_rules(font ? banner_label->text_width() : 320);
     } else {
         banner_rules[0]->visible = banner_rules[1]->visible = false;
     }
     // 7. Multiplier beside the score.
-    if (!_shows_text_of(multiplier_label, {contact.multiplier}))
-        _set_text(multiplier_label, eng::tr_fill("×%d", {std::to_string(contact.multiplier)}), 68);
+    if (!labels_.shows_text_of(multiplier_label, {contact.multiplier}))
+        labels_.set_text(multiplier_label, eng::tr_fill("×%d", {std::to_string(contact.multiplier)}), 68);
     recolour(multiplier_label, contact.multiplier > 1 ? Palette::NEON_VIOLET : Palette::NEON_VIOLET.with_alpha(0.42));
     multiplier_label->visible = racing;
     multiplier_label->position = score_label->position + Vec2{score_label->text_width() + 24, 34};
     // 8. Charge, capped at what SBRO costs.
     charge_label->visible = racing && !sbro_on;
     const int charge = std::min(power.sbro_charge, SBRO_COST);
-    if (charge_label->visible && !_shows_text_of(charge_label, {charge}))
-        _set_text(charge_label, eng::tr_fill("SBRO %d/%d", {std::to_string(charge), std::to_string(SBRO_COST)}), 38);
+    if (charge_label->visible && !labels_.shows_text_of(charge_label, {charge}))
+        labels_.set_text(charge_label, eng::tr_fill("SBRO %d/%d", {std::to_string(charge), std::to_string(SBRO_COST)}),
+                         38);
     // 9. Boost.
     const bool boosting = power.boost_timer > 0;
     boost_track->visible = boost_bar->visible = boosting;
@@ -244,8 +245,8 @@ void Game::_update_hud() {
     pause_button->visible = racing;
     // The mission the player is riding for: a line whenever there is one.
     mission_label->visible = racing && mission_run.mission.has_value();
-    if (mission_label->visible && !_shows_text_of(mission_label, mission_run.hud_key(distance)))
-        _set_text(mission_label, mission_run.hud_line(distance), 34);
+    if (mission_label->visible && !labels_.shows_text_of(mission_label, mission_run.hud_key(distance)))
+        labels_.set_text(mission_label, mission_run.hud_line(distance), 34);
     // 13. (12, the world-board hint, is the leaderboard's and optional.)
     if (state == State::MENU) _refresh_menu_board();
 }

@@ -27,8 +27,8 @@ void pulse(eng::CanvasItem* item) {
 } // namespace
 
 eng::Label* Game::_card_line(eng::CanvasItem* card, int size, Color colour, double y, double height) {
-    eng::Label* l = card->add_child(_make_label(size, colour));
-    _stretch(l, y * geometry_.screen.y, height);
+    eng::Label* l = card->add_child(labels_.make_label(size, colour));
+    labels_.stretch(l, y * geometry_.screen.y, height);
     l->h_align = eng::HAlign::CENTER;
     return l;
 }
@@ -36,7 +36,7 @@ eng::Label* Game::_card_line(eng::CanvasItem* card, int size, Color colour, doub
 eng::Label* Game::_menu_line(eng::CanvasItem* card, const std::string& text, int size, Color colour, double y) {
     eng::Label* l = _card_line(card, size, colour, y, size + 24);
     l->set_text(text);
-    _fit(l, size, 90);
+    labels_.fit(l, size, 90);
     return l;
 }
 
@@ -52,7 +52,7 @@ eng::CanvasItem* Game::_build_menu() {
     title->shadow_offset = Vec2{12, 14};
     title->shadow_color = Color{0.32, 0.17, 0.09, 0.95};
     title->set_text("ZELMOR"); // the game's name is the same in every language
-    _fit(title, 230, 90);
+    labels_.fit(title, 230, 90);
     _menu_line(card, eng::tr("NOTTE FONDA"), 66, Palette::SODIUM, 0.175);
     _menu_line(card, eng::tr("Da VIALE MARX a COLLE SALARIO"), 44, MENU_ROUTE, 0.213);
     _menu_line(card, eng::tr("COMANDI:"), 44, Palette::NEON_CYAN, 0.285);
@@ -64,7 +64,7 @@ eng::CanvasItem* Game::_build_menu() {
     _menu_line(card, eng::tr("CAFFÈ = NITRO"), 42, MENU_TEXT, 0.532);
     eng::Label* invite = board_line(96, Palette::SODIUM, 0.595, 130);
     invite->set_text(eng::tr("TOCCA PE PARTI'"));
-    _fit(invite, 96, 130);
+    labels_.fit(invite, 96, 130);
     pulse(invite);
 
     menu_board = board_line(44, Palette::SODIUM, layout::MENU_NAME_LINE, 70);
@@ -106,7 +106,7 @@ eng::CanvasItem* Game::_build_game_over() {
     over_where->autowrap = true;
     eng::Label* again = field(76, Palette::SODIUM, 0.8, 110);
     again->set_text(eng::tr("TOCCA PER RIMONTARE IN SELLA"));
-    _fit(again, 76, 120);
+    labels_.fit(again, 76, 120);
     pulse(again);
     return card;
 }

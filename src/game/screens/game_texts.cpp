@@ -116,7 +116,7 @@ eng::CanvasItem* Game::_make_notices() {
 
 void Game::announce(const std::string& text, Color colour, int size) {
     if (!notices) return;
-    auto label = _make_label(size, colour);
+    auto label = labels_.make_label(size, colour);
     const eng::FontRef punch = DrawUtils::punch_font();
     label->font = punch;
     label->outline_size = 10;
@@ -128,7 +128,7 @@ void Game::announce(const std::string& text, Color colour, int size) {
     label->modulate.a = 0;
     eng::Label* l = notices->add_child(std::move(label));
     // A line wider than the view, outline included, comes smaller rather than cut at its edges.
-    _fit(l, size, 2 * VIEW_MARGIN + 2 * 10);
+    labels_.fit(l, size, 2 * VIEW_MARGIN + 2 * 10);
     l->set_size({geometry_.screen.x, std::max(66.0, l->minimum_size().y)});
     auto tw = l->create_tween();
     tw->tween_property(l, &eng::CanvasItem::modulate, Color{1, 1, 1, 1}, 0.15);
@@ -139,15 +139,15 @@ void Game::announce(const std::string& text, Color colour, int size) {
 
 void Game::flash_penalty(const std::string& text, Color colour) {
     if (hud_root) {
-        eng::Label* l = hud_root->add_child(_make_label(60, colour));
+        eng::Label* l = hud_root->add_child(labels_.make_label(60, colour));
         l->name = "penalty_flash";
         l->h_align = eng::HAlign::CENTER;
-        _stretch(l, 0.62 * geometry_.screen.y, 90);
+        labels_.stretch(l, 0.62 * geometry_.screen.y, 90);
         l->set_text(eng::tr(text));
         // Fitted so that it still lies inside the view at the top of its swell, which grows about
         // the line's middle: about the corner, a centred line would slide off to the right.
         constexpr double SWELL = 1.3;
-        _fit(l, 60, geometry_.screen.x - (geometry_.screen.x - 2 * VIEW_MARGIN) / SWELL);
+        labels_.fit(l, 60, geometry_.screen.x - (geometry_.screen.x - 2 * VIEW_MARGIN) / SWELL);
         const Vec2 middle = l->position + l->size() / 2;
         auto tw = l->create_tween();
         tw->set_parallel(true);
@@ -214,7 +214,7 @@ void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size)
     const double tilt = random().randf_range(-8.0, 8.0) * eng::PI / 180;
     holder->rotation = tilt;
     holder->scale = {0.45, 0.45};
-    eng::Label* l = holder->add_child(_make_label(size, colour));
+    eng::Label* l = holder->add_child(labels_.make_label(size, colour));
     l->font = punch;
     l->outline_size = FLOAT_OUTLINE;
     l->outline_color = Color{0, 0, 0, 0.85};
@@ -250,7 +250,7 @@ void Game::zelmor_says(const std::string& raw, Color colour) {
     guard->tween_callback([this] { _saying = false; });
 
     const std::string text = eng::tr(raw);
-    const eng::FontRef font = label_style ? label_style->font : nullptr;
+    const eng::FontRef font = labels_.style() ? labels_.style()->font : nullptr;
     const double w = font ? font->measure(text, 38) + 56 : 60;
     auto bubble = std::make_unique<SpeechBubble>(w, colour);
     const double margin = w / 2 + 20;
@@ -267,7 +267,7 @@ void Game::zelmor_says(const std::string& raw, Color colour) {
     bubble->add_to_group("follows_bike");
     bubble->scale = {0.5, 0.5};
     bubble->modulate.a = 0;
-    eng::Label* l = bubble->add_child(_make_label(38, Palette::PAPER));
+    eng::Label* l = bubble->add_child(labels_.make_label(38, Palette::PAPER));
     l->set_box({-w / 2, -BUBBLE_H / 2}, {w, BUBBLE_H});
     l->h_align = eng::HAlign::CENTER;
     l->v_align = eng::VAlign::CENTER;
