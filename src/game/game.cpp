@@ -15,6 +15,7 @@
 #include "game/ride/road_events.hpp"
 #include "game/save/settings_file.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 #include "game/startup_work.hpp"
 
 namespace zelmor {
@@ -100,7 +101,8 @@ eng::Task Game::_startup() {
     // 10. The HUD with the menu and game-over cards.
     _build_hud();
     // 11-13. The sound player, the road-event runner and the leaderboard client.
-    _create_audio();
+    audio = make_game_audio(app_, std::move(_sounds_ahead));
+    if (audio->muted()) _show_muted(true);
     _create_event_runner();
     _create_leaderboard();
     // 14. Prebake the road pictures; frames keep running behind the cover meanwhile.
@@ -217,7 +219,7 @@ void Game::process(double delta) {
     _tick_timers(delta);
     _update_hud();
     audio->set_throttle((effective_speed() - BASE_SPEED) / (TOP_SPEED - BASE_SPEED));
-    if (rider) audio->set_engine_pan(_pan_at(rider->position.x));
+    if (rider) audio->set_engine_pan(stereo_pan(geometry_, rider->position.x));
     audio->process(delta);
     _tell_companions();
 }

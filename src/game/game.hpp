@@ -410,13 +410,7 @@ public:
     eng::CanvasLayer* _film_layer(); // while the film runs
     eng::Handle<Intro> intro;
 
-    // ---- the sound player (sound/game_sound.cpp); everything else calls it directly
-    void _create_audio();
-    void _dev_sound_switches(); // "dumpsfx", "recordaudio"
-    // Where a sound made at x of the view sits between the sides: a gentle image, the outer lanes
-    // a third of the way out.
-    static constexpr double STEREO_WIDTH = 0.6;
-    double _pan_at(double x) const;
+    // ---- the sound player (made by sound/game_sound.hpp); everything else calls it directly
     std::unique_ptr<GameAudio> audio;
     std::unique_ptr<GameSounds> _sounds_ahead; // made while the window opened; the player takes them
 

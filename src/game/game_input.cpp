@@ -9,6 +9,7 @@
 #include "game/save/preferences.hpp"
 #include "game/screens/layout.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -215,7 +216,7 @@ void Game::_change_lane(int step) {
     auto lean = rider->create_tween();
     lean->tween_property(rider, &eng::CanvasItem::rotation, -0.26 * step, 0.08);
     lean->tween_property(rider, &eng::CanvasItem::rotation, 0.0, 0.16);
-    audio->play("swerve", _pan_at(lane_x(target)));
+    audio->play("swerve", stereo_pan(geometry_, lane_x(target)));
 }
 
 void Game::_slide_rider(std::initializer_list<std::pair<double, double>> steps) {

@@ -6,6 +6,7 @@
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -35,14 +36,14 @@ void Game::_check_collisions() {
             ++power.suppli;
             mission_run.on_suppli();
             ++power.sbro_charge;
-            audio->play("pickup", _pan_at(p->position.x));
+            audio->play("pickup", stereo_pan(geometry_, p->position.x));
             int worth = 25 * contact.multiplier;
             contact.graze_score += worth;
             _pop(p, Palette::SODIUM, numbered("+%d", worth));
             break;
         }
         case K::HELMET:
-            audio->play("shield", _pan_at(p->position.x));
+            audio->play("shield", stereo_pan(geometry_, p->position.x));
             if (contact.shields >= MAX_SHIELDS) {
                 int extra = 50 * contact.multiplier;
                 contact.graze_score += extra;
@@ -57,7 +58,7 @@ void Game::_check_collisions() {
             power.boost_timer = BOOST_TIME;
             rider->set_boosting(true);
             _light_nitro();
-            audio->play("boost", _pan_at(p->position.x));
+            audio->play("boost", stereo_pan(geometry_, p->position.x));
             _pop(p, Palette::NEON_VIOLET, eng::tr("DAJEEEEEE!"));
             break;
         default:
@@ -83,10 +84,10 @@ void Game::_reward_jump(Prop* prop) {
     if (prop->kind == K::ROADWORKS) {
         prop->broken = true;
         prop->queue_redraw();
-        audio->play("crash", _pan_at(prop->position.x));
+        audio->play("crash", stereo_pan(geometry_, prop->position.x));
         _burst(prop->position, {0.95, 0.45, 0.08});
     }
-    audio->play("jump", _pan_at(prop->position.x));
+    audio->play("jump", stereo_pan(geometry_, prop->position.x));
     shake(6);
     const char* pattern = prop->kind == K::OIL         ? "OLIO SALTATO! ×%d"
                           : prop->kind == K::ROADWORKS ? "TRANSENNA SPACCATA! ×%d"
@@ -105,7 +106,7 @@ void Game::_hit(Prop* prop) {
             _float_text(numbered("SCUDO ROTTO · NE RESTA %d", contact.shields), at, Palette::NEON_CYAN, 48);
         else _float_text(eng::tr("SCUDO ROTTO · SEI SCOPERTO"), at, Palette::BRAKE, 48);
         contact.invulnerable = 0.8;
-        audio->play("crash", _pan_at(at.x));
+        audio->play("crash", stereo_pan(geometry_, at.x));
         _drop_prop(prop);
         return;
     }
@@ -138,7 +139,7 @@ void Game::_register_near_miss(Prop* prop) {
     _audit_line("SFIORATO %d (veicolo=%s)", int(prop->kind), prop->is_vehicle() ? "true" : "false");
     if (!prop->is_vehicle()) return;
     _bump_combo();
-    audio->play("graze", _pan_at(prop->position.x));
+    audio->play("graze", stereo_pan(geometry_, prop->position.x));
     zelmor_maybe_says({"AHÒ!", "LEVATEVE", "STAMME A SENTÌ", "DE POCO!", "MA VATTENE!", "SVEJATE!"}, 0.34);
     _float_text(numbered("SFIORATO! ×%d", contact.multiplier), prop->position + eng::Vec2{0, -40}, Palette::NEON_VIOLET,
                 52);
@@ -149,7 +150,7 @@ void Game::_heckle(Prop* car) {
         "OH MA 'NDO VAI!!",   "BELLA ZELMOROO!!", "DAJE ZELMOROO!!",  "PIRATA DELLA STRADA!", "MA VA' A DORMÌ!",
         "AHÒ, MA CHE CORRI?", "SEI 'N KAMIKAZE!", "STAI CALMO, ZIO!", "VAI COSÌ, ZELMOR!",    "'NA BESTIA!",
     };
-    audio->play("horn", _pan_at(car->position.x));
+    audio->play("horn", stereo_pan(geometry_, car->position.x));
     _float_text(random().pick(LINES), car->position + eng::Vec2{0, -90}, Palette::PAPER, 40);
 }
 

@@ -6,6 +6,7 @@
 #include "game/ride/road_event_host.hpp"
 #include "game/ride/road_events.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -31,7 +32,7 @@ public:
     std::vector<Prop*> traffic() const override { return g_._live_props(); }
 
     void play(const std::string& clip) override { g_.audio->play(clip); }
-    void play_at(const std::string& clip, double x) override { g_.audio->play(clip, g_._pan_at(x)); }
+    void play_at(const std::string& clip, double x) override { g_.audio->play(clip, stereo_pan(g_.geometry(), x)); }
     void shake(double strength) override { g_.shake(strength); }
     void announce(const std::string& text, eng::Color colour) override { g_.announce(text, colour); }
     void explosion(eng::Vec2 at) override { g_.explosion(at); }

@@ -5,6 +5,7 @@
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -91,14 +92,14 @@ void Game::_sbro_sweep() {
             _bump_combo();
             auto tw = p->create_tween();
             if (p->kind == K::POTHOLE) {
-                audio->play("jump", _pan_at(at.x));
+                audio->play("jump", stereo_pan(geometry_, at.x));
                 _burst(at, {0.46, 0.43, 0.4});
                 _float_text(eng::tr_fill("TAPPATA! +%d", {std::to_string(paid)}), at, Palette::PAPER, 46);
                 tw->tween_property(item, &eng::CanvasItem::modulate, Color{0.36, 0.35, 0.34, 1}, 0.14);
                 tw->parallel().tween_property(item, &eng::CanvasItem::scale, Vec2{0.88, 0.45}, 0.14);
                 tw->tween_property(item, &eng::CanvasItem::modulate, Color{0.36, 0.35, 0.34, 0}, 0.45);
             } else {
-                audio->play("crash", _pan_at(at.x));
+                audio->play("crash", stereo_pan(geometry_, at.x));
                 _oil_splash(at);
                 _float_text(eng::tr_fill("SCHIZZO! +%d", {std::to_string(paid)}), at, Palette::NEON_VIOLET, 46);
                 tw->tween_property(item, &eng::CanvasItem::scale, Vec2{2.6, 0.22}, 0.18);
@@ -108,7 +109,7 @@ void Game::_sbro_sweep() {
         } else {
             int paid = 40 * contact.multiplier;
             contact.graze_score += paid;
-            audio->play("crash", _pan_at(at.x));
+            audio->play("crash", stereo_pan(geometry_, at.x));
             shake(14);
             _burst(at, Palette::BRAKE);
             _burst(at + Vec2{0, 30}, Palette::SODIUM);

@@ -6,6 +6,7 @@
 #include "game/game.hpp"
 #include "game/ride/road_events.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -76,7 +77,7 @@ void Game::_game_over() {
     elapsed = 0;
     _ready_first_road();
     _make_room_on_card(true);
-    audio->play("crash", rider ? _pan_at(rider->position.x) : 0.0);
+    audio->play("crash", rider ? stereo_pan(geometry_, rider->position.x) : 0.0);
     audio->stop_nitro_now();
     _kill_nitro();
     if (rider) _burst(rider->position, Palette::BRAKE);

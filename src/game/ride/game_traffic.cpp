@@ -7,6 +7,7 @@
 #include "game/art/levels.hpp"
 #include "game/game.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -118,7 +119,7 @@ void Game::_smash_barrier(Prop* barrier, Prop* by) {
     const eng::Vec2 at = barrier->position;
     const double width = barrier->box.x;
     _unlist_prop(barrier);
-    audio->play("crash", _pan_at(at.x));
+    audio->play("crash", stereo_pan(geometry_, at.x));
     shake(20);
     _burst(at, ORANGE);
     _burst(at + eng::Vec2{0, 40}, Palette::PAPER);

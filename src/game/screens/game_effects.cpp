@@ -10,6 +10,7 @@
 #include "game/game.hpp"
 #include "game/ride/prop.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -54,8 +55,8 @@ void Game::_burst(Vec2 at, Color colour) {
 }
 
 void Game::explosion(Vec2 at) {
-    audio->play("crash", _pan_at(at.x));
-    audio->play("backfire", _pan_at(at.x));
+    audio->play("crash", stereo_pan(geometry_, at.x));
+    audio->play("backfire", stereo_pan(geometry_, at.x));
     shake(46);
     if (!effects) return;
     auto glow = [this, at](Color tint, double scale, int z, bool additive) {
@@ -159,7 +160,7 @@ void Game::_pop(Prop* prop, Color colour, const std::string& text) {
 }
 
 void Game::_backfire() {
-    audio->play("backfire", rider ? _pan_at(rider->position.x) : 0.0);
+    audio->play("backfire", rider ? stereo_pan(geometry_, rider->position.x) : 0.0);
     shake(9);
     if (!rider) return;
     eng::Node* blue = rider->find_child("nitro");
