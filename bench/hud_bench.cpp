@@ -52,7 +52,7 @@ void BM_DrawnFrame(benchmark::State& state) {
     for (auto _ : state) {
         g->run().power.boost_timer = 3; // keeps the bar
         g->run().contact.combo_timer = 5;
-        if (g->notices->child_count() == 0) g->announce("SPACCA TUTTO!!", zelmor::Palette::SODIUM, 96);
+        if (g->texts().notices->child_count() == 0) g->texts().announce("SPACCA TUTTO!!", zelmor::Palette::SODIUM, 96);
         g->_clear_props(); // the road alone, so the HUD's share shows
         app.step_frame(1.0 / 60);
     }

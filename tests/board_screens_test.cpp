@@ -59,7 +59,7 @@ void type(GameHarness& h, const std::string& keys) {
 }
 
 bool announced(GameHarness& h, const std::string& text) {
-    for (auto& c : h->notices->children())
+    for (auto& c : h->texts().notices->children())
         if (auto* l = dynamic_cast<eng::Label*>(c.get()); l && l->text() == text) return true;
     return false;
 }

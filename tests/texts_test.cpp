@@ -25,7 +25,7 @@ std::vector<eng::CanvasItem*> floating(Game& g, const std::string& text) {
 
 std::vector<eng::Label*> notices(Game& g) {
     std::vector<eng::Label*> out;
-    for (auto& c : g.notices->children())
+    for (auto& c : g.texts().notices->children())
         if (!c->is_queued_for_deletion()) out.push_back(static_cast<eng::Label*>(c.get()));
     return out;
 }
@@ -35,14 +35,14 @@ std::vector<eng::Label*> notices(Game& g) {
 TEST(Announce, ThreeInQuickSuccessionStackAndCloseUp) {
     GameHarness h;
     h.start_run();
-    h->announce("PRIMO", Palette::SODIUM);
+    h->texts().announce("PRIMO", Palette::SODIUM);
     h.step(30); // half a second later
-    h->announce("SECONDO", Palette::NEON_CYAN);
-    h->announce("SPACCA TUTTO!!", Palette::SODIUM, 96);
+    h->texts().announce("SECONDO", Palette::NEON_CYAN);
+    h->texts().announce("SPACCA TUTTO!!", Palette::SODIUM, 96);
     h.step();
     auto list = notices(h.game());
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_DOUBLE_EQ(h->notices->global_position().y, 0.3 * 1920);
+    EXPECT_DOUBLE_EQ(h->texts().notices->global_position().y, 0.3 * 1920);
     EXPECT_DOUBLE_EQ(list[0]->position.y, 0);
     EXPECT_DOUBLE_EQ(list[1]->position.y, list[0]->size().y + 6);
     EXPECT_DOUBLE_EQ(list[2]->position.y, list[1]->position.y + list[1]->size().y + 6);
@@ -61,26 +61,26 @@ TEST(Announce, ThreeInQuickSuccessionStackAndCloseUp) {
 TEST(Remarks, ASecondWithinTheBubblesLifeIsDropped) {
     GameHarness h;
     h.start_run();
-    h->zelmor_says("AHÒ!");
-    EXPECT_TRUE(h->_saying);
+    h->texts().zelmor_says("AHÒ!");
+    EXPECT_TRUE(h->texts()._saying);
     ASSERT_EQ(named_children(h->effects, "speech_bubble").size(), 1u);
     h.step(int(1.2 * 60));
-    h->zelmor_says("DE POCO!");
+    h->texts().zelmor_says("DE POCO!");
     h.step();
     auto bubbles = named_children(h->effects, "speech_bubble");
     ASSERT_EQ(bubbles.size(), 1u) << "dropped, not queued";
     h.step(6); // past 1.24 s the bubble is gone and the rider may speak again
     EXPECT_TRUE(named_children(h->effects, "speech_bubble").empty());
-    EXPECT_FALSE(h->_saying);
-    h->zelmor_says("DE POCO!");
+    EXPECT_FALSE(h->texts()._saying);
+    h->texts().zelmor_says("DE POCO!");
     EXPECT_EQ(named_children(h->effects, "speech_bubble").size(), 1u);
 }
 
 TEST(Remarks, OutsideARunNothingIsSaid) {
     GameHarness h;
     h.finish_startup();
-    h->zelmor_says("ANVEDI");
-    EXPECT_FALSE(h->_saying);
+    h->texts().zelmor_says("ANVEDI");
+    EXPECT_FALSE(h->texts()._saying);
     EXPECT_TRUE(named_children(h->effects, "speech_bubble").empty());
 }
 
@@ -89,11 +89,11 @@ TEST(Remarks, BubbleIsPushedInsideTheScreenEdgeAndStaysPut) {
     h.start_run();
     for (double rider_x : {5.0, 1075.0}) {
         SCOPED_TRACE(rider_x);
-        h->_saying = false;
+        h->texts()._saying = false;
         h->effects->queue_free_children();
         h.step();
         h->rider->position.x = rider_x;
-        h->zelmor_says("STAMME A SENTÌ");
+        h->texts().zelmor_says("STAMME A SENTÌ");
         auto bubbles = named_children(h->effects, "speech_bubble");
         ASSERT_EQ(bubbles.size(), 1u);
         auto* b = bubbles[0];
@@ -114,9 +114,9 @@ TEST(Remarks, BubbleIsPushedInsideTheScreenEdgeAndStaysPut) {
 TEST(Remarks, MaybeSaysFollowsItsChance) {
     GameHarness h;
     h.start_run();
-    h->zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 0.0);
-    EXPECT_FALSE(h->_saying);
-    h->zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 1.0, Palette::SODIUM);
+    h->texts().zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 0.0);
+    EXPECT_FALSE(h->texts()._saying);
+    h->texts().zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 1.0, Palette::SODIUM);
     auto bubbles = named_children(h->effects, "speech_bubble");
     ASSERT_EQ(bubbles.size(), 1u);
     const std::string said = static_cast<eng::Label*>(bubbles[0]->child(0))->text();
@@ -130,11 +130,11 @@ TEST(TransientTexts, EachLeavesOnItsOwn) {
     h->effects->queue_free_children();
     h->_clear_props();
     h->run().waves.spawn_accumulator = -1e12;
-    h->flash_penalty("ARRESTATO");
+    h->texts().flash_penalty("ARRESTATO");
     EXPECT_GE(h->_shake, 30.0) << "a penalty shakes hard";
-    h->_float_text("PROVA", {540, 800}, Palette::SODIUM, 44);
-    h->announce("PAUSA", Palette::NEON_CYAN);
-    h->zelmor_says("DAJE!");
+    h->texts().float_text("PROVA", {540, 800}, Palette::SODIUM, 44);
+    h->texts().announce("PAUSA", Palette::NEON_CYAN);
+    h->texts().zelmor_says("DAJE!");
     auto flashes = named_children(h->hud_root, "penalty_flash");
     ASSERT_EQ(flashes.size(), 1u);
     EXPECT_NEAR(flashes[0]->position.y, 0.62 * 1920, 1e-9);
@@ -186,7 +186,7 @@ TEST(TransientTexts, LongTextsStayInsideTheViewInBothLanguages) {
         SCOPED_TRACE(c.text);
         h->effects->queue_free_children();
         h.step();
-        h->_float_text(c.text, {c.x, 1000}, Palette::SODIUM, c.size);
+        h->texts().float_text(c.text, {c.x, 1000}, Palette::SODIUM, c.size);
         auto items = named_children(h->effects, "float_text");
         ASSERT_EQ(items.size(), 1u);
         const Span s = float_span(items[0]);
@@ -195,13 +195,13 @@ TEST(TransientTexts, LongTextsStayInsideTheViewInBothLanguages) {
         if (c.x == 840) { EXPECT_GT(items[0]->position.x, 540) << "shifted in, not centred"; }
     }
     // An unlock's line wider than the view at 52 comes smaller, and whole.
-    h->announce("SBLOCCATO: FIAMME SUL CASCO COL TURBO", Palette::SODIUM);
+    h->texts().announce("SBLOCCATO: FIAMME SUL CASCO COL TURBO", Palette::SODIUM);
     h.step();
     auto* line = notices(h.game()).back();
     EXPECT_LT(*line->font_size, 52);
     EXPECT_LE(line->text_width() + 2 * 10, 1080 - 2 * 40);
     // A penalty's line at the top of its swell.
-    h->flash_penalty("INCIDENTE! TE NE SEI LIBERATO", Palette::NEON_CYAN);
+    h->texts().flash_penalty("INCIDENTE! TE NE SEI LIBERATO", Palette::NEON_CYAN);
     auto flashes = named_children(h->hud_root, "penalty_flash");
     ASSERT_EQ(flashes.size(), 1u);
     auto* flash = static_cast<eng::Label*>(flashes[0]);
@@ -220,9 +220,9 @@ TEST(TransientTexts, ANewFloatingTextDoesNotLandOnOneStillShowing) {
     h->_clear_props();
     h->run().waves.spawn_accumulator = -1e12;
     h.step();
-    h->_float_text("TRANSENNA SPACCATA! ×2", {300, 1200}, Palette::SODIUM, 52);
+    h->texts().float_text("TRANSENNA SPACCATA! ×2", {300, 1200}, Palette::SODIUM, 52);
     h.step(6);
-    h->_float_text("DAJEEEEEE!", {330, 1190}, Palette::NEON_VIOLET, 44);
+    h->texts().float_text("DAJEEEEEE!", {330, 1190}, Palette::NEON_VIOLET, 44);
     auto items = named_children(h->effects, "float_text");
     ASSERT_EQ(items.size(), 2u);
     const Span a = float_span(items[0]), b = float_span(items[1]);
@@ -233,8 +233,8 @@ TEST(TransientTexts, ANewFloatingTextDoesNotLandOnOneStillShowing) {
     EXPECT_GE(items[0]->position.y - items[1]->position.y, half_heights) << "the new one above";
     // The rider's remark on the jump lands clear of the jump's text too.
     h->rider->position.x = 300;
-    h->_float_text("BUCA SALTATA! ×3", h->rider->position + eng::Vec2{0, -300}, Palette::SODIUM, 52);
-    h->zelmor_says("VISTO?");
+    h->texts().float_text("BUCA SALTATA! ×3", h->rider->position + eng::Vec2{0, -300}, Palette::SODIUM, 52);
+    h->texts().zelmor_says("VISTO?");
     auto bubbles = named_children(h->effects, "speech_bubble");
     ASSERT_EQ(bubbles.size(), 1u);
     const double bubble_half_w = static_cast<eng::Label*>(bubbles[0]->child(0))->size().x / 2;

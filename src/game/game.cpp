@@ -25,6 +25,7 @@ using eng::Vec2;
 Game::Game(eng::App& app)
     : eng::CanvasItem("Game"), RunState(RunState::before_first_run()),
       progress(std::make_unique<Progress>(app.user_data_dir())), app_(app), labels_(geometry_, app.device()) {
+    _create_texts();
     // Read, not yet written: a recording keeps the settings the run starts from.
     if (app.recording()) app.keep_in_recordings(std::string(Progress::FILE_NAME), progress->copy_for_replays());
 }
@@ -83,6 +84,7 @@ eng::Task Game::_startup() {
     decor = make_child<eng::CanvasItem>("decor");
     world = make_child<eng::CanvasItem>("world");
     effects = make_child<eng::CanvasItem>("effects");
+    texts_->set_effects(effects);
     // 7. The game-wide label style.
     labels_.apply_font(*this, hud);
     // 8. The rider and its companions.

@@ -32,6 +32,7 @@
 #include "game/ride/run_state.hpp"
 #include "game/save/progress.hpp"
 #include "game/screens/label_kit.hpp"
+#include "game/screens/texts.hpp"
 
 namespace zelmor {
 
@@ -119,6 +120,8 @@ public:
     double tile_height() const { return geometry_.tile_height(); }
     // The label style and the label operations of every screen.
     LabelKit& labels() { return labels_; }
+    // Announcements, penalty flashes, floating texts and the rider's remarks.
+    Texts& texts() { return *texts_; }
     // The game's state, and the rider's lane.
     State state = State::MENU;
     int lane = 1;
@@ -375,25 +378,6 @@ public:
     eng::Label* over_detail = nullptr;
     eng::Label* over_where = nullptr;
 
-    // ---- transient texts (screens/game_texts.cpp)
-    eng::CanvasItem* _make_notices();
-    void announce(const std::string& text, eng::Color colour, int size = 52);
-    void flash_penalty(const std::string& text, eng::Color colour = Palette::BRAKE);
-    void _float_text(const std::string& text, eng::Vec2 at, eng::Color colour, int size);
-    // Where a floating text or a speech bubble covers the view, about its centre.
-    struct TextCover {
-        eng::Vec2 centre, half;
-        double rise = 0; // how far it still rises on its own (a floating text's way up)
-    };
-    // The height at which a new one lands clear of those still showing (moved up if need be).
-    double _clear_of_texts_showing(const TextCover& wanted) const;
-    void zelmor_says(const std::string& raw, eng::Color colour = Palette::NEON_CYAN);
-    void zelmor_maybe_says(const std::vector<std::string>& lines, double chance,
-                           eng::Color colour = Palette::NEON_CYAN);
-    void _clear_transient_texts();
-    eng::CanvasItem* notices = nullptr;
-    bool _saying = false;
-
     // ---- the pothole prompt (screens/game_tutorial.cpp)
     void _update_tutorial();
     void _consider_tutorial();
@@ -527,6 +511,10 @@ private:
     eng::App& app_;
     RoadGeometry geometry_;
     LabelKit labels_;
+    // ---- the systems' hosts (game_hosts.cpp) and the systems made with the game
+    void _create_texts();
+    std::unique_ptr<TextsHost> texts_host_;
+    std::unique_ptr<Texts> texts_;
     eng::CanvasLayer* boot_cover_ = nullptr;
     bool started_ = false;
     double log_clock_ = 0;

@@ -185,7 +185,7 @@ void Game::_toggle_pause() {
         if (pause_veil) pause_veil->visible = true;
         // The pop-ups on the road hold where they are, as the road does.
         if (effects) effects->paused = true;
-        announce("PAUSA", Palette::NEON_CYAN);
+        texts_->announce("PAUSA", Palette::NEON_CYAN);
     } else if (state == State::PAUSED) {
         state = State::PLAYING;
         audio->set_paused(false);

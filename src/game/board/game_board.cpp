@@ -94,7 +94,7 @@ void Game::_close_name_entry() {
 void Game::_on_name_result(bool ok, const std::string& reason) {
     if (!ok) {
         if (NameEntry* entry = name_entry.get()) entry->failed(reason);
-        else announce(reason, Palette::BRAKE);
+        else texts_->announce(reason, Palette::BRAKE);
         return;
     }
     _store_board_name();

@@ -148,7 +148,7 @@ void Game::_on_board_rows(const std::vector<BoardRow>& rows) {
 }
 
 void Game::_on_board_score(int rank, const std::vector<BoardRow>& rows) {
-    announce(eng::tr_fill("SEI #%d NEL MONDO", {std::to_string(rank)}), Palette::SODIUM);
+    texts_->announce(eng::tr_fill("SEI #%d NEL MONDO", {std::to_string(rank)}), Palette::SODIUM);
     _on_board_rows(rows);
 }
 

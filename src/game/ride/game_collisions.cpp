@@ -92,8 +92,9 @@ void Game::_reward_jump(Prop* prop) {
     const char* pattern = prop->kind == K::OIL         ? "OLIO SALTATO! ×%d"
                           : prop->kind == K::ROADWORKS ? "TRANSENNA SPACCATA! ×%d"
                                                        : "BUCA SALTATA! ×%d";
-    _float_text(numbered(pattern, contact.multiplier), rider->position + eng::Vec2{0, -300}, Palette::SODIUM, 52);
-    zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 0.25, Palette::SODIUM);
+    texts_->float_text(numbered(pattern, contact.multiplier), rider->position + eng::Vec2{0, -300}, Palette::SODIUM,
+                       52);
+    texts_->zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 0.25, Palette::SODIUM);
 }
 
 void Game::_hit(Prop* prop) {
@@ -103,8 +104,8 @@ void Game::_hit(Prop* prop) {
         _audit_line("SCUDO SPESO, restano %d", contact.shields);
         eng::Vec2 at = (rider ? rider->position : eng::Vec2{lane_x(lane), player_y()}) + eng::Vec2{0, -280};
         if (contact.shields > 0)
-            _float_text(numbered("SCUDO ROTTO · NE RESTA %d", contact.shields), at, Palette::NEON_CYAN, 48);
-        else _float_text(eng::tr("SCUDO ROTTO · SEI SCOPERTO"), at, Palette::BRAKE, 48);
+            texts_->float_text(numbered("SCUDO ROTTO · NE RESTA %d", contact.shields), at, Palette::NEON_CYAN, 48);
+        else texts_->float_text(eng::tr("SCUDO ROTTO · SEI SCOPERTO"), at, Palette::BRAKE, 48);
         contact.invulnerable = 0.8;
         audio->play("crash", stereo_pan(geometry_, at.x));
         _drop_prop(prop);
@@ -140,9 +141,9 @@ void Game::_register_near_miss(Prop* prop) {
     if (!prop->is_vehicle()) return;
     _bump_combo();
     audio->play("graze", stereo_pan(geometry_, prop->position.x));
-    zelmor_maybe_says({"AHÒ!", "LEVATEVE", "STAMME A SENTÌ", "DE POCO!", "MA VATTENE!", "SVEJATE!"}, 0.34);
-    _float_text(numbered("SFIORATO! ×%d", contact.multiplier), prop->position + eng::Vec2{0, -40}, Palette::NEON_VIOLET,
-                52);
+    texts_->zelmor_maybe_says({"AHÒ!", "LEVATEVE", "STAMME A SENTÌ", "DE POCO!", "MA VATTENE!", "SVEJATE!"}, 0.34);
+    texts_->float_text(numbered("SFIORATO! ×%d", contact.multiplier), prop->position + eng::Vec2{0, -40},
+                       Palette::NEON_VIOLET, 52);
 }
 
 void Game::_heckle(Prop* car) {
@@ -151,7 +152,7 @@ void Game::_heckle(Prop* car) {
         "AHÒ, MA CHE CORRI?", "SEI 'N KAMIKAZE!", "STAI CALMO, ZIO!", "VAI COSÌ, ZELMOR!",    "'NA BESTIA!",
     };
     audio->play("horn", stereo_pan(geometry_, car->position.x));
-    _float_text(random().pick(LINES), car->position + eng::Vec2{0, -90}, Palette::PAPER, 40);
+    texts_->float_text(random().pick(LINES), car->position + eng::Vec2{0, -90}, Palette::PAPER, 40);
 }
 
 } // namespace zelmor

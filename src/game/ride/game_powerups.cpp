@@ -58,8 +58,8 @@ void Game::_start_sbro() {
     audio->play("sbro");
     audio->play("boost");
     shake(26);
-    announce("SPACCA TUTTO!!", Palette::SODIUM, 96);
-    zelmor_says("MO VE FACCIO VEDÈ IO", Palette::SODIUM);
+    texts_->announce("SPACCA TUTTO!!", Palette::SODIUM, 96);
+    texts_->zelmor_says("MO VE FACCIO VEDÈ IO", Palette::SODIUM);
 }
 
 void Game::_end_sbro() {
@@ -94,14 +94,14 @@ void Game::_sbro_sweep() {
             if (p->kind == K::POTHOLE) {
                 audio->play("jump", stereo_pan(geometry_, at.x));
                 _burst(at, {0.46, 0.43, 0.4});
-                _float_text(eng::tr_fill("TAPPATA! +%d", {std::to_string(paid)}), at, Palette::PAPER, 46);
+                texts_->float_text(eng::tr_fill("TAPPATA! +%d", {std::to_string(paid)}), at, Palette::PAPER, 46);
                 tw->tween_property(item, &eng::CanvasItem::modulate, Color{0.36, 0.35, 0.34, 1}, 0.14);
                 tw->parallel().tween_property(item, &eng::CanvasItem::scale, Vec2{0.88, 0.45}, 0.14);
                 tw->tween_property(item, &eng::CanvasItem::modulate, Color{0.36, 0.35, 0.34, 0}, 0.45);
             } else {
                 audio->play("crash", stereo_pan(geometry_, at.x));
                 _oil_splash(at);
-                _float_text(eng::tr_fill("SCHIZZO! +%d", {std::to_string(paid)}), at, Palette::NEON_VIOLET, 46);
+                texts_->float_text(eng::tr_fill("SCHIZZO! +%d", {std::to_string(paid)}), at, Palette::NEON_VIOLET, 46);
                 tw->tween_property(item, &eng::CanvasItem::scale, Vec2{2.6, 0.22}, 0.18);
                 tw->parallel().tween_property(item, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.3);
             }
@@ -113,7 +113,7 @@ void Game::_sbro_sweep() {
             shake(14);
             _burst(at, Palette::BRAKE);
             _burst(at + Vec2{0, 30}, Palette::SODIUM);
-            _float_text(eng::tr_fill("BOOM! +%d", {std::to_string(paid)}), at, Palette::SODIUM, 48);
+            texts_->float_text(eng::tr_fill("BOOM! +%d", {std::to_string(paid)}), at, Palette::SODIUM, 48);
             auto tw = p->create_tween();
             tw->tween_property(item, &eng::CanvasItem::scale, Vec2{1.6, 1.6}, 0.18);
             tw->parallel().tween_property(item, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.18);

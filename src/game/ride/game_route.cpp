@@ -19,9 +19,10 @@ void Game::_update_leg() {
         const bool far_end = pos.trip % 2 == 1;
         contact.graze_score += 1000;
         audio->play("boost");
-        announce(far_end ? "COLLE SALARIO! GIRA E TORNA" : "SEI TORNATO AL CORVILLO! SE RIPARTE", Palette::SODIUM);
-        _float_text("+1000", {geometry_.screen.x * 0.5, geometry_.screen.y * 0.42}, Palette::SODIUM, 72);
-        zelmor_says(far_end ? "ANVEDI" : "'N'ARTRO GIRO", Palette::SODIUM);
+        texts_->announce(far_end ? "COLLE SALARIO! GIRA E TORNA" : "SEI TORNATO AL CORVILLO! SE RIPARTE",
+                         Palette::SODIUM);
+        texts_->float_text("+1000", {geometry_.screen.x * 0.5, geometry_.screen.y * 0.42}, Palette::SODIUM, 72);
+        texts_->zelmor_says(far_end ? "ANVEDI" : "'N'ARTRO GIRO", Palette::SODIUM);
     }
 }
 

@@ -26,7 +26,8 @@ void Game::_start_run() {
     _roads_soon = false;
     events->reset();
     app_.tree().time_scale = 1.0;
-    _clear_transient_texts();
+    texts_->clear_transient_texts();
+    tutorial_target.reset();
     if (effects) effects->queue_free_children();
     _kill_nitro();
     state = State::PLAYING;
@@ -67,7 +68,7 @@ void Game::arrest() {
     _arrested = true;
     audio->play("crash");
     shake(30);
-    flash_penalty("ARRESTATO", Palette::BRAKE);
+    texts_->flash_penalty("ARRESTATO", Palette::BRAKE);
     _game_over();
 }
 
@@ -86,7 +87,7 @@ void Game::_game_over() {
     bool record = score > best_score;
     std::vector<std::string> unlocks;
     _record_run(score, unlocks);
-    for (const auto& notice : unlocks) announce(notice, Palette::SODIUM);
+    for (const auto& notice : unlocks) texts_->announce(notice, Palette::SODIUM);
     if (!unlocks.empty()) _apply_unlocks();
 
     static const std::vector<std::string> ARRESTED = {"ARRESTATO", "T'HANNO PRESO", "IN CAMIONETTA"};

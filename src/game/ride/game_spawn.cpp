@@ -179,7 +179,7 @@ Prop* Game::_put_on_road(std::unique_ptr<Prop> prop, int l, double y) {
 
 void Game::_open_pizzeria() {
     for (int i = 0; i < 4; ++i) _spawn(K::SUPPLI, lane, 0.45 * geometry_.screen.y - 200 * i);
-    _float_text(Route::ORIGIN, {geometry_.screen.x * 0.5, geometry_.screen.y * 0.3}, Palette::SODIUM, 52);
+    texts_->float_text(Route::ORIGIN, {geometry_.screen.x * 0.5, geometry_.screen.y * 0.3}, Palette::SODIUM, 52);
 }
 
 } // namespace zelmor

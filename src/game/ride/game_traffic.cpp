@@ -123,7 +123,7 @@ void Game::_smash_barrier(Prop* barrier, Prop* by) {
     shake(20);
     _burst(at, ORANGE);
     _burst(at + eng::Vec2{0, 40}, Palette::PAPER);
-    _float_text("SBAM!", at + eng::Vec2{0, -60}, Palette::BRAKE, 52);
+    texts_->float_text("SBAM!", at + eng::Vec2{0, -60}, Palette::BRAKE, 52);
     if (world) {
         for (int s : {-1, 1}) {
             eng::Vec2 size{0.42 * width, 26};

@@ -154,7 +154,7 @@ void Game::_pop(Prop* prop, Color colour, const std::string& text) {
     if (!prop) return;
     std::erase_if(props, [prop](const eng::Handle<Prop>& h) { return h.refers_to(prop); });
     const Vec2 at = prop->position;
-    _float_text(text, at, colour, 44);
+    texts_->float_text(text, at, colour, 44);
     _burst(at, colour);
     prop->queue_free();
 }

@@ -122,7 +122,7 @@ void Game::_build_hud() {
     breathe->set_loops();
     breathe->tween_property(sign, &eng::CanvasItem::modulate, Color{1, 1, 1, 0.75}, 0.9);
     breathe->tween_property(sign, &eng::CanvasItem::modulate, Color{1, 1, 1, 1}, 0.9);
-    notices = _make_notices();
+    texts_->make_notices(hud_root);
     score_label = add(96, Palette::PAPER, {76, 120}, "score_label");
     best_label = add(38, Palette::NEON_CYAN.with_alpha(0.9), {80, 240}, "best_label");
     suppli_label = add(74, Palette::SODIUM, {}, "suppli_label");

@@ -123,7 +123,7 @@ void Game::_show_menu(bool visible) {
 void Game::_make_room_on_card(bool over) {
     constexpr double NOTICES_Y = 0.3, OVER_NOTICES_Y = 0.115;
     constexpr double PROMPT_Y = 0.4, PROMPT_H = 160, INVITATION_Y = 0.8;
-    if (notices) notices->position.y = (over ? OVER_NOTICES_Y : NOTICES_Y) * geometry_.screen.y;
+    if (texts_->notices) texts_->notices->position.y = (over ? OVER_NOTICES_Y : NOTICES_Y) * geometry_.screen.y;
     if (!hud_root) return;
     const double prompt_shift = (INVITATION_Y - PROMPT_Y) * geometry_.screen.y - PROMPT_H - 20;
     for (auto& child : hud_root->children())
