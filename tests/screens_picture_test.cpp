@@ -137,7 +137,7 @@ TEST_F(ScreensPicture, Pause) {
     h->texts().float_text("+75", {540, 1100}, Palette::SODIUM, 64);
     h.step(20);
     eng::Handle<eng::CanvasItem> pop;
-    for (auto& c : h->effects->children())
+    for (auto& c : h->effects().layer->children())
         if (c->name == "float_text") pop = eng::Handle<eng::CanvasItem>(static_cast<eng::CanvasItem*>(c.get()));
     ASSERT_TRUE(pop);
     h.tap({860, 1840});

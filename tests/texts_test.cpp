@@ -18,7 +18,7 @@ using zelmor::testing::named_children;
 // Floating texts showing `text` (the road makes its own too: the pizzeria's name, pickups).
 std::vector<eng::CanvasItem*> floating(Game& g, const std::string& text) {
     std::vector<eng::CanvasItem*> out;
-    for (auto* item : named_children(g.effects, "float_text"))
+    for (auto* item : named_children(g.effects().layer, "float_text"))
         if (static_cast<eng::Label*>(item->child(0))->text() == text) out.push_back(item);
     return out;
 }
@@ -63,17 +63,17 @@ TEST(Remarks, ASecondWithinTheBubblesLifeIsDropped) {
     h.start_run();
     h->texts().zelmor_says("AHÒ!");
     EXPECT_TRUE(h->texts()._saying);
-    ASSERT_EQ(named_children(h->effects, "speech_bubble").size(), 1u);
+    ASSERT_EQ(named_children(h->effects().layer, "speech_bubble").size(), 1u);
     h.step(int(1.2 * 60));
     h->texts().zelmor_says("DE POCO!");
     h.step();
-    auto bubbles = named_children(h->effects, "speech_bubble");
+    auto bubbles = named_children(h->effects().layer, "speech_bubble");
     ASSERT_EQ(bubbles.size(), 1u) << "dropped, not queued";
     h.step(6); // past 1.24 s the bubble is gone and the rider may speak again
-    EXPECT_TRUE(named_children(h->effects, "speech_bubble").empty());
+    EXPECT_TRUE(named_children(h->effects().layer, "speech_bubble").empty());
     EXPECT_FALSE(h->texts()._saying);
     h->texts().zelmor_says("DE POCO!");
-    EXPECT_EQ(named_children(h->effects, "speech_bubble").size(), 1u);
+    EXPECT_EQ(named_children(h->effects().layer, "speech_bubble").size(), 1u);
 }
 
 TEST(Remarks, OutsideARunNothingIsSaid) {
@@ -81,7 +81,7 @@ TEST(Remarks, OutsideARunNothingIsSaid) {
     h.finish_startup();
     h->texts().zelmor_says("ANVEDI");
     EXPECT_FALSE(h->texts()._saying);
-    EXPECT_TRUE(named_children(h->effects, "speech_bubble").empty());
+    EXPECT_TRUE(named_children(h->effects().layer, "speech_bubble").empty());
 }
 
 TEST(Remarks, BubbleIsPushedInsideTheScreenEdgeAndStaysPut) {
@@ -90,11 +90,11 @@ TEST(Remarks, BubbleIsPushedInsideTheScreenEdgeAndStaysPut) {
     for (double rider_x : {5.0, 1075.0}) {
         SCOPED_TRACE(rider_x);
         h->texts()._saying = false;
-        h->effects->queue_free_children();
+        h->effects().layer->queue_free_children();
         h.step();
         h->rider->position.x = rider_x;
         h->texts().zelmor_says("STAMME A SENTÌ");
-        auto bubbles = named_children(h->effects, "speech_bubble");
+        auto bubbles = named_children(h->effects().layer, "speech_bubble");
         ASSERT_EQ(bubbles.size(), 1u);
         auto* b = bubbles[0];
         auto* text = static_cast<eng::Label*>(b->child(0));
@@ -117,7 +117,7 @@ TEST(Remarks, MaybeSaysFollowsItsChance) {
     h->texts().zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 0.0);
     EXPECT_FALSE(h->texts()._saying);
     h->texts().zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 1.0, Palette::SODIUM);
-    auto bubbles = named_children(h->effects, "speech_bubble");
+    auto bubbles = named_children(h->effects().layer, "speech_bubble");
     ASSERT_EQ(bubbles.size(), 1u);
     const std::string said = static_cast<eng::Label*>(bubbles[0]->child(0))->text();
     EXPECT_TRUE(said == "AHAHA!" || said == "VISTO?" || said == "DAJE!") << said;
@@ -127,7 +127,7 @@ TEST(TransientTexts, EachLeavesOnItsOwn) {
     GameHarness h;
     h.start_run();
     // An empty road: no pizzeria name, no SUPPLÌ to collect, no waves.
-    h->effects->queue_free_children();
+    h->effects().layer->queue_free_children();
     h->_clear_props();
     h->run().waves.spawn_accumulator = -1e12;
     h->texts().flash_penalty("ARRESTATO");
@@ -149,7 +149,7 @@ TEST(TransientTexts, EachLeavesOnItsOwn) {
     h.step(int(0.3 * 60));
     EXPECT_TRUE(floating(h.game(), "PROVA").empty()) << "floating text: 1.0 s";
     h.step(int(0.25 * 60));
-    EXPECT_TRUE(named_children(h->effects, "speech_bubble").empty()) << "bubble: 1.24 s";
+    EXPECT_TRUE(named_children(h->effects().layer, "speech_bubble").empty()) << "bubble: 1.24 s";
     h.step(int(0.45 * 60));
     EXPECT_TRUE(notices(h.game()).empty()) << "announcement: 1.7 s";
 }
@@ -167,7 +167,7 @@ Span float_span(eng::CanvasItem* holder) {
 TEST(TransientTexts, LongTextsStayInsideTheViewInBothLanguages) {
     GameHarness h;
     h.start_run();
-    h->effects->queue_free_children();
+    h->effects().layer->queue_free_children();
     h->_clear_props();
     h->run().waves.spawn_accumulator = -1e12;
     h.step();
@@ -184,10 +184,10 @@ TEST(TransientTexts, LongTextsStayInsideTheViewInBothLanguages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        h->effects->queue_free_children();
+        h->effects().layer->queue_free_children();
         h.step();
         h->texts().float_text(c.text, {c.x, 1000}, Palette::SODIUM, c.size);
-        auto items = named_children(h->effects, "float_text");
+        auto items = named_children(h->effects().layer, "float_text");
         ASSERT_EQ(items.size(), 1u);
         const Span s = float_span(items[0]);
         EXPECT_GE(s.left, 40 - 1e-6);
@@ -216,14 +216,14 @@ TEST(TransientTexts, LongTextsStayInsideTheViewInBothLanguages) {
 TEST(TransientTexts, ANewFloatingTextDoesNotLandOnOneStillShowing) {
     GameHarness h;
     h.start_run();
-    h->effects->queue_free_children();
+    h->effects().layer->queue_free_children();
     h->_clear_props();
     h->run().waves.spawn_accumulator = -1e12;
     h.step();
     h->texts().float_text("TRANSENNA SPACCATA! ×2", {300, 1200}, Palette::SODIUM, 52);
     h.step(6);
     h->texts().float_text("DAJEEEEEE!", {330, 1190}, Palette::NEON_VIOLET, 44);
-    auto items = named_children(h->effects, "float_text");
+    auto items = named_children(h->effects().layer, "float_text");
     ASSERT_EQ(items.size(), 2u);
     const Span a = float_span(items[0]), b = float_span(items[1]);
     ASSERT_TRUE(a.left < b.right && b.left < a.right) << "side by side they would meet";
@@ -235,13 +235,13 @@ TEST(TransientTexts, ANewFloatingTextDoesNotLandOnOneStillShowing) {
     h->rider->position.x = 300;
     h->texts().float_text("BUCA SALTATA! ×3", h->rider->position + eng::Vec2{0, -300}, Palette::SODIUM, 52);
     h->texts().zelmor_says("VISTO?");
-    auto bubbles = named_children(h->effects, "speech_bubble");
+    auto bubbles = named_children(h->effects().layer, "speech_bubble");
     ASSERT_EQ(bubbles.size(), 1u);
     const double bubble_half_w = static_cast<eng::Label*>(bubbles[0]->child(0))->size().x / 2;
     // Apart now, and still apart while the texts rise and the bubble holds still.
     for (int frames : {0, 15, 15}) {
         h.step(frames);
-        for (auto* text : named_children(h->effects, "float_text")) {
+        for (auto* text : named_children(h->effects().layer, "float_text")) {
             auto* l = static_cast<eng::Label*>(text->child(0));
             if (text->modulate.a < 0.2) continue; // as good as gone
             const Span s = float_span(text);

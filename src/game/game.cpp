@@ -25,7 +25,7 @@ using eng::Vec2;
 Game::Game(eng::App& app)
     : eng::CanvasItem("Game"), RunState(RunState::before_first_run()),
       progress(std::make_unique<Progress>(app.user_data_dir())), app_(app), labels_(geometry_, app.device()) {
-    _create_texts();
+    _create_systems();
     // Read, not yet written: a recording keeps the settings the run starts from.
     if (app.recording()) app.keep_in_recordings(std::string(Progress::FILE_NAME), progress->copy_for_replays());
 }
@@ -83,8 +83,8 @@ eng::Task Game::_startup() {
     // 6. The containers, in drawing order.
     decor = make_child<eng::CanvasItem>("decor");
     world = make_child<eng::CanvasItem>("world");
-    effects = make_child<eng::CanvasItem>("effects");
-    texts_->set_effects(effects);
+    effects_->layer = make_child<eng::CanvasItem>("effects");
+    texts_->set_effects(effects_->layer);
     // 7. The game-wide label style.
     labels_.apply_font(*this, hud);
     // 8. The rider and its companions.
@@ -104,6 +104,7 @@ eng::Task Game::_startup() {
     _build_hud();
     // 11-13. The sound player, the road-event runner and the leaderboard client.
     audio = make_game_audio(app_, std::move(_sounds_ahead));
+    effects_->set_audio(audio.get());
     if (audio->muted()) _show_muted(true);
     _create_event_runner();
     _create_leaderboard();
@@ -302,8 +303,8 @@ void Game::_scroll(double travelled) {
             if (item->position.y > geometry_.screen.y + 700) item->queue_free();
         }
     }
-    if (effects) {
-        for (auto& c : effects->children()) {
+    if (effects_->layer) {
+        for (auto& c : effects_->layer->children()) {
             auto* item = eng::as_canvas_item(c.get());
             if (!item || item->is_queued_for_deletion() || item->is_in_group("follows_bike")) continue;
             item->position.y += travelled;

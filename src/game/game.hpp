@@ -31,6 +31,7 @@
 #include "game/ride/route.hpp"
 #include "game/ride/run_state.hpp"
 #include "game/save/progress.hpp"
+#include "game/screens/effects.hpp"
 #include "game/screens/label_kit.hpp"
 #include "game/screens/texts.hpp"
 
@@ -122,6 +123,8 @@ public:
     LabelKit& labels() { return labels_; }
     // Announcements, penalty flashes, floating texts and the rider's remarks.
     Texts& texts() { return *texts_; }
+    // Sparks, explosions, splashes, pops and the backfire, in the effects layer.
+    Effects& effects() { return *effects_; }
     // The game's state, and the rider's lane.
     State state = State::MENU;
     int lane = 1;
@@ -132,7 +135,6 @@ public:
     // The scene, built at start-up.
     eng::CanvasItem* decor = nullptr;
     eng::CanvasItem* world = nullptr;
-    eng::CanvasItem* effects = nullptr;
     eng::CanvasLayer* hud = nullptr;
     Rider* rider = nullptr;
     ShieldRing* shield_ring = nullptr; // the rider's companions
@@ -319,14 +321,6 @@ public:
     bool _roads_soon = false;    // a run has ended: the next one's road is wanted within seconds
     bool _restart_asked = false; // the card was tapped before that road was ready
 
-    // ---- hit effects (screens/game_effects.cpp)
-    void _burst(eng::Vec2 at, eng::Color colour);
-    // The fireball of a pile-up or of a police car burnt by SBRO.
-    void explosion(eng::Vec2 at);
-    void _oil_splash(eng::Vec2 at);
-    void _pop(Prop* prop, eng::Color colour, const std::string& text);
-    void _backfire();
-
     // ---- the how-to-play guide (screens/game_guide.cpp)
     bool _open_guide();
     bool _guide_open();
@@ -512,9 +506,10 @@ private:
     RoadGeometry geometry_;
     LabelKit labels_;
     // ---- the systems' hosts (game_hosts.cpp) and the systems made with the game
-    void _create_texts();
+    void _create_systems();
     std::unique_ptr<TextsHost> texts_host_;
     std::unique_ptr<Texts> texts_;
+    std::unique_ptr<Effects> effects_;
     eng::CanvasLayer* boot_cover_ = nullptr;
     bool started_ = false;
     double log_clock_ = 0;

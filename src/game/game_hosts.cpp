@@ -18,9 +18,10 @@ private:
 
 } // namespace
 
-void Game::_create_texts() {
+void Game::_create_systems() {
     texts_host_ = std::make_unique<TextsAdapter>(*this);
     texts_ = std::make_unique<Texts>(*texts_host_, *this, labels_, app_.random(), geometry_);
+    effects_ = std::make_unique<Effects>(app_.random(), *texts_, geometry_, [this](double s) { shake(s); });
 }
 
 } // namespace zelmor

@@ -184,14 +184,14 @@ void Game::_toggle_pause() {
         if (pause_button) pause_button->set_text(eng::tr("▶ RIPRENDI"));
         if (pause_veil) pause_veil->visible = true;
         // The pop-ups on the road hold where they are, as the road does.
-        if (effects) effects->paused = true;
+        if (effects_->layer) effects_->layer->paused = true;
         texts_->announce("PAUSA", Palette::NEON_CYAN);
     } else if (state == State::PAUSED) {
         state = State::PLAYING;
         audio->set_paused(false);
         if (pause_button) pause_button->set_text(eng::tr("❚❚ PAUSA"));
         if (pause_veil) pause_veil->visible = false;
-        if (effects) effects->paused = false;
+        if (effects_->layer) effects_->layer->paused = false;
     }
 }
 
@@ -243,7 +243,7 @@ void Game::_start_wheelie() {
     wheelie_timer = _wheelie_duration();
     if (rider) {
         rider->set_wheelie(true);
-        _backfire();
+        effects_->backfire(rider, power.boost_timer > 0);
         rider->create_tween()->tween_property_from(rider, &eng::CanvasItem::scale, Vec2{RIDER_SCALE, RIDER_SCALE},
                                                    Vec2{WHEELIE_POP, WHEELIE_POP}, 0.12);
     }

@@ -39,7 +39,8 @@ void Game::_check_collisions() {
             audio->play("pickup", stereo_pan(geometry_, p->position.x));
             int worth = 25 * contact.multiplier;
             contact.graze_score += worth;
-            _pop(p, Palette::SODIUM, numbered("+%d", worth));
+            _unlist_prop(p);
+            effects_->pop(p, Palette::SODIUM, numbered("+%d", worth));
             break;
         }
         case K::HELMET:
@@ -47,11 +48,13 @@ void Game::_check_collisions() {
             if (contact.shields >= MAX_SHIELDS) {
                 int extra = 50 * contact.multiplier;
                 contact.graze_score += extra;
-                _pop(p, Palette::NEON_CYAN, numbered("+%d", extra));
+                _unlist_prop(p);
+                effects_->pop(p, Palette::NEON_CYAN, numbered("+%d", extra));
             } else {
                 ++contact.shields;
                 _audit_line("SCUDO PRESO, ora %d", contact.shields);
-                _pop(p, Palette::NEON_CYAN, numbered("SCUDO · NE HAI %d", contact.shields));
+                _unlist_prop(p);
+                effects_->pop(p, Palette::NEON_CYAN, numbered("SCUDO · NE HAI %d", contact.shields));
             }
             break;
         case K::COFFEE:
@@ -59,7 +62,8 @@ void Game::_check_collisions() {
             rider->set_boosting(true);
             _light_nitro();
             audio->play("boost", stereo_pan(geometry_, p->position.x));
-            _pop(p, Palette::NEON_VIOLET, eng::tr("DAJEEEEEE!"));
+            _unlist_prop(p);
+            effects_->pop(p, Palette::NEON_VIOLET, eng::tr("DAJEEEEEE!"));
             break;
         default:
             if (power.sbro_timer > 0 || p->broken) break;
@@ -85,7 +89,7 @@ void Game::_reward_jump(Prop* prop) {
         prop->broken = true;
         prop->queue_redraw();
         audio->play("crash", stereo_pan(geometry_, prop->position.x));
-        _burst(prop->position, {0.95, 0.45, 0.08});
+        effects_->burst(prop->position, {0.95, 0.45, 0.08});
     }
     audio->play("jump", stereo_pan(geometry_, prop->position.x));
     shake(6);

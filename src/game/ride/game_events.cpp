@@ -35,8 +35,8 @@ public:
     void play_at(const std::string& clip, double x) override { g_.audio->play(clip, stereo_pan(g_.geometry(), x)); }
     void shake(double strength) override { g_.shake(strength); }
     void announce(const std::string& text, eng::Color colour) override { g_.texts().announce(text, colour); }
-    void explosion(eng::Vec2 at) override { g_.explosion(at); }
-    void burst(eng::Vec2 at, eng::Color colour) override { g_._burst(at, colour); }
+    void explosion(eng::Vec2 at) override { g_.effects().explosion(at); }
+    void burst(eng::Vec2 at, eng::Color colour) override { g_.effects().burst(at, colour); }
 
     void penalty(int points) override { g_.penalty += points; }
     void arrest() override { g_.arrest(); }

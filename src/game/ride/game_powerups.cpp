@@ -93,14 +93,14 @@ void Game::_sbro_sweep() {
             auto tw = p->create_tween();
             if (p->kind == K::POTHOLE) {
                 audio->play("jump", stereo_pan(geometry_, at.x));
-                _burst(at, {0.46, 0.43, 0.4});
+                effects_->burst(at, {0.46, 0.43, 0.4});
                 texts_->float_text(eng::tr_fill("TAPPATA! +%d", {std::to_string(paid)}), at, Palette::PAPER, 46);
                 tw->tween_property(item, &eng::CanvasItem::modulate, Color{0.36, 0.35, 0.34, 1}, 0.14);
                 tw->parallel().tween_property(item, &eng::CanvasItem::scale, Vec2{0.88, 0.45}, 0.14);
                 tw->tween_property(item, &eng::CanvasItem::modulate, Color{0.36, 0.35, 0.34, 0}, 0.45);
             } else {
                 audio->play("crash", stereo_pan(geometry_, at.x));
-                _oil_splash(at);
+                effects_->oil_splash(at);
                 texts_->float_text(eng::tr_fill("SCHIZZO! +%d", {std::to_string(paid)}), at, Palette::NEON_VIOLET, 46);
                 tw->tween_property(item, &eng::CanvasItem::scale, Vec2{2.6, 0.22}, 0.18);
                 tw->parallel().tween_property(item, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.3);
@@ -111,8 +111,8 @@ void Game::_sbro_sweep() {
             contact.graze_score += paid;
             audio->play("crash", stereo_pan(geometry_, at.x));
             shake(14);
-            _burst(at, Palette::BRAKE);
-            _burst(at + Vec2{0, 30}, Palette::SODIUM);
+            effects_->burst(at, Palette::BRAKE);
+            effects_->burst(at + Vec2{0, 30}, Palette::SODIUM);
             texts_->float_text(eng::tr_fill("BOOM! +%d", {std::to_string(paid)}), at, Palette::SODIUM, 48);
             auto tw = p->create_tween();
             tw->tween_property(item, &eng::CanvasItem::scale, Vec2{1.6, 1.6}, 0.18);

@@ -28,7 +28,7 @@ void Game::_start_run() {
     app_.tree().time_scale = 1.0;
     texts_->clear_transient_texts();
     tutorial_target.reset();
-    if (effects) effects->queue_free_children();
+    if (effects_->layer) effects_->layer->queue_free_children();
     _kill_nitro();
     state = State::PLAYING;
     _show_menu(false);
@@ -81,7 +81,7 @@ void Game::_game_over() {
     audio->play("crash", rider ? stereo_pan(geometry_, rider->position.x) : 0.0);
     audio->stop_nitro_now();
     _kill_nitro();
-    if (rider) _burst(rider->position, Palette::BRAKE);
+    if (rider) effects_->burst(rider->position, Palette::BRAKE);
 
     int score = current_score();
     bool record = score > best_score;

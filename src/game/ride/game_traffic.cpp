@@ -121,8 +121,8 @@ void Game::_smash_barrier(Prop* barrier, Prop* by) {
     _unlist_prop(barrier);
     audio->play("crash", stereo_pan(geometry_, at.x));
     shake(20);
-    _burst(at, ORANGE);
-    _burst(at + eng::Vec2{0, 40}, Palette::PAPER);
+    effects_->burst(at, ORANGE);
+    effects_->burst(at + eng::Vec2{0, 40}, Palette::PAPER);
     texts_->float_text("SBAM!", at + eng::Vec2{0, -60}, Palette::BRAKE, 52);
     if (world) {
         for (int s : {-1, 1}) {
