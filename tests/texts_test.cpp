@@ -5,6 +5,7 @@
 #include "engine/label.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
+#include "game/screens/texts.hpp"
 #include "support/game_harness.hpp"
 
 using zelmor::Game;
@@ -252,4 +253,40 @@ TEST(TransientTexts, ANewFloatingTextDoesNotLandOnOneStillShowing) {
             EXPECT_TRUE(apart_x || apart_y) << l->text() << " after " << frames;
         }
     }
+}
+
+// The texts on a host of the test's own: the one who speaks is whoever the host names, and a
+// penalty flash shakes the view through it.
+TEST(Texts, SpeakWithTheHostsSpeakerAndShakeThroughIt) {
+    GameHarness h;
+    h.finish_startup();
+    struct Host : zelmor::TextsHost {
+        const eng::CanvasItem* who = nullptr;
+        std::vector<double> shakes;
+        const eng::CanvasItem* speaker() const override { return who; }
+        void shake(double strength) override { shakes.push_back(strength); }
+    } host;
+    auto* layer = h->make_child<eng::CanvasItem>("test_layer");
+    zelmor::Texts texts(host, *layer, h->labels(), h.app().random(), h->geometry());
+    texts.set_effects(layer);
+    texts.make_notices(layer);
+
+    texts.zelmor_says("AHÒ!");
+    EXPECT_TRUE(named_children(layer, "speech_bubble").empty()) << "nobody to speak";
+    auto* speaker = layer->make_child<eng::CanvasItem>("speaker");
+    speaker->position = {300, 1500};
+    host.who = speaker;
+    texts.zelmor_says("AHÒ!");
+    auto bubbles = named_children(layer, "speech_bubble");
+    ASSERT_EQ(bubbles.size(), 1u);
+    EXPECT_DOUBLE_EQ(bubbles[0]->position.x, 300);
+    EXPECT_DOUBLE_EQ(bubbles[0]->position.y, 1500 - 250);
+
+    texts.flash_penalty("ARRESTATO");
+    EXPECT_EQ(host.shakes, std::vector<double>{30});
+    EXPECT_EQ(named_children(layer, "penalty_flash").size(), 1u);
+    h.step(2 * 60 + 5); // the remark's time is over: the speaker may speak again
+    EXPECT_FALSE(texts._saying);
+    layer->queue_free();
+    h.step();
 }
