@@ -5,6 +5,7 @@
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "game/ride/prop.hpp"
+#include "game/screens/effects.hpp"
 #include "support/game_harness.hpp"
 
 using namespace zelmor;
@@ -109,4 +110,23 @@ TEST(Effects, ABackfireFlaresAnOrangeFlameUnlessTheNitroBurns) {
     EXPECT_EQ(static_cast<eng::ColorRect*>(sparks[0])->color(), (eng::Color{0.35, 0.65, 1.0, 1}));
     h.step(3);
     EXPECT_GT(nitro->scale.y, 1.0) << "swollen by the punch";
+}
+
+// The effects on a layer of the test's own, silent, with the shakes they ask for recorded: an
+// explosion shakes hard, a backfire lightly, and the backfire's flame sits on the rider given.
+TEST(Effects, OnTheirOwnTheyShakeThroughTheCallbackTheyAreGiven) {
+    GameHarness h;
+    h.finish_startup();
+    std::vector<double> shakes;
+    auto* layer = h->make_child<eng::CanvasItem>("test_layer");
+    Effects fx(h.app().random(), h->texts(), h->geometry(), [&shakes](double s) { shakes.push_back(s); });
+    fx.layer = layer;
+    fx.explosion({540, 700});
+    EXPECT_EQ(named_children(layer, "debris").size(), 12u);
+    auto* rider = layer->make_child<eng::CanvasItem>("rider");
+    fx.backfire(rider, false);
+    EXPECT_EQ(named_children(rider, "backfire").size(), 1u);
+    EXPECT_EQ(shakes, (std::vector<double>{46, 9}));
+    layer->queue_free();
+    h.step();
 }

@@ -56,8 +56,10 @@ void Effects::burst(Vec2 at, Color colour) {
 }
 
 void Effects::explosion(Vec2 at) {
-    audio_->play("crash", stereo_pan(geometry_, at.x));
-    audio_->play("backfire", stereo_pan(geometry_, at.x));
+    if (audio_) {
+        audio_->play("crash", stereo_pan(geometry_, at.x));
+        audio_->play("backfire", stereo_pan(geometry_, at.x));
+    }
     shake_(46);
     if (!layer) return;
     auto glow = [this, at](Color tint, double scale, int z, bool additive) {
@@ -160,7 +162,7 @@ void Effects::pop(eng::CanvasItem* prop, Color colour, const std::string& text) 
 }
 
 void Effects::backfire(eng::CanvasItem* rider, bool nitro_on) {
-    audio_->play("backfire", rider ? stereo_pan(geometry_, rider->position.x) : 0.0);
+    if (audio_) audio_->play("backfire", rider ? stereo_pan(geometry_, rider->position.x) : 0.0);
     shake_(9);
     if (!rider) return;
     eng::Node* blue = rider->find_child("nitro");

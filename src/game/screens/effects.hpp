@@ -22,7 +22,7 @@ public:
     Effects(eng::Rng& rng, Texts& texts, const RoadGeometry& geometry, std::function<void(double)> shake)
         : rng_(rng), texts_(texts), geometry_(geometry), shake_(std::move(shake)) {}
 
-    // The player the effects sound on, once it is made.
+    // The player the effects sound on, once it is made (silent without one).
     void set_audio(GameAudio* audio) { audio_ = audio; }
 
     void burst(eng::Vec2 at, eng::Color colour);
