@@ -3,6 +3,7 @@
 // IndexedDB. Also runs in the game's worker threads, where there is no page.
 (function () {
   if (typeof window === "undefined" || typeof document === "undefined") return;
+  answerFramebufferChecksOnce();
   var page = new URL(window.location.href);
   // ?arg=--seed&arg=1&arg=--&arg=auto: engine options and game switches, as on the command line.
   Module.arguments = page.searchParams.getAll("arg").slice(0, 64).map(function (a) { return a.substring(0, 256); });
@@ -47,4 +48,52 @@
       removeRunDependency("saves");
     });
   });
+
+  // SDL's renderer asks whether the frame buffer is complete every time it draws into a picture
+  // (the world at its render scale, every bake): in WebGL that question waits for the GPU process
+  // to finish everything drawn so far, and with a software GPU the page's thread sat there for
+  // most of each frame. A picture found complete once stays so (SDL never redefines one), so the
+  // answer is kept per picture; anything else is still asked.
+  function answerFramebufferChecksOnce() {
+    [window.WebGLRenderingContext, window.WebGL2RenderingContext].forEach(function (Context) {
+      if (!Context) return;
+      var proto = Context.prototype;
+      var bind = proto.bindFramebuffer, attach = proto.framebufferTexture2D, check = proto.checkFramebufferStatus;
+      var bound = new WeakMap();    // context -> the frame buffer bound to FRAMEBUFFER
+      var attached = new WeakMap(); // frame buffer -> the picture at its colour attachment
+      var complete = new WeakSet(); // pictures once complete as a colour attachment
+      var other = new WeakSet();    // frame buffers with anything else attached: always asked
+      proto.bindFramebuffer = function (target, fb) {
+        bind.call(this, target, fb);
+        if (target === this.FRAMEBUFFER) bound.set(this, fb);
+        else bound.delete(this); // a WebGL 2 read or draw binding: no longer known here
+      };
+      proto.framebufferTexture2D = function (target, attachment, textarget, texture, level) {
+        attach.call(this, target, attachment, textarget, texture, level);
+        var fb = target === this.FRAMEBUFFER ? bound.get(this) : null;
+        if (!fb) return;
+        if (attachment === this.COLOR_ATTACHMENT0 && textarget === this.TEXTURE_2D && level === 0 && texture)
+          attached.set(fb, texture);
+        else other.add(fb);
+      };
+      ["framebufferRenderbuffer", "framebufferTextureLayer"].forEach(function (name) {
+        var call = proto[name];
+        if (!call) return;
+        proto[name] = function (target) {
+          call.apply(this, arguments);
+          var fb = target === this.FRAMEBUFFER ? bound.get(this) : null;
+          if (fb) other.add(fb);
+          else bound.delete(this);
+        };
+      });
+      proto.checkFramebufferStatus = function (target) {
+        var fb = target === this.FRAMEBUFFER ? bound.get(this) : null;
+        var texture = fb && !other.has(fb) ? attached.get(fb) : null;
+        if (texture && complete.has(texture)) return this.FRAMEBUFFER_COMPLETE;
+        var status = check.call(this, target);
+        if (texture && status === this.FRAMEBUFFER_COMPLETE) complete.add(texture);
+        return status;
+      };
+    });
+  }
 })();
