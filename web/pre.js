@@ -4,6 +4,8 @@
 (function () {
   if (typeof window === "undefined" || typeof document === "undefined") return;
   answerFramebufferChecksOnce();
+  drawAtMostTwoPixelsAPoint();
+  drawWithoutDepth(Module.canvas);
   var page = new URL(window.location.href);
   // ?arg=--seed&arg=1&arg=--&arg=auto: engine options and game switches, as on the command line.
   Module.arguments = page.searchParams.getAll("arg").slice(0, 64).map(function (a) { return a.substring(0, 256); });
@@ -72,9 +74,9 @@
         attach.call(this, target, attachment, textarget, texture, level);
         var fb = target === this.FRAMEBUFFER ? bound.get(this) : null;
         if (!fb) return;
-        if (attachment === this.COLOR_ATTACHMENT0 && textarget === this.TEXTURE_2D && level === 0 && texture)
-          attached.set(fb, texture);
-        else other.add(fb);
+        if (attachment !== this.COLOR_ATTACHMENT0 || textarget !== this.TEXTURE_2D || level !== 0) other.add(fb);
+        else if (texture) attached.set(fb, texture);
+        else attached.delete(fb); // taken off (a picture let go): nothing to answer for
       };
       ["framebufferRenderbuffer", "framebufferTextureLayer"].forEach(function (name) {
         var call = proto[name];
@@ -95,5 +97,34 @@
         return status;
       };
     });
+  }
+
+  // SDL sizes the canvas's drawing buffer by the device's pixel ratio: 2.625 on a common phone, a
+  // 1081 x 2402 buffer, whose every pixel the page fills and the browser composites each frame,
+  // whatever the render scale does for the world. Two pixels to a point are as sharp as the eye
+  // tells at a phone's distance, in 58 % of those pixels (they go with the ratio's square).
+  function drawAtMostTwoPixelsAPoint() {
+    var MOST = 2;
+    var own = Object.getOwnPropertyDescriptor(window, "devicePixelRatio") ||
+              Object.getOwnPropertyDescriptor(Object.getPrototypeOf(window), "devicePixelRatio");
+    if (!own || !own.get || !own.configurable) return;
+    Object.defineProperty(window, "devicePixelRatio", {
+      configurable: true,
+      enumerable: own.enumerable,
+      get: function () { return Math.min(own.get.call(window), MOST); },
+      set: own.set,
+    });
+  }
+
+  // SDL asks for a depth buffer by default, which a 2D renderer never reads: the browser still
+  // clears it with the canvas after every frame. The canvas's WebGL context goes without.
+  function drawWithoutDepth(canvas) {
+    if (!canvas || !canvas.getContext) return;
+    var getContext = canvas.getContext;
+    canvas.getContext = function (type, attributes) {
+      if (/^(webgl|webgl2|experimental-webgl)$/.test(type) && attributes && typeof attributes === "object")
+        attributes = Object.assign({}, attributes, { depth: false, stencil: false });
+      return getContext.call(this, type, attributes);
+    };
   }
 })();
