@@ -4,11 +4,11 @@
 (function () {
   if (typeof window === "undefined" || typeof document === "undefined") return;
   answerFramebufferChecksOnce();
-  drawAtMostTwoPixelsAPoint();
   drawWithoutDepth(Module.canvas);
   var page = new URL(window.location.href);
   // ?arg=--seed&arg=1&arg=--&arg=auto: engine options and game switches, as on the command line.
   Module.arguments = page.searchParams.getAll("arg").slice(0, 64).map(function (a) { return a.substring(0, 256); });
+  choosePixelRatio(Module.arguments);
 
   Module.deviceModel = function () {
     var ua = navigator.userAgent || "";
@@ -102,18 +102,51 @@
   // SDL sizes the canvas's drawing buffer by the device's pixel ratio: 2.625 on a common phone, a
   // 1081 x 2402 buffer, whose every pixel the page fills and the browser composites each frame,
   // whatever the render scale does for the world. Two pixels to a point are as sharp as the eye
-  // tells at a phone's distance, in 58 % of those pixels (they go with the ratio's square).
-  function drawAtMostTwoPixelsAPoint() {
-    var MOST = 2;
+  // tells at a phone's distance, in 58 % of those pixels (they go with the ratio's square). A page
+  // that keeps missing frames even so (a software GPU, a slow phone) steps down to one and a half,
+  // once: a quarter of its frames a quarter of a frame late or more, eight seconds in a row, from
+  // ten seconds after the first frame (the start-up's bakes are late frames of their own). The
+  // render scale, which reaches the world alone, then finds room and steps back up. Runs that do
+  // not keep time (headless, --fixed-fps) are not watched.
+  function choosePixelRatio(args) {
+    var most = 2, LOWER = 1.5;
     var own = Object.getOwnPropertyDescriptor(window, "devicePixelRatio") ||
               Object.getOwnPropertyDescriptor(Object.getPrototypeOf(window), "devicePixelRatio");
     if (!own || !own.get || !own.configurable) return;
     Object.defineProperty(window, "devicePixelRatio", {
       configurable: true,
       enumerable: own.enumerable,
-      get: function () { return Math.min(own.get.call(window), MOST); },
+      get: function () { return Math.min(own.get.call(window), most); },
       set: own.set,
     });
+    if (args.indexOf("--headless") >= 0 || args.some(function (a) { return a.indexOf("--fixed-fps") === 0; })) return;
+    var LATE_MS = 1.25 * 1000 / 60, PAUSE_MS = 250, AFTER_FIRST_MS = 10000, SECONDS = 8;
+    var last = 0, second = 0, frames = 0, late = 0, run = 0;
+    function watch(now) {
+      if (own.get.call(window) <= LOWER) return; // nothing to step down from
+      var first = window.zelmorFirstFrameMs;
+      if (last && first !== undefined && now - first > AFTER_FIRST_MS && !document.hidden) {
+        var interval = now - last;
+        if (interval < PAUSE_MS) {
+          ++frames;
+          if (interval > LATE_MS) ++late;
+        }
+      }
+      last = now;
+      if (now - second >= 1000) {
+        run = frames >= 10 && 4 * late >= frames ? run + 1 : 0;
+        frames = late = 0;
+        second = now;
+        if (run >= SECONDS) {
+          most = LOWER;
+          console.log("frames keep coming late: the canvas draws " + LOWER + " pixels a point");
+          window.dispatchEvent(new Event("resize")); // SDL sizes the canvas again on it
+          return;
+        }
+      }
+      requestAnimationFrame(watch);
+    }
+    requestAnimationFrame(watch);
   }
 
   // SDL asks for a depth buffer by default, which a 2D renderer never reads: the browser still
