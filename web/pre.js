@@ -54,17 +54,48 @@
   // SDL's renderer asks whether the frame buffer is complete every time it draws into a picture
   // (the world at its render scale, every bake): in WebGL that question waits for the GPU process
   // to finish everything drawn so far, and with a software GPU the page's thread sat there for
-  // most of each frame. A picture found complete once stays so (SDL never redefines one), so the
-  // answer is kept per picture; anything else is still asked.
+  // most of each frame. WebGL promises the answer for a frame buffer whose one attachment is a
+  // picture of 8-bit RGBA at level 0 and of some size, SDL's kind: complete. So it is answered
+  // here for those (as long as the picture is not redefined otherwise), and for a picture found
+  // complete once; anything else is still asked.
   function answerFramebufferChecksOnce() {
     [window.WebGLRenderingContext, window.WebGL2RenderingContext].forEach(function (Context) {
       if (!Context) return;
       var proto = Context.prototype;
       var bind = proto.bindFramebuffer, attach = proto.framebufferTexture2D, check = proto.checkFramebufferStatus;
+      var active = proto.activeTexture, bindTexture = proto.bindTexture, define = proto.texImage2D;
       var bound = new WeakMap();    // context -> the frame buffer bound to FRAMEBUFFER
       var attached = new WeakMap(); // frame buffer -> the picture at its colour attachment
-      var complete = new WeakSet(); // pictures once complete as a colour attachment
+      var complete = new WeakSet(); // pictures complete as a colour attachment
       var other = new WeakSet();    // frame buffers with anything else attached: always asked
+      var units = new WeakMap();    // context -> {unit: the active texture unit, pictures: unit -> 2D picture}
+      function unitsOf(gl) {
+        var u = units.get(gl);
+        if (!u) units.set(gl, (u = { unit: gl.TEXTURE0, pictures: {} }));
+        return u;
+      }
+      proto.activeTexture = function (unit) {
+        active.call(this, unit);
+        unitsOf(this).unit = unit;
+      };
+      proto.bindTexture = function (target, texture) {
+        bindTexture.call(this, target, texture);
+        if (target === this.TEXTURE_2D) {
+          var u = unitsOf(this);
+          u.pictures[u.unit] = texture;
+        }
+      };
+      proto.texImage2D = function (target, level, internalformat, width, height, border, format, type) {
+        define.apply(this, arguments);
+        if (target !== this.TEXTURE_2D || level !== 0) return;
+        var u = unitsOf(this), texture = u.pictures[u.unit];
+        if (!texture) return;
+        // (internalformat, width, height, border, format, type, pixels): sized by its arguments.
+        var rgba8 = arguments.length >= 9 && (internalformat === this.RGBA || internalformat === 0x8058 /* RGBA8 */) &&
+                    format === this.RGBA && type === this.UNSIGNED_BYTE && width > 0 && height > 0;
+        if (rgba8) complete.add(texture);
+        else complete.delete(texture);
+      };
       proto.bindFramebuffer = function (target, fb) {
         bind.call(this, target, fb);
         if (target === this.FRAMEBUFFER) bound.set(this, fb);
