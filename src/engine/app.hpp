@@ -191,6 +191,10 @@ private:
     bool auto_scale_ = false;
     std::FILE* frame_stats_file_ = nullptr;
     double last_present_ms_ = -1;
+    // The least the last frame's work took as the loop saw it, taken into its busy time once: in
+    // the browser the drawing is done in the GPU process, which the frame does not wait for, and
+    // shows only as the next frame coming late (app_loop_web.cpp). 0 where the loop waits for it.
+    double seen_work_ms_ = 0;
     // replays
     uint64_t seed_ = 0;
     std::unique_ptr<ReplayWriter> recorder_;

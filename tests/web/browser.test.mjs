@@ -316,6 +316,13 @@ test("offline after the first visit, the game starts", async () => {
     await page.reload();
     await waitFor(page, "the game did not start offline", 30000, () => true);
     assert.ok((await litShare(page)) > 0.05, "nothing drawn offline");
+    // The files the page fetches after the first frame come from the offline copy too.
+    await page.waitForFunction(() => window.zelmorLateFiles === true, null, { timeout: 30000 });
+    const late = await page.evaluate(async () => {
+      const list = await (await fetch("late-files.json")).json();
+      return list.filter((f) => !Module.FS.analyzePath("/" + f).exists);
+    });
+    assert.deepEqual(late, [], "fetched after the first frame, not there offline");
   } finally {
     await context.setOffline(false);
   }

@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include "engine/app.hpp"
+#include "engine/frame_stats.hpp"
 #include "engine/replay.hpp"
 
 namespace eng {
@@ -36,6 +37,11 @@ int App::run() {
             // no frame of its own: its time goes to the next one.
             if (!app->options_.fixed_fps && frame_micros(real) < frame_micros(MIN_FRAME_TIME)) return;
             last_frame = now;
+            // The page's thread hands the drawing to the GPU process and does not wait for it: a
+            // frame that outran the display shows as this animation frame coming late. It counts
+            // as the frame's work (for the render scale, the over-budget count), charged to this
+            // frame's record, one frame late: the seconds' figures do not mind.
+            app->seen_work_ms_ = late_frame_work_ms(real * 1000.0);
             // Headless with --fixed-fps, frames run as fast as the machine allows, as on the
             // desktop: as many as fit in most of an animation frame, and the page stays alive.
             const bool flat_out = app->options_.headless && app->options_.fixed_fps;
