@@ -356,14 +356,16 @@ TEST(RankedBoard, RunsBeingReplayedLeaveTheWorkersToOtherClients) {
     std::vector<json> tickets;
     std::vector<PlayedRun> runs;
     for (int i = 0; i < 2; ++i) tickets.push_back(board.ticket("ACE", secret));
-    for (int i = 0; i < 2; ++i) runs.push_back(play(dir, tickets[i]["seed"].get<uint64_t>(), "run" + std::to_string(i)));
+    for (int i = 0; i < 2; ++i)
+        runs.push_back(play(dir, tickets[i]["seed"].get<uint64_t>(), "run" + std::to_string(i)));
     wait_until(issued + std::chrono::milliseconds(int(std::max(runs[0].seconds, runs[1].seconds) * 1000) + 300));
     std::atomic<int> answered{0};
     std::vector<Reply> replies(2);
     std::vector<std::thread> submits;
     for (int i = 0; i < 2; ++i)
         submits.emplace_back([&, i] {
-            replies[i] = board.post("/score", score_body("ACE", secret, runs[i].score, tickets[i]["ticket"], runs[i].bytes));
+            replies[i] =
+                board.post("/score", score_body("ACE", secret, runs[i].score, tickets[i]["ticket"], runs[i].bytes));
             ++answered;
         });
     // One run is in the verifier, the other waits for it.
