@@ -21,6 +21,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -112,8 +113,9 @@ std::string run_of(int minutes) {
     return path;
 }
 
-// One verification, as the board runs it; false unless it verified.
-bool verify(const std::string& file) {
+// One verification, as the board runs it; false unless it verified. Its CPU time (user and
+// system, in seconds) is added to `cpu`: on a shared machine the steadier measure.
+bool verify(const std::string& file, double& cpu) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
@@ -123,7 +125,10 @@ bool verify(const std::string& file) {
         ::_exit(126);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage used{};
+    ::wait4(pid, &status, 0, &used);
+    cpu += double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+           double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -136,9 +141,13 @@ void BM_Verify(benchmark::State& state) {
         while (reader.next(r))
             if (r.kind == eng::ReplayReader::Record::Kind::FRAMES) seconds += double(r.count) * r.delta;
     }
+    double cpu = 0;
     for (auto _ : state)
-        if (!verify(file)) state.SkipWithError("the run did not verify");
-    state.counters["game_minutes"] = seconds / 60;
+        if (!verify(file, cpu)) state.SkipWithError("the run did not verify");
+    state.counters["game_minutes"] = benchmark::Counter(seconds / 60, benchmark::Counter::kAvgThreads);
+    state.counters["cpu_ms_each"] =
+        benchmark::Counter(1000 * cpu / double(std::max<benchmark::IterationCount>(1, state.iterations())),
+                           benchmark::Counter::kAvgThreads);
     state.counters["verifications_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Verify)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
