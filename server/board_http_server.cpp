@@ -8,9 +8,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <poll.h>
+#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -123,8 +124,9 @@ void BoardHttpServer::answer_later(const httplib::Request& req, httplib::Respons
     later->method = req.method;
     later->path = req.path;
     later->began = request_began;
-    later->close = req.get_header_value("Connection") == "close" ||
-                   (req.version == "HTTP/1.0" && req.get_header_value("Connection") != "Keep-Alive");
+    const std::string connection = req.get_header_value("Connection");
+    later->close = ::strcasecmp(connection.c_str(), "close") == 0 ||
+                   (req.version == "HTTP/1.0" && ::strcasecmp(connection.c_str(), "keep-alive") != 0);
     _deferring() = later;
     start([later](httplib::Response answer) { later->server->_finish_later(later, std::move(answer)); });
 }
@@ -142,7 +144,8 @@ void BoardHttpServer::_finish_later(const std::shared_ptr<Later>& later, httplib
 
 bool BoardHttpServer::_send_later(Connection& c, Later& later) {
     const httplib::Response& res = *later.answer;
-    std::string reply = "HTTP/1.1 " + std::to_string(res.status) + " " + (res.status < 400 ? "OK" : "Error") + "\r\n";
+    const char* reason = res.status == 503 ? "Service Unavailable" : res.status < 400 ? "OK" : "Error";
+    std::string reply = "HTTP/1.1 " + std::to_string(res.status) + " " + reason + "\r\n";
     for (const auto& [name, value] : res.headers)
         if (name != "Content-Length" && name != "Connection" && name != "Keep-Alive")
             reply += name + ": " + value + "\r\n";
