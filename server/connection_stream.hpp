@@ -28,13 +28,13 @@ struct Connection {
 
     int fd;
     Peer peer;
-    bool admitted = false;      // counted against the connection caps
-    int served = 0;             // requests answered
-    bool in_request = false;    // bytes of a request have arrived
-    bool continued = false;     // "100 Continue" has been sent for the request buffered
-    bool draining = false;      // answered and ending: what still arrives is dropped
+    bool admitted = false;       // counted against the connection caps
+    int served = 0;              // requests answered
+    bool in_request = false;     // bytes of a request have arrived
+    bool continued = false;      // "100 Continue" has been sent for the request buffered
+    bool draining = false;       // answered and ending: what still arrives is dropped
     std::shared_ptr<void> later; // a request whose answer has come from elsewhere, to be sent
-    Clock::time_point deadline; // idle: when to stop waiting for one; in a request: when it must be whole
+    Clock::time_point deadline;  // idle: when to stop waiting for one; in a request: when it must be whole
     std::string in;
     size_t in_at = 0;
 };
