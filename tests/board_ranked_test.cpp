@@ -58,6 +58,7 @@ public:
         process_ = std::make_unique<test::BoardProcess>(BOARD, args, log_);
     }
     int port() const { return process_->port(); }
+    pid_t pid() const { return process_->process().pid(); }
     std::string log() const { return test::read_file(log_); }
     Reply post(const std::string& path, const json& body) {
         httplib::Client c("127.0.0.1", port());
@@ -341,7 +342,8 @@ TEST(RankedBoard, AVerifierThatCrashesOrHangsCostsItsOwnRunAndAFullQueueSays503)
 }
 
 // Runs being replayed hold no HTTP worker: with the board's one worker, every verifier busy and a
-// run waiting for its turn, a read of the board is still answered, and the runs are answered after.
+// run waiting for its turn, a read of the board is still answered, and the runs are answered after
+// (a stop meanwhile waits for them).
 TEST(RankedBoard, RunsBeingReplayedLeaveTheWorkersToOtherClients) {
     test::TempDir dir;
     // A stand-in for the game that starts only once the test lets it.
@@ -375,10 +377,13 @@ TEST(RankedBoard, RunsBeingReplayedLeaveTheWorkersToOtherClients) {
     const json top = board.top();
     EXPECT_TRUE(top.is_array()) << "a read answered while the runs wait: " << top.dump();
     EXPECT_EQ(answered, 0);
+    // A stop now still answers both once they have been replayed.
+    ::kill(board.pid(), SIGTERM);
+    for (int i = 0; i < 400 && board.log().find("SIGTERM") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     test::write_file(release, "");
     for (auto& t : submits) t.join();
     for (const Reply& r : replies) EXPECT_TRUE(r.body.value("ok", false)) << r.body.dump() << board.log();
-    EXPECT_EQ(board.top().size(), 1u);
 }
 
 // The game as a player has it on the public board: a ticket is there before the run, the run is
