@@ -177,7 +177,8 @@ void BM_SubmitUnderLoad(benchmark::State& state) {
     test::TempDir dir;
     std::unique_ptr<test::RedisProcess> redis_server;
     std::unique_ptr<test::ChildProcess> worker;
-    std::vector<std::string> args = {"--port", "0", "--rate-limit", "0", "--verifier", game};
+    // Recording the runs may take minutes on a busy machine: the first tickets must not look slow.
+    std::vector<std::string> args = {"--port", "0", "--rate-limit", "0", "--verifier", game, "--ticket-lead", "3600"};
     if (redis) {
         if (test::find_program("redis-server").empty()) return state.SkipWithError("redis-server is not installed");
         redis_server = std::make_unique<test::RedisProcess>(dir.path());
