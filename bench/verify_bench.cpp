@@ -4,27 +4,50 @@
 // taps), asked to ride 1, 5 or 20 minutes and then let go. It does not last that long yet (it
 // goes down within a minute or two, as the autopilot does): `game_minutes` says what each run
 // holds, and the time a verification takes grows with it from the program's start-up.
+//
+// Then the same across every core (a thread per core, each running verifiers one after another),
+// and a board's submit latency while it verifies: a burst of scores, each with its run, sent at
+// once to zelmor-board on SQLite and on Redis (a private redis-server, the runs replayed by a
+// --verify-worker), its median and 99th percentile.
+#include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <httplib.h>
 #include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/app.hpp"
 #include "engine/atomic_file.hpp"
 #include "engine/log.hpp"
+#include "engine/packed_bytes.hpp"
 #include "engine/replay.hpp"
 #include "game/app_info.hpp"
 #include "game/game.hpp"
+#include "support/scratch_files.hpp"
+#include "support/server_processes.hpp"
 
 namespace {
 
 using zelmor::Game;
 
-const std::string GAME = std::string(ZELMOR_BUILD_DIR) + "/zelmor";
+// Another build's programs, for a side-by-side run: ZELMOR_GAME_BIN, ZELMOR_BOARD_BIN.
+std::string program(const char* variable, const std::string& built) {
+    const char* other = std::getenv(variable);
+    return other && *other ? other : built;
+}
+const std::string GAME = program("ZELMOR_GAME_BIN", std::string(ZELMOR_BUILD_DIR) + "/zelmor");
+const std::string BOARD = program("ZELMOR_BOARD_BIN", ZELMOR_BOARD_BIN);
 const std::string DIR = "/tmp/zelmor-verify-bench";
 
 void tap(eng::App& app, eng::Vec2 at, eng::Vec2 to) {
@@ -54,12 +77,9 @@ void hand(eng::App& app, Game& g) {
     if (best_lane != g.lane) tap(app, {540, 1200}, {best_lane > g.lane ? 820.0 : 260.0, 1210});
 }
 
-// A recording of a run of about `minutes` of game time (its file), made once.
-std::string run_of(int minutes) {
-    static std::map<int, std::string> made;
-    if (auto it = made.find(minutes); it != made.end()) return it->second;
-    const std::string data = DIR + "/data-" + std::to_string(minutes),
-                      path = DIR + "/run-" + std::to_string(minutes) + ".zrp";
+// A run of about `minutes` of game time on `seed`, recorded into `path`; its score.
+int64_t record_run(int minutes, uint64_t seed, const std::string& path) {
+    const std::string data = path + ".data";
     std::filesystem::create_directories(data);
     eng::write_file_atomic(data + "/zelmor.cfg", "[progress]\nintroSeen=true\nguideSeen=true\npotholeTaught=true\n");
     eng::Options o;
@@ -68,19 +88,34 @@ std::string run_of(int minutes) {
     eng::App app(o, zelmor::app_info());
     Game* g = app.tree().set_root(std::make_unique<Game>(app));
     for (int i = 0; i < 600 && !(g->started() && g->state == Game::State::MENU); ++i) app.step_frame(1.0 / 60);
-    g->play_next_run_on(1000 + uint64_t(minutes), path);
+    g->play_next_run_on(seed, path);
     tap(app, {540, 1200}, {540, 1200});
     const long until = long(minutes) * 60 * 60;
     for (long f = 0; g->state != Game::State::OVER && f < until + 60 * 600; ++f) {
         if (f < until && f % 5 == 0) hand(app, *g);
         app.step_frame(1.0 / 60);
     }
+    return g->current_score();
+}
+
+// A recording of a run of about `minutes` of game time (its file), made once.
+std::string run_of(int minutes) {
+    static std::mutex mutex;
+    static std::map<int, std::string> made;
+    std::lock_guard lock(mutex);
+    if (auto it = made.find(minutes); it != made.end()) return it->second;
+    std::filesystem::create_directories(DIR);
+    const std::string path = DIR + "/run-" + std::to_string(minutes) + ".zrp";
+    eng::set_log_quiet(true);
+    record_run(minutes, 1000 + uint64_t(minutes), path);
+    eng::set_log_quiet(false);
     made[minutes] = path;
     return path;
 }
 
-// One verification, as the board runs it; false unless it verified.
-bool verify(const std::string& file) {
+// One verification, as the board runs it; false unless it verified. Its CPU time (user and
+// system, in seconds) is added to `cpu`: on a shared machine the steadier measure.
+bool verify(const std::string& file, double& cpu) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
@@ -90,14 +125,15 @@ bool verify(const std::string& file) {
         ::_exit(126);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage used{};
+    ::wait4(pid, &status, 0, &used);
+    cpu += double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+           double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_Verify(benchmark::State& state) {
-    eng::set_log_quiet(true);
     const std::string file = run_of(int(state.range(0)));
-    eng::set_log_quiet(false);
     eng::ReplayReader reader;
     double seconds = 0;
     if (reader.load(file)) {
@@ -105,12 +141,119 @@ void BM_Verify(benchmark::State& state) {
         while (reader.next(r))
             if (r.kind == eng::ReplayReader::Record::Kind::FRAMES) seconds += double(r.count) * r.delta;
     }
+    double cpu = 0;
     for (auto _ : state)
-        if (!verify(file)) state.SkipWithError("the run did not verify");
-    state.counters["game_minutes"] = seconds / 60;
+        if (!verify(file, cpu)) state.SkipWithError("the run did not verify");
+    state.counters["game_minutes"] = benchmark::Counter(seconds / 60, benchmark::Counter::kAvgThreads);
+    state.counters["cpu_ms_each"] =
+        benchmark::Counter(1000 * cpu / double(std::max<benchmark::IterationCount>(1, state.iterations())),
+                           benchmark::Counter::kAvgThreads);
     state.counters["verifications_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Verify)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+// Every core at once: verifications_per_s is the machine's.
+BENCHMARK(BM_Verify)
+    ->Arg(5)
+    ->Threads(int(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+
+using nlohmann::json;
+
+json post(int port, const std::string& path, const json& body) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(120, 0);
+    auto r = c.Post(path, body.dump(), "application/json");
+    return r ? json::parse(r->body, nullptr, false) : json();
+}
+
+// A burst of `SUBMITS` scores with their runs, sent at once from `CLIENTS` clients; range(0): 0
+// SQLite, 1 Redis.
+void BM_SubmitUnderLoad(benchmark::State& state) {
+    constexpr int SUBMITS = 120, CLIENTS = 24;
+    const bool redis = state.range(0) == 1;
+    const std::string game = GAME;
+    test::TempDir dir;
+    std::unique_ptr<test::RedisProcess> redis_server;
+    std::unique_ptr<test::ChildProcess> worker;
+    // Recording the runs may take minutes on a busy machine: the first tickets must not look slow.
+    std::vector<std::string> args = {"--port", "0", "--rate-limit", "0", "--verifier", game, "--ticket-lead", "3600"};
+    if (redis) {
+        if (test::find_program("redis-server").empty()) return state.SkipWithError("redis-server is not installed");
+        redis_server = std::make_unique<test::RedisProcess>(dir.path());
+        args.insert(args.end(), {"--store", redis_server->url()});
+        worker = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{BOARD, "--verify-worker", "--store", redis_server->url(), "--verifier", game},
+            dir.file("worker.log"));
+        if (worker->read_line().rfind("verifying runs from", 0) != 0) return state.SkipWithError("no worker");
+    } else {
+        args.insert(args.end(), {"--db", dir.file("board.sqlite")});
+    }
+    test::BoardProcess board(BOARD, args, dir.file("board.log"));
+    if (board.port() <= 0) return state.SkipWithError("zelmor-board did not start");
+    const int port = board.port();
+    struct Submit {
+        json body;
+        double ms = 0;
+        bool ok = false;
+    };
+    std::vector<Submit> submits(SUBMITS);
+    // Runs left to the traffic (a few seconds of game time each): a run's game time must have
+    // passed on the board's clock since its ticket before its score is taken.
+    double longest = 0;
+    eng::set_log_quiet(true);
+    for (int i = 0; i < SUBMITS; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "P%03d", i);
+        const std::string secret = post(port, "/name", {{"name", name}, {"game", "zelmor"}}).value("secret", "");
+        const json ticket = post(port, "/run", {{"game", "zelmor"}, {"name", name}, {"secret", secret}});
+        const std::string path = dir.file("run-" + std::to_string(i) + ".zrp");
+        const int64_t score = record_run(0, ticket.value("seed", uint64_t(0)), path);
+        const std::string bytes = test::read_file(path);
+        eng::ReplayReader reader;
+        double seconds = 0;
+        if (reader.load_bytes(bytes))
+            for (eng::ReplayReader::Record r; reader.next(r);)
+                if (r.kind == eng::ReplayReader::Record::Kind::FRAMES) seconds += double(r.count) * r.delta;
+        longest = std::max(longest, seconds);
+        submits[size_t(i)].body = {{"game", "zelmor"},
+                                   {"name", name},
+                                   {"secret", secret},
+                                   {"score", score},
+                                   {"ticket", ticket.value("ticket", "")},
+                                   {"recording", eng::pack_bytes(bytes)}};
+    }
+    eng::set_log_quiet(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(longest * 1000) + 500)); // after the last ticket
+    for (auto _ : state) {
+        std::atomic<int> next{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < CLIENTS; ++c)
+            clients.emplace_back([&] {
+                for (int i; (i = next++) < SUBMITS;) {
+                    Submit& s = submits[size_t(i)];
+                    const auto began = std::chrono::steady_clock::now();
+                    const json reply = post(port, "/score", s.body);
+                    s.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+                    s.ok = reply.value("ok", false);
+                    if (!s.ok) std::fprintf(stderr, "%s\n", reply.dump().c_str());
+                }
+            });
+        for (auto& t : clients) t.join();
+    }
+    std::vector<double> ms;
+    int ok = 0;
+    for (const Submit& s : submits) {
+        ms.push_back(s.ms);
+        ok += s.ok;
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["ranked"] = ok;
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_SubmitUnderLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
