@@ -18,6 +18,7 @@
 #include "engine/rng.hpp"
 #include "engine/scene_tree.hpp"
 #include "game/app_info.hpp"
+#include "game/art/draw_utils.hpp"
 #include "game/save/preferences.hpp"
 #include "support/scratch_files.hpp"
 #include "support/window_pixels.hpp"
@@ -428,6 +429,45 @@ TEST_F(WindowFixture, APictureDrawnATexelToAPixelShowsItsOwnTexelsAtWholePixels)
         const int white = row[8] > 128 ? 110 : 111;
         for (int y = 201; y < 231; ++y) EXPECT_GT(window_reds(y, white, white + 1).at(0), 247) << "row " << y;
     }
+}
+
+// Glows of several sizes and strengths, mixed and added: large ones magnified, small ones drawn
+// from their halved copies.
+class Glows final : public CanvasItem {
+public:
+    explicit Glows(BlendMode mode) { blend = mode; }
+    void draw(Canvas& canvas) override {
+        struct Glow {
+            Vec2 at;
+            double radius;
+            Color colour;
+        };
+        const Glow glows[] = {{{300, 400}, 260, {1.0, 0.7, 0.3, 0.8}},
+                              {{760, 500}, 150, {0.3, 0.9, 1.0, 1.0}},
+                              {{520, 1100}, 40, {1.0, 0.4, 0.8, 0.5}},
+                              {{800, 1500}, 22, {0.9, 0.9, 0.2, 0.9}}};
+        for (const Glow& g : glows)
+            canvas.draw_texture_rect(zelmor::DrawUtils::glow_texture(g.colour),
+                                     {g.at - Vec2{g.radius, g.radius}, {2 * g.radius, 2 * g.radius}});
+    }
+};
+
+TEST_F(WindowFixture, AGlowDrawnAsTheOctagonRoundItsLightLooksAsItsSquare) {
+    root->add_child(std::make_unique<Glows>(BlendMode::MIX));
+    root->add_child(std::make_unique<Glows>(BlendMode::ADD))->position = {40, 60};
+    auto look = [&](bool cut) {
+        Canvas::set_cut_clear_corners(cut);
+        for (const auto& n : root->children()) static_cast<CanvasItem*>(n.get())->queue_redraw();
+        frame(); // asks for the halved copies
+        return frame();
+    };
+    const Image squares = look(false);
+    const double square_pixels = r->stats().pixels_drawn;
+    const size_t square_copies = r->stats().halved_copy_bytes;
+    const Image octagons = look(true);
+    EXPECT_LE(largest_difference(squares, octagons), 1);
+    EXPECT_LT(r->stats().pixels_drawn, 0.75 * square_pixels);
+    EXPECT_GT(square_copies, 0u) << "the small ones drawn from their halved copies";
 }
 
 // A window resized during a run is remembered for the next launch; one resized while watching a

@@ -1,5 +1,6 @@
 #include "engine/canvas.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -391,6 +392,22 @@ void Canvas::draw_texture_rect(const TextureRef& tex, const Rect2& r, Color tint
     double tw = tex->width(), th = tex->height();
     Vec2 u0{s.position.x / tw, s.position.y / th}, u1{s.end().x / tw, s.end().y / th};
     Vec2 a = r.position, b = r.end();
+    const double lit = tex->lit_radius();
+    if (cuts_clear_corners_ && lit > 0 && !src) {
+        // The octagon round the disc, clipped to the picture: its corners at the disc's radius
+        // over cos(22.5 degrees), between the axes.
+        const double reach = lit / std::cos(PI / 8);
+        const Vec2 c{tw / 2, th / 2};
+        uint32_t base = _begin(tex, 8);
+        for (int k = 0; k < 8; ++k) {
+            const Vec2 d = Vec2::from_angle(PI / 8 + PI / 4 * k) * reach;
+            const Vec2 t{std::clamp(c.x + d.x, 0.0, tw), std::clamp(c.y + d.y, 0.0, th)}; // in texels
+            const Vec2 uv{t.x / tw, t.y / th};
+            _emit({a.x + (b.x - a.x) * uv.x, a.y + (b.y - a.y) * uv.y}, tint, uv);
+        }
+        for (uint32_t k = 1; k + 1 < 8; ++k) _index(base, 0, k, k + 1);
+        return;
+    }
     uint32_t base = _begin(tex, 4);
     _emit(a, tint, u0);
     _emit({b.x, a.y}, tint, {u1.x, u0.y});

@@ -81,6 +81,12 @@ public:
     // Whether new canvases antialias their fills (on unless turned off): the scene benchmark's
     // way of measuring what the fringes cost in a real frame.
     static void set_fill_antialiasing(bool on) { fills_antialiased_ = on; }
+    // Whether a whole picture clear outside a disc (see Texture::lit_radius) is drawn as the
+    // octagon round its disc rather than its rectangle: a third fewer pixels for a glow where
+    // triangles cost by the pixels they cover (a GPU, or Mesa's software driver); SDL's own
+    // software renderer copies rectangles several times faster than it fills triangles. The
+    // pixels come out the same: what is left out is clear. Set by the renderer made.
+    static void set_cut_clear_corners(bool on) { cuts_clear_corners_ = on; }
 
     // Width of the feathered fringe that antialiases filled shapes (polygons, discs, rectangles),
     // in pixels of the output.
@@ -138,6 +144,7 @@ private:
     Transform2D xf_;
     bool antialiased_ = true;
     static inline bool fills_antialiased_ = true;
+    static inline bool cuts_clear_corners_ = false;
     // Scratch of _fill, kept between shapes so recording a drawing does not allocate per shape.
     std::vector<Vec2> fill_points_, fill_outer_, fill_outer_uv_, fill_normals_;
     std::vector<size_t> fill_source_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/canvas.hpp"
 #include "engine/detail/render_queue.hpp"
 #include "engine/detail/render_targets.hpp"
 #include "engine/frame_stats.hpp"
@@ -599,7 +600,8 @@ private:
             const auto whole = [](float a, float b, float c) {
                 return std::min({a, b, c}) < NEAR && std::max({a, b, c}) > 1 - NEAR;
             };
-            if (!whole(p.u, q.u, r.u) || !whole(p.v, q.v, r.v)) return base;
+            // A picture clear outside its disc, drawn as the octagon round it, is whole too.
+            if ((!whole(p.u, q.u, r.u) || !whole(p.v, q.v, r.v)) && tex->lit_radius() <= 0) return base;
             const double px = std::fabs(double(q.x - p.x) * (r.y - p.y) - double(q.y - p.y) * (r.x - p.x));
             const double tx = std::fabs(double(q.u - p.u) * (r.v - p.v) - double(q.v - p.v) * (r.u - p.u)) *
                               tex->width() * tex->height();
@@ -883,6 +885,7 @@ std::unique_ptr<Renderer> make_window_renderer(SDL_Window* window, Vec2 view, bo
         log_warning("no SDL renderer: %s", SDL_GetError());
         return nullptr;
     }
+    Canvas::set_cut_clear_corners(accelerated);
     return std::make_unique<SdlRenderer>(r, window, nullptr, view, accelerated);
 }
 
@@ -894,6 +897,7 @@ std::unique_ptr<Renderer> make_offscreen_renderer(Vec2 view) {
         SDL_FreeSurface(s);
         return nullptr;
     }
+    Canvas::set_cut_clear_corners(false);
     return std::make_unique<SdlRenderer>(r, nullptr, s, view, false);
 }
 
