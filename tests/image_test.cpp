@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/image.hpp"
+#include "engine/texture.hpp"
 #include "support/scratch_files.hpp"
 
 namespace {
@@ -105,6 +106,39 @@ TEST(ImageTest, ResizeKeepsEachAxisToItself) {
 // A picture's header is believed only up to the largest picture the game can use: a few bytes
 // claiming 16384 x 16384 would otherwise take gigabytes to decode. The refused picture is missing,
 // as a missing file is, and the log says why.
+// The opaque middle a vehicle's body is copied through: the largest opaque rectangle centred
+// across the picture round its middle row, drawn in by the inset, and nothing where there is none.
+TEST(ImageTest, TheOpaqueMiddleIsTheLargestCentredOpaqueRectangleDrawnIn) {
+    struct Case {
+        const char* what;
+        int clear_edge;       // a see-through frame this wide round an opaque picture of 40 x 60
+        int notch_x, notch_w; // a see-through notch of the top 20 rows, at these columns
+        int inset;
+        eng::PixelRect want;
+    };
+    const Case cases[] = {
+        {"opaque throughout", 0, 0, 0, 0, {0, 0, 40, 60}},
+        {"drawn in", 0, 0, 0, 4, {4, 4, 32, 52}},
+        {"inside its frame", 5, 0, 0, 2, {7, 7, 26, 46}},
+        {"the notch at the side cut off", 0, 0, 6, 0, {6, 0, 28, 60}},
+        {"a notch across the middle leaves the rows below", 0, 10, 20, 0, {0, 20, 40, 40}},
+        {"too small for its inset", 0, 0, 0, 20, {}},
+        {"nothing opaque", 20, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        eng::Image img(40, 60);
+        img.fill({0.3, 0.4, 0.5, 1});
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool edge =
+                    x < c.clear_edge || y < c.clear_edge || x >= 40 - c.clear_edge || y >= 60 - c.clear_edge;
+                const bool notch = y < 20 && x >= c.notch_x && x < c.notch_x + c.notch_w;
+                if (edge || notch) img.set_rgba8(x, y, 80, 90, 100, 254);
+            }
+        EXPECT_EQ(eng::Texture::opaque_middle(img, c.inset), c.want) << c.what;
+    }
+}
+
 TEST(ImageTest, PicturesLargerThanTheGameCanUseAreRefusedFromTheirHeader) {
     ::test::TempDir dir;
     // A JPEG's start: its frame header claims 16384 x 16384 in three components.

@@ -18,6 +18,7 @@
 #include "engine/rng.hpp"
 #include "engine/scene_tree.hpp"
 #include "game/app_info.hpp"
+#include "game/art/draw_utils.hpp"
 #include "game/save/preferences.hpp"
 #include "support/scratch_files.hpp"
 #include "support/window_pixels.hpp"
@@ -427,6 +428,95 @@ TEST_F(WindowFixture, APictureDrawnATexelToAPixelShowsItsOwnTexelsAtWholePixels)
         // Down a white column, from the first picture into the second: no row between them.
         const int white = row[8] > 128 ? 110 : 111;
         for (int y = 201; y < 231; ++y) EXPECT_GT(window_reds(y, white, white + 1).at(0), 247) << "row " << y;
+    }
+}
+
+// Glows of several sizes and strengths, mixed and added: large ones magnified, small ones drawn
+// from their halved copies.
+class Glows final : public CanvasItem {
+public:
+    explicit Glows(BlendMode mode) { blend = mode; }
+    void draw(Canvas& canvas) override {
+        struct Glow {
+            Vec2 at;
+            double radius;
+            Color colour;
+        };
+        const Glow glows[] = {{{300, 400}, 260, {1.0, 0.7, 0.3, 0.8}},
+                              {{760, 500}, 150, {0.3, 0.9, 1.0, 1.0}},
+                              {{520, 1100}, 40, {1.0, 0.4, 0.8, 0.5}},
+                              {{800, 1500}, 22, {0.9, 0.9, 0.2, 0.9}}};
+        for (const Glow& g : glows)
+            canvas.draw_texture_rect(zelmor::DrawUtils::glow_texture(g.colour),
+                                     {g.at - Vec2{g.radius, g.radius}, {2 * g.radius, 2 * g.radius}});
+    }
+};
+
+TEST_F(WindowFixture, AGlowDrawnAsTheOctagonRoundItsLightLooksAsItsSquare) {
+    root->add_child(std::make_unique<Glows>(BlendMode::MIX));
+    root->add_child(std::make_unique<Glows>(BlendMode::ADD))->position = {40, 60};
+    auto look = [&](bool cut) {
+        Canvas::set_picture_pieces(cut);
+        for (const auto& n : root->children()) static_cast<CanvasItem*>(n.get())->queue_redraw();
+        frame(); // asks for the halved copies
+        return frame();
+    };
+    const Image squares = look(false);
+    const double square_pixels = r->stats().pixels_drawn;
+    const size_t square_copies = r->stats().halved_copy_bytes;
+    const Image octagons = look(true);
+    EXPECT_LE(largest_difference(squares, octagons), 1);
+    EXPECT_LT(r->stats().pixels_drawn, 0.75 * square_pixels);
+    EXPECT_GT(square_copies, 0u) << "the small ones drawn from their halved copies";
+}
+
+// A vehicle-like picture: an opaque body with detail in every texel inside a soft see-through
+// edge, drawn over stripes at full size, at a third (from its half-size copy), at a sixth (from a
+// smaller copy) and faded, and turned.
+TEST_F(WindowFixture, APictureWithAnOpaqueMiddleDrawnInPiecesLooksAsItsRectangle) {
+    Image body(160, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const int edge = std::min({x, y, 159 - x, 299 - y});
+            const double a = std::min(1.0, edge / 3.0);
+            body.set_pixel(x, y, {0.2 + 0.6 * ((x * 7 + y * 3) % 11) / 10.0, 0.5, 0.3 + 0.05 * (y % 9), a});
+        }
+    auto tex = Texture::from_image(body);
+    tex->set_solid_rect(Texture::opaque_middle(body, 4));
+    ASSERT_FALSE(tex->solid_rect().empty());
+    class Stripes final : public CanvasItem {
+        void draw(Canvas& c) override {
+            for (int x = 0; x < 1080; x += 40) c.draw_rect({{double(x), 0}, {20, 1920}}, {0.9, 0.9, 0.1, 1});
+        }
+    };
+    struct Place {
+        const char* what;
+        double scale, turn, alpha;
+    };
+    const Place places[] = {{"at its size", 1, 0, 1},
+                            {"at a third", 1.0 / 3, 0, 1},
+                            {"at a sixth", 1.0 / 6, 0, 1},
+                            {"faded", 1, 0, 0.6},
+                            {"turned", 0.8, 0.4, 1}};
+    for (const Place& p : places) {
+        root->queue_free_children();
+        app->tree().step(1.0 / 60);
+        root->add_child(std::make_unique<Stripes>());
+        auto* s = root->make_child<Sprite>();
+        s->set_texture(tex);
+        s->position = {500.3, 700.6};
+        s->scale = {p.scale, p.scale};
+        s->rotation = p.turn;
+        s->modulate.a = p.alpha;
+        auto look = [&](bool pieces) {
+            Canvas::set_picture_pieces(pieces);
+            for (const auto& n : root->children()) static_cast<CanvasItem*>(n.get())->queue_redraw();
+            frame(); // asks for the halved copies
+            return frame();
+        };
+        const Image whole = look(false);
+        const Image pieces = look(true);
+        EXPECT_LE(largest_difference(whole, pieces), 1) << p.what;
     }
 }
 

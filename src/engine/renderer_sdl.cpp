@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/canvas.hpp"
 #include "engine/detail/render_queue.hpp"
 #include "engine/detail/render_targets.hpp"
 #include "engine/frame_stats.hpp"
@@ -485,7 +486,13 @@ private:
             // the software renderer copies several times faster than it blends.
             else if (t && mode == SDL_BLENDMODE_BLEND && b.texture->gpu_opaque && b.opaque) mode = SDL_BLENDMODE_NONE;
             const bool exact = &geo == &frame_ && bi < exact_.size() && exact_[bi];
+            SDL_Texture* const own = t;
             if (t && !b.premultiplied && !exact) t = _level(b.texture, t, geo, b);
+            // So is a picture's opaque middle, drawn from the picture or its half-size copy: the
+            // smaller copies' texels reach further into the frame round it.
+            if (t && mode == SDL_BLENDMODE_BLEND && b.solid && b.opaque && !force &&
+                (t == own || t == _half(b.texture)))
+                mode = SDL_BLENDMODE_NONE;
             if (t) _sample(t, nearest_ || exact);
             if (t) SDL_SetTextureBlendMode(t, mode);
             SDL_SetRenderDrawBlendMode(r_, mode);
@@ -599,15 +606,18 @@ private:
             const auto whole = [](float a, float b, float c) {
                 return std::min({a, b, c}) < NEAR && std::max({a, b, c}) > 1 - NEAR;
             };
-            if (!whole(p.u, q.u, r.u) || !whole(p.v, q.v, r.v)) return base;
+            // A picture drawn in pieces (see Canvas::set_picture_pieces) is whole too.
+            const bool pieces = tex->lit_radius() > 0 || !tex->solid_rect().empty();
+            if ((!whole(p.u, q.u, r.u) || !whole(p.v, q.v, r.v)) && !pieces) return base;
             const double px = std::fabs(double(q.x - p.x) * (r.y - p.y) - double(q.y - p.y) * (r.x - p.x));
             const double tx = std::fabs(double(q.u - p.u) * (r.v - p.v) - double(q.v - p.v) * (r.u - p.u)) *
                               tex->width() * tex->height();
             if (px > 1e-3 && tx > 1e-6) per_pixel = std::sqrt(tx / px);
         }
+        // Half its size or less, give or take the float rounding of a thin piece's triangle.
         int want = 0;
-        while (want < MAX_LEVEL && per_pixel >= double(2 << want) && (tex->width() >> (want + 1)) >= LEVEL_MIN_SIDE &&
-               (tex->height() >> (want + 1)) >= LEVEL_MIN_SIDE)
+        while (want < MAX_LEVEL && per_pixel >= double(2 << want) * (1 - 1e-4) &&
+               (tex->width() >> (want + 1)) >= LEVEL_MIN_SIDE && (tex->height() >> (want + 1)) >= LEVEL_MIN_SIDE)
             ++want;
         if (want == 0) return base;
         GpuRegistry::Levels& lv = registry_->levels[tex];
@@ -616,6 +626,12 @@ private:
         while (have > 0 && !lv.level[have]) --have;
         if (have < want) level_wanted_.push_back({tex, want});
         return have > 0 ? lv.level[have] : base;
+    }
+
+    // The picture's half-size copy, when there is one.
+    SDL_Texture* _half(Texture* tex) const {
+        const auto it = registry_->levels.find(tex);
+        return it == registry_->levels.end() ? nullptr : it->second.level[1];
     }
 
     size_t _halved_copy_bytes() const {
@@ -883,6 +899,7 @@ std::unique_ptr<Renderer> make_window_renderer(SDL_Window* window, Vec2 view, bo
         log_warning("no SDL renderer: %s", SDL_GetError());
         return nullptr;
     }
+    Canvas::set_picture_pieces(accelerated);
     return std::make_unique<SdlRenderer>(r, window, nullptr, view, accelerated);
 }
 
@@ -894,6 +911,7 @@ std::unique_ptr<Renderer> make_offscreen_renderer(Vec2 view) {
         SDL_FreeSurface(s);
         return nullptr;
     }
+    Canvas::set_picture_pieces(false);
     return std::make_unique<SdlRenderer>(r, nullptr, s, view, false);
 }
 

@@ -177,4 +177,34 @@ TextureRef Texture::load(const std::string& path, std::optional<Image> img) {
     return tex;
 }
 
+PixelRect Texture::opaque_middle(const Image& image, int inset) {
+    const int w = image.width(), h = image.height();
+    if (w <= 2 * inset || h <= 2 * inset) return {};
+    const uint8_t* px = image.data();
+    const int cx = w / 2, cy = h / 2;
+    // Each row's reach of opaque pixels either side of the middle column, the lesser of the two.
+    std::vector<int> reach(size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = px + size_t(y) * size_t(w) * 4;
+        int left = 0, right = 0;
+        while (cx - left - 1 >= 0 && row[size_t(cx - left - 1) * 4 + 3] == 255) ++left;
+        while (cx + right < w && row[size_t(cx + right) * 4 + 3] == 255) ++right;
+        reach[size_t(y)] = right > 0 ? std::min(left, right) : 0;
+    }
+    // Rows round the middle one, widest first: the best area as the band grows.
+    int best = 0, best_top = cy, best_bottom = cy, best_half = 0;
+    int top = cy, bottom = cy + 1, half = reach[size_t(cy)];
+    while (half > 0) {
+        if (2 * half * (bottom - top) > best)
+            best = 2 * half * (bottom - top), best_top = top, best_bottom = bottom, best_half = half;
+        const int up = top > 0 ? reach[size_t(top - 1)] : -1, down = bottom < h ? reach[size_t(bottom)] : -1;
+        if (up < 0 && down < 0) break;
+        if (up >= down) --top, half = std::min(half, up);
+        else ++bottom, half = std::min(half, down);
+    }
+    const PixelRect r{cx - best_half + inset, best_top + inset, 2 * best_half - 2 * inset,
+                      best_bottom - best_top - 2 * inset};
+    return r.empty() ? PixelRect{} : r;
+}
+
 } // namespace eng
