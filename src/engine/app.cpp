@@ -371,8 +371,8 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
     const double now = std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
     if (last_present_ms_ < 0) last_present_ms_ = now;
     const RenderStats& rs = renderer_->stats();
-    FrameTimes f{now - last_present_ms_, step_ms, rs.walk_ms, rs.submit_ms, std::max(busy_ms, seen_work_ms_),
-                 rs.prepared};
+    FrameTimes f{now - last_present_ms_,           step_ms,    rs.walk_ms, rs.submit_ms,
+                 std::max(busy_ms, seen_work_ms_), rs.prepared};
     seen_work_ms_ = 0;
     last_present_ms_ = now;
     if (!frame_stats_.add(f, now, render_scale(), resident_memory_mb)) return;
