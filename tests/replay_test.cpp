@@ -116,6 +116,36 @@ TEST_F(Replays, AnAutopilotRunWithLaneChangesWheeliesAndACrashPlaysBackToTheSame
     EXPECT_NE(said.find("1500 frames, the same state as the recording to the end"), std::string::npos) << said;
 }
 
+// A window makes its pictures at its own detail, which follows the render scale, and each takes
+// frames to make: the run went on where they were there (the restart that waited for its first
+// road, the lane change that waited for its road, the cobbles under the rider). Recorded with
+// the detail changing behind each game-over card and in the ride, the run replays headless, at
+// full detail, to the same state.
+TEST_F(Replays, ARunWhosePicturesCameLateReplaysWhereTheyAreThereAtOnce) {
+    int waits = 0, restarts = 0;
+    {
+        GameHarness h({.switches = {"auto"}, .seed = 7, .record = path});
+        bool low = false, turned = false;
+        State last = State::MENU;
+        for (int frame = 0; frame < 4800; ++frame) {
+            // Just before the restart, once the first road is there at the old detail.
+            const bool before_restart = h->state == State::OVER && h->elapsed > 1.0 && !turned;
+            turned = h->state == State::OVER && (turned || before_restart);
+            const bool in_ride = h->state == State::PLAYING && frame % 400 == 200;
+            if (before_restart || in_ride) h.app().renderer().set_low_detail(low = !low);
+            last = h->state;
+            h.step();
+            if (h->_restart_asked && last == State::OVER && h->state == State::OVER) ++waits;
+            if (last == State::OVER && h->state == State::PLAYING) ++restarts;
+        }
+    }
+    ASSERT_GT(restarts, 1);
+    ASSERT_GT(waits, 0); // the first road was not there at a restart
+    const auto [code, said] = replay(path);
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_NE(said.find("4800 frames, the same state as the recording to the end"), std::string::npos) << said;
+}
+
 TEST_F(Replays, AStateThatPartsIsFoundWithinASecondAndExitsThree) {
     record();
     // One draw of the gameplay generator that the recorded run did not make: the first check, a
@@ -141,7 +171,7 @@ TEST_F(Replays, DamagedForeignAndCutShortFilesSaySo) {
     const Row rows[] = {
         {flipped, "it is damaged: the block at byte "},
         {"[zelmor]\nbest=3\n", "it is not a replay of this game"},
-        {newer, "it is in replay format 9, and this game reads formats 1 to 2"},
+        {newer, "it is in replay format 9, and this game reads formats 1 to 3"},
         {good.substr(0, 12), "it is damaged: it stops before the end of its start"},
         {"", "it is not a replay of this game"},
     };
