@@ -244,9 +244,10 @@ TEST_F(RankedRuns, WhatNoRealRunMakesIsRefusedAndDamageIsSaid) {
         EXPECT_EQ(v.code, row.code) << row.what << ": " << v.said;
         EXPECT_NE(v.said.find(row.says), std::string::npos) << row.what << ": " << v.said;
     }
-    // A damaged file is not refused but said to be damaged.
+    // A damaged file is not refused but said to be damaged: a bit of its seed, past the magic, the
+    // format and its start's size (a bit of a block's size may read as a file cut short instead).
     std::string bytes = test::read_file(path);
-    bytes[bytes.size() / 2] ^= 0x40;
+    bytes[8 + 2 + 4] ^= 0x40;
     test::write_file(bad, bytes);
     const Verdict damaged = verify(bad);
     EXPECT_EQ(damaged.code, 1) << damaged.said;
