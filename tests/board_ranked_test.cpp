@@ -143,6 +143,7 @@ std::string rewritten(const std::string& bytes, const test::TempDir& dir,
         case eng::ReplayReader::Record::Kind::INPUT: out.input(r.event); break;
         case eng::ReplayReader::Record::Kind::FOCUS: out.focus(r.focused); break;
         case eng::ReplayReader::Record::Kind::REPLY: out.reply(r.request, r.reply); break;
+        case eng::ReplayReader::Record::Kind::FACT: out.copy_fact(r.fact, r.ask, r.answer); break;
         case eng::ReplayReader::Record::Kind::CHECK: out.check(r.hash); break;
         case eng::ReplayReader::Record::Kind::END: out.finish(r.hash); break;
         }

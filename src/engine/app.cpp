@@ -318,6 +318,7 @@ void App::step_frame(double delta) {
     step_delta_ = delta;
     tree_->step(delta);
     stepping_ = false;
+    facts_.end_frame();
     audio_->update(delta);
     const double step_ms = timed ? thread_cpu_ms() - cpu0 : 0;
     if (frames_ == 0 && window_) _render_first_frame();

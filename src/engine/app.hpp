@@ -105,6 +105,12 @@ public:
     // The game's state as a number: a recording keeps it once a second of game time, a replay
     // checks it there. Without one, only the shared generator is compared.
     void set_state_hash(std::function<uint64_t()> hash) { state_hash_ = std::move(hash); }
+    // A fact of the platform that the run's flow turns on and a replay cannot work out for itself
+    // (whether a picture, made at the window's detail and in the frames its making took, is there
+    // yet): `live` is the platform's answer. Recordings keep it; a replay (and --verify, once
+    // its run has started) gets back what the recording says in its place. `fact` names the
+    // question, below MAX_FACTS, for the game to choose.
+    bool recorded_fact(unsigned fact, bool live);
 
     // Ranked runs (app_verify.cpp). A recording of one run alone, from the tap that started it to
     // its end: what it started from (its seed, the switches, the settings) and its frames. The
@@ -210,6 +216,8 @@ private:
     double run_time_ = 0, next_run_check_ = 1;
     std::unique_ptr<ReplayReader> verify_;
     RunHooks run_hooks_;
+    RecordedFacts facts_;
+    bool facts_recorded_ = false; // the facts come from the replay's recording
     bool stepping_ = false; // inside a frame's step, of step_delta_ seconds
     double step_delta_ = 0;
 };
