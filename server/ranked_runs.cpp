@@ -116,10 +116,10 @@ void RankedRuns::score(const httplib::Request& req, httplib::Response& res, cons
         if (!why.empty()) return _refuse(res, r, why);
         // The replay takes a while: the request waits for it without holding an HTTP worker.
         BoardHttpServer::answer_later(
-            req, res, [this, r, limit, run = std::move(*recording)](BoardHttpServer::Finish finish) mutable {
-                pool_.verify_then(std::move(run), [this, r, limit, finish = std::move(finish)](Verdict v) {
+            req, res, [this, r, presented, limit, run = std::move(*recording)](BoardHttpServer::Finish finish) mutable {
+                pool_.verify_then(std::move(run), [this, r, presented, limit, finish = std::move(finish)](Verdict v) {
                     httplib::Response out;
-                    _verified(out, r, limit, v);
+                    _verified(out, r, presented, limit, v);
                     finish(std::move(out));
                 });
             });
@@ -129,7 +129,8 @@ void RankedRuns::score(const httplib::Request& req, httplib::Response& res, cons
     }
 }
 
-void RankedRuns::_verified(httplib::Response& res, const ScoreRequest& r, int limit, const Verdict& v) {
+void RankedRuns::_verified(httplib::Response& res, const ScoreRequest& r, const SecretHash& presented, int limit,
+                           const Verdict& v) {
     try {
         switch (v.kind) {
         case Verdict::Kind::BUSY:

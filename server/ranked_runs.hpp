@@ -11,6 +11,7 @@
 
 #include "recording_checks.hpp"
 #include "request_validation.hpp"
+#include "secret.hpp"
 #include "verify_options.hpp"
 
 namespace board {
@@ -38,7 +39,8 @@ private:
     void _run(const httplib::Request& req, httplib::Response& res);
     void _refuse(httplib::Response& res, const ScoreRequest& r, const std::string& why);
     // The answer to a score once its run has been replayed.
-    void _verified(httplib::Response& res, const ScoreRequest& r, int limit, const Verdict& v);
+    void _verified(httplib::Response& res, const ScoreRequest& r, const SecretHash& presented, int limit,
+                   const Verdict& v);
 
     BoardStore& store_;
     RunTickets& tickets_;

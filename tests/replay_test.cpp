@@ -400,11 +400,10 @@ TEST_F(Replays, HostileRecordingsAreRefusedUnplayed) {
         EXPECT_NE(reader.error().find("a settings file has no usable name"), std::string::npos) << reader.error();
     }
     // The well-formed forgery reads: the table's refusals are the bounds, not the forging.
-    test::write_file(dir.file("forged.zrp"),
-                     Forged(Forged::start(0, 2, {"zelmor.cfg"}), 3)
-                         .block(frame(16'667) + repeat(58) + input_at(8640, 15360) + reply(200) + fact(1, 3, 0) +
-                                repeat(1) + Forged::end(60))
-                         .bytes);
+    test::write_file(dir.file("forged.zrp"), Forged(Forged::start(0, 2, {"zelmor.cfg"}), 3)
+                                                 .block(frame(16'667) + repeat(58) + input_at(8640, 15360) +
+                                                        reply(200) + fact(1, 3, 0) + repeat(1) + Forged::end(60))
+                                                 .bytes);
     eng::ReplayReader reader;
     EXPECT_TRUE(reader.load(dir.file("forged.zrp"))) << reader.error();
     EXPECT_TRUE(reader.complete());
@@ -466,8 +465,10 @@ TEST_F(Replays, TheWriterAndTheReaderAgreeOnEveryRecord) {
 TEST_F(Replays, TheRecordedFactsAnswerAsThePlatformDid) {
     using Asks = std::vector<std::pair<unsigned, bool>>; // a frame's asks in order: the fact, its answer
     const std::vector<Asks> frames = {
-        {{0, true}},  {{0, false}, {1, false}, {0, false}}, {}, {{0, false}, {0, true}, {0, false}},
-        {{1, true}},  {{2, false}},                         {}, {{2, false}, {2, true}, {1, true}},
+        {{0, true}},  {{0, false}, {1, false}, {0, false}},
+        {},           {{0, false}, {0, true}, {0, false}},
+        {{1, true}},  {{2, false}},
+        {},           {{2, false}, {2, true}, {1, true}},
         {{0, false}}, {{0, true}},
     };
     for (const int fps : {0, 60}) {

@@ -218,7 +218,7 @@ private:
     RunHooks run_hooks_;
     RecordedFacts facts_;
     bool facts_recorded_ = false; // the facts come from the replay's recording
-    bool stepping_ = false; // inside a frame's step, of step_delta_ seconds
+    bool stepping_ = false;       // inside a frame's step, of step_delta_ seconds
     double step_delta_ = 0;
 };
 

@@ -587,7 +587,8 @@ bool RecordedFacts::answer(unsigned fact) {
     if (fact >= MAX_FACTS) return true;
     const uint64_t ask = asks_[fact]++;
     // Recorded in the order the game asked: the next change is this ask's, or a later one's.
-    if (next_ < due_.size() && due_[next_].fact == fact && due_[next_].ask == ask) answers_[fact] = due_[next_++].answer;
+    if (next_ < due_.size() && due_[next_].fact == fact && due_[next_].ask == ask)
+        answers_[fact] = due_[next_++].answer;
     return answers_[fact];
 }
 

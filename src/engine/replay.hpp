@@ -168,7 +168,7 @@ private:
     int64_t last_micros_ = 0;
     int64_t last_x_ = 0, last_y_ = 0;
     uint64_t frames_ = 0;
-    double game_seconds_ = 0; // the game time of the frames read so far
+    double game_seconds_ = 0;  // the game time of the frames read so far
     unsigned facts_ahead_ = 0; // FACT records since the last frames
 };
 
