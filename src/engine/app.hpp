@@ -190,6 +190,7 @@ private:
     RenderScaleChooser scale_chooser_;
     bool auto_scale_ = false;
     std::FILE* frame_stats_file_ = nullptr;
+    double peak_mem_mb_ = 0; // the highest resident memory written to it so far
     double last_present_ms_ = -1;
     // replays
     uint64_t seed_ = 0;
