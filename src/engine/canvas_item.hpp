@@ -51,6 +51,11 @@ public:
     // held, and records again when next drawn.
     void _drop_retired();
 
+protected:
+    // The recording goes now (and what it draws from, unless held elsewhere); recorded again
+    // when next drawn.
+    void _forget_recording();
+
 private:
     DrawList list_;
     bool dirty_ = true;
@@ -70,9 +75,12 @@ inline const CanvasItem* as_canvas_item(const Node* n) {
 class Sprite : public CanvasItem {
 public:
     using CanvasItem::CanvasItem;
+    // A new picture lets the old one go at once: the recording that draws it goes too, rather
+    // than when the sprite is next drawn (an off-screen road tile kept a 7 MB road that way).
     void set_texture(TextureRef t) {
+        if (t == texture_) return queue_redraw();
         texture_ = std::move(t);
-        queue_redraw();
+        _forget_recording();
     }
     const TextureRef& texture() const { return texture_; }
     void set_centered(bool c) {
