@@ -154,13 +154,8 @@ public:
     // The picture moved out; the viewport still counts as captured, so it is not drawn again.
     Image take_captured() { return captured_ ? std::exchange(*captured_, Image()) : Image(); }
 
-    // Renderer-side target.
-    void* gpu_target = nullptr;
-    std::function<void(void*)> gpu_release;
-    ~SubViewport() override {
-        if (gpu_target && gpu_release) gpu_release(gpu_target);
-        --live_;
-    }
+    // A window's renderer draws it into a target of its own only on the frame that reads it back.
+    ~SubViewport() override { --live_; }
     // How many exist, in a tree or not: a renderer that draws nothing looks for none while there
     // are none. Main thread only, like the tree.
     static size_t live_count() { return live_; }

@@ -595,10 +595,9 @@ private:
     // stays for the frames until its viewport goes.
     SDL_Texture* _bake_target(int w, int h) {
         if (bake_target_ && (bake_w_ != w || bake_h_ != h)) _release_bake_target();
-        if (!bake_target_) {
-            bake_target_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!bake_target_ && (bake_target_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888,
+                                                                SDL_TEXTUREACCESS_TARGET, w, h)))
             bake_w_ = w, bake_h_ = h;
-        }
         return bake_target_;
     }
 
@@ -846,7 +845,6 @@ private:
         pictures_enabled_ = ok;
         return ok;
     }
-
 
     SDL_Renderer* r_;
     SDL_Window* window_;
