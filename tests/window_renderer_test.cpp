@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <string>
+#include <vector>
 
 #include "engine/app.hpp"
 #include "engine/canvas.hpp"
@@ -311,6 +312,37 @@ TEST_F(WindowFixture, AnOffScreenTargetIsDrawnOnlyOnTheFrameThatReadsItBack) {
     const Image& back = *target->captured();
     EXPECT_NEAR(back.get_pixel(10, 10).r, 0.9, 2.0 / 255);
     EXPECT_EQ(back.get_pixel(50, 10).a, 0.0);
+}
+
+// Bands of one bake are read back on one frame through one target: each keeps its own drawing,
+// and nothing of them stays in the backend once read (a cobbled road's twenty bands held twenty
+// targets until their viewports went).
+TEST_F(WindowFixture, TargetsReadBackOnOneFrameKeepTheirOwnDrawingsAndStayNoLonger) {
+    struct Bar final : CanvasItem {
+        double red = 0;
+        void draw(Canvas& canvas) override { canvas.draw_rect({{0, 0}, {48, 16}}, {red, 0.5, 0.25, 1}); }
+    };
+    frame();
+    const size_t held = r->held_bytes();
+    std::vector<SubViewport*> bands;
+    for (int i = 0; i < 4; ++i) {
+        auto* band = root->make_child<SubViewport>(256, 128);
+        band->make_child<Bar>()->red = 0.2 * (i + 1);
+        bands.push_back(band);
+    }
+    auto* other = root->make_child<SubViewport>(64, 32); // another size between them
+    other->make_child<Bar>()->red = 1.0;
+    frame();
+    frame();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(bands[size_t(i)]->has_capture()) << "band " << i;
+        const Image& back = *bands[size_t(i)]->captured();
+        EXPECT_NEAR(back.get_pixel(10, 10).r, 0.2 * (i + 1), 2.0 / 255) << "band " << i;
+        EXPECT_EQ(back.get_pixel(100, 100).a, 0.0) << "band " << i << ": cleared before it was drawn";
+    }
+    ASSERT_TRUE(other->has_capture());
+    EXPECT_NEAR(other->captured()->get_pixel(10, 10).r, 1.0, 2.0 / 255);
+    EXPECT_EQ(r->held_bytes(), held) << "a target outlived its read-back";
 }
 
 TEST_F(WindowFixture, LargePicturesAreMadeAtTheScaleTheWindowShowsTheWorldAt) {

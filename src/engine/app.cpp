@@ -392,7 +392,19 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
         renderer_->set_world_nearest(scale_chooser_.nearest());
     }
     if (frame_stats_file_) {
-        std::fprintf(frame_stats_file_, "%s\n", frame_stats_.last().line().c_str());
+        const FrameSecond& s = frame_stats_.last();
+        // Where the backend holds pictures, what it holds (the driver's copies are most of a
+        // window's memory), and at each new peak of the resident memory, a line of what it is.
+        if (const size_t held = renderer_->held_bytes(); held > 0) {
+            std::fprintf(frame_stats_file_, "%s gpu=%.0f\n", s.line().c_str(), double(held) / (1024.0 * 1024.0));
+            if (s.mem_mb > peak_mem_mb_) {
+                peak_mem_mb_ = s.mem_mb;
+                std::fprintf(frame_stats_file_, "# %d s, %.0f MB resident: %s\n", s.t, s.mem_mb,
+                             renderer_->held_summary().c_str());
+            }
+        } else {
+            std::fprintf(frame_stats_file_, "%s\n", s.line().c_str());
+        }
         std::fflush(frame_stats_file_);
     }
 }

@@ -196,6 +196,7 @@ private:
     RenderScaleChooser scale_chooser_;
     bool auto_scale_ = false;
     std::FILE* frame_stats_file_ = nullptr;
+    double peak_mem_mb_ = 0; // the highest resident memory written to it so far
     double last_present_ms_ = -1;
     // The least the last frame's work took as the loop saw it, taken into its busy time once: in
     // the browser the drawing is done in the GPU process, which the frame does not wait for, and

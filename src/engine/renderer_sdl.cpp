@@ -1,6 +1,8 @@
 // The SDL renderer: window (accelerated or software) and off-screen (software onto a surface).
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #if defined(__linux__)
 #include <sched.h>
@@ -68,7 +70,7 @@ public:
             tex->gpu_owner = 0;
         }
         registry_->live.clear();
-        for (auto* vp : targets_) _release_target(vp);
+        if (bake_target_) SDL_DestroyTexture(bake_target_);
         for (auto& [id, pic] : pictures_) _release_picture(pic);
         if (world_target_) SDL_DestroyTexture(world_target_);
         SDL_DestroyRenderer(r_);
@@ -96,6 +98,7 @@ public:
         _draw_pictures();
         for (SubViewport* vp : queue_.viewports()) _render_viewport(*vp);
         SDL_SetRenderTarget(r_, nullptr);
+        _release_bake_target();
         // The view's own rectangle in the clear colour; letterbox bars, if any, stay black.
         SDL_Rect vr{int(std::lround(lb.offset.x)), int(std::lround(lb.offset.y)), int(std::lround(view_.x * lb.scale)),
                     int(std::lround(view_.y * lb.scale))};
@@ -222,6 +225,37 @@ public:
     }
 
     double output_scale() const override { return window_ ? Letterbox::fit(_output_size(), view_).scale : 1.0; }
+
+    size_t held_bytes() const override {
+        size_t bytes = _halved_copy_bytes() + picture_bytes_ + size_t(world_w_) * size_t(world_h_) * 4;
+        bytes += size_t(bake_w_) * size_t(bake_h_) * 4;
+        for (const auto& [tex, sdl] : registry_->live) bytes += tex->byte_size();
+        return bytes;
+    }
+
+    std::string held_summary() const override {
+        constexpr double MB = 1024.0 * 1024.0;
+        size_t texture_bytes = 0;
+        std::vector<std::pair<size_t, const Texture*>> large;
+        for (const auto& [tex, sdl] : registry_->live) {
+            texture_bytes += tex->byte_size();
+            if (tex->byte_size() >= (1u << 20)) large.push_back({tex->byte_size(), tex});
+        }
+        std::sort(large.begin(), large.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        char buf[256];
+        std::snprintf(buf, sizeof buf,
+                      "textures %zu (%.1f MB), halved copies %.1f MB, item pictures "
+                      "%zu (%.1f MB), world target %.1f MB; largest:",
+                      registry_->live.size(), double(texture_bytes) / MB, double(_halved_copy_bytes()) / MB,
+                      pictures_.size(), double(picture_bytes_) / MB, double(world_w_) * world_h_ * 4 / MB);
+        std::string line = buf;
+        for (size_t i = 0; i < large.size() && i < 8; ++i) {
+            std::snprintf(buf, sizeof buf, " %dx%d%s", large[i].second->width(), large[i].second->height(),
+                          large[i].second->has_pixels() ? "+cpu" : "");
+            line += buf;
+        }
+        return line;
+    }
 
 private:
     Vec2 _output_size() const {
@@ -528,29 +562,16 @@ private:
 
     void _render_viewport(SubViewport& vp) {
         if (vp.has_capture()) return; // done: nothing more to draw
-        SDL_Texture* target = static_cast<SDL_Texture*>(vp.gpu_target);
-        if (!target) {
-            target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, vp.width),
-                                       std::max(1, vp.height));
-            if (!target) {
-                log_warning("render target %dx%d not created: %s", vp.width, vp.height, SDL_GetError());
-                vp.set_captured(Image(std::max(1, vp.width), std::max(1, vp.height), {0.07, 0.07, 0.08, 1}));
-                return;
-            }
-            vp.gpu_target = target;
-            targets_.push_back(&vp);
-            std::weak_ptr<GpuRegistry> weak = registry_;
-            vp.gpu_release = [this, weak, &vp](void* h) {
-                if (weak.lock()) {
-                    std::erase(targets_, &vp);
-                    destroy_render_target(r_, static_cast<SDL_Texture*>(h));
-                }
-            };
-        }
         // Only the frame that reads the pixels back draws them: the target is cleared each time,
         // so an earlier drawing would be thrown away unseen.
         if (vp.frames_drawn + 1 < vp.capture_after_frames) {
             ++vp.frames_drawn;
+            return;
+        }
+        SDL_Texture* target = _bake_target(std::max(1, vp.width), std::max(1, vp.height));
+        if (!target) {
+            log_warning("render target %dx%d not created: %s", vp.width, vp.height, SDL_GetError());
+            vp.set_captured(Image(std::max(1, vp.width), std::max(1, vp.height), {0.07, 0.07, 0.08, 1}));
             return;
         }
         prepared_ = true;
@@ -572,6 +593,24 @@ private:
             else vp.set_captured(Image(vp.width, vp.height, {0.07, 0.07, 0.08, 1}));
         }
         SDL_SetRenderTarget(r_, nullptr);
+    }
+
+    // A target for the bakes read back this frame: drawn, read back and drawn over by the next
+    // bake of its size, and let go once the frame's bakes are done. A bake in many bands (a
+    // cobbled road, twenty of them in one frame) holds one target, not one a band, and none
+    // stays for the frames until its viewport goes.
+    SDL_Texture* _bake_target(int w, int h) {
+        if (bake_target_ && (bake_w_ != w || bake_h_ != h)) _release_bake_target();
+        if (!bake_target_ &&
+            (bake_target_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h)))
+            bake_w_ = w, bake_h_ = h;
+        return bake_target_;
+    }
+
+    void _release_bake_target() {
+        if (bake_target_) destroy_render_target(r_, bake_target_);
+        bake_target_ = nullptr;
+        bake_w_ = bake_h_ = 0;
     }
 
     // ---- halved copies of pictures drawn small
@@ -822,12 +861,6 @@ private:
         return ok;
     }
 
-    void _release_target(SubViewport* vp) {
-        if (vp->gpu_target) destroy_render_target(r_, static_cast<SDL_Texture*>(vp->gpu_target));
-        vp->gpu_target = nullptr;
-        vp->gpu_release = nullptr;
-    }
-
     SDL_Renderer* r_;
     SDL_Window* window_;
     SDL_Surface* surface_;
@@ -851,7 +884,8 @@ private:
     static constexpr size_t LARGE_UPLOAD = 1024 * 1024;
     static constexpr size_t PREPARING_UPLOAD = 256 * 1024; // bytes: a vehicle's first upload and up
     std::vector<Uint32> upload_;
-    std::vector<SubViewport*> targets_;
+    SDL_Texture* bake_target_ = nullptr; // see _bake_target
+    int bake_w_ = 0, bake_h_ = 0;
     TextureRef white_ = Texture::from_image(Image(1, 1, {1, 1, 1, 1}));
     Color last_clear_{0, 0, 0, 1};
     SDL_Texture* world_target_ = nullptr;
