@@ -207,6 +207,9 @@ private:
     std::unique_ptr<ReplayReader> verify_;
     RunHooks run_hooks_;
     bool stepping_ = false; // inside a frame's step, of step_delta_ seconds
+    // Frames that give back time the loop did not run (a browser's hidden tab): stepped and
+    // recorded, not drawn, and input and replies wait for the frames after them.
+    bool catching_up_ = false;
     double step_delta_ = 0;
 };
 
