@@ -10,14 +10,15 @@ using eng::LostTime;
 using eng::MAX_FRAME_TIME;
 using eng::MIN_FRAME_TIME;
 
-// Plays `gap` seconds of a hidden tab, then animation frames of `step` until the debt is paid (a few
-// given-back frames each); what the game got in all, and whether every frame was a real run's.
+// Plays `gap` seconds of a hidden tab, then animation frames of `step` until the debt is paid, each
+// giving back as few frames as it must (a machine too slow for more); what the game got in all, and
+// whether every frame was a real run's.
 struct Played {
     double seconds = 0;
     bool frames_in_bounds = true;
     int catch_up_frames = 0;
 };
-Played play_gap(double gap, double step, int per_animation_frame) {
+Played play_gap(double gap, double step) {
     LostTime lost;
     Played p;
     auto take = [&](double d) {
@@ -27,12 +28,12 @@ Played play_gap(double gap, double step, int per_animation_frame) {
     take(lost.frame(gap));
     double wall = gap;
     while (lost.owing()) {
-        lost.add(step);
+        const int least = lost.add(step);
         wall += step;
-        for (int i = 0; i < per_animation_frame && lost.owing(); ++i, ++p.catch_up_frames) take(lost.next());
+        for (int i = 0; i < least && lost.owing(); ++i, ++p.catch_up_frames) take(lost.next());
     }
-    take(lost.frame(step + lost.rest()));
-    wall += step;
+    take(lost.frame(0.0167 + lost.rest())); // paid: an ordinary frame, with what was left under a frame
+    wall += 0.0167;
     p.seconds -= wall; // what the game's clock falls short of the wall's
     return p;
 }
@@ -40,20 +41,19 @@ Played play_gap(double gap, double step, int per_animation_frame) {
 TEST(LostTime, HiddenTimeComesBackAsRealFramesAddingUpToTheClock) {
     struct Case {
         double gap, step;
-        int per_frame;
     } cases[] = {
-        {0.0167, 0.0167, 1}, // no gap: nothing owed, the frame as it came
-        {0.25, 0.0167, 1},   // a short stall
-        {125.3, 0.0167, 7},  // longer than a ticket's lead
-        {600.0, 0.008, 300}, // ten minutes, on a 120 Hz display
-        {10.0, 0.2, 1},      // animation frames slower than a frame may be: the debt still shrinks
+        {0.0167, 0.0167}, // no gap: nothing owed, the frame as it came
+        {0.25, 0.0167},   // a short stall
+        {125.3, 0.0167},  // longer than a ticket's lead
+        {600.0, 0.008},   // ten minutes, on a 120 Hz display
+        {10.0, 0.35},     // animation frames slower than a frame may be: the debt shrinks all the same
     };
     for (const Case& c : cases) {
-        const Played p = play_gap(c.gap, c.step, c.per_frame);
+        const Played p = play_gap(c.gap, c.step);
         EXPECT_NEAR(p.seconds, 0.0, 1e-6) << c.gap;
         EXPECT_TRUE(p.frames_in_bounds) << c.gap;
     }
-    EXPECT_EQ(play_gap(0.0167, 0.0167, 1).catch_up_frames, 0);
+    EXPECT_EQ(play_gap(0.0167, 0.0167).catch_up_frames, 0);
 }
 
 TEST(LostTime, ADayHiddenGivesBackNoMoreThanTheBound) {

@@ -26,8 +26,14 @@ public:
         owed_ = std::min(owed_ + (real - MAX_FRAME_TIME), MOST);
         return MAX_FRAME_TIME;
     }
-    // An animation frame while a debt is paid: its own time is owed too.
-    void add(double real) { owed_ = std::min(owed_ + std::max(real, 0.0), MOST); }
+    // An animation frame while a debt is paid: its own time is owed too. The frames it must give
+    // back however long they take, so that the debt shrinks even on a machine too slow for the
+    // frames to fit in an animation frame: its own time's, and one more.
+    int add(double real) {
+        real = std::max(real, 0.0);
+        owed_ = std::min(owed_ + real, MOST);
+        return static_cast<int>(real / MAX_FRAME_TIME) + 2;
+    }
     // A frame's worth of debt is left; less than the shortest frame goes to the next frame.
     bool owing() const { return owed_ >= MIN_FRAME_TIME; }
     // The time of the next frame that pays the debt.

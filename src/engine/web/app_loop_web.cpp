@@ -45,10 +45,10 @@ int App::run() {
             if (!app->options_.fixed_fps && lost.owing()) {
                 // Paying back a hidden tab's time: paused frames, not drawn, with input held for
                 // the frames after them (a tap would resume the run in the middle of them).
-                lost.add(real);
+                const int least = lost.add(real);
                 app->catching_up_ = true;
-                do going = app->_loop_frame(lost.next());
-                while (going && lost.owing() && clock::now() - now < CATCH_UP_BUDGET);
+                for (int n = 0; going && lost.owing() && (n < least || clock::now() - now < CATCH_UP_BUDGET); ++n)
+                    going = app->_loop_frame(lost.next());
                 app->catching_up_ = false;
             } else {
                 // Headless with --fixed-fps, frames run as fast as the machine allows, as on the
