@@ -262,11 +262,21 @@ test("on a display faster than 250 Hz a run is ranked all the same", async () =>
 });
 
 test("a run paused in a hidden tab for longer than a ticket's lead is ranked all the same", async () => {
-  // A hidden tab gets no animation frames at all (the page frozen, as a locked phone's is): the
-  // time it was away comes back as paused frames once it shows, so the run's recording covers the
-  // time from its ticket to its score, which the board asks of a run (120 s of slack).
-  const p = await openPage();
-  const lifecycle = await context.newCDPSession(p);
+  // A hidden tab gets no animation frames at all (held here, as a locked phone's are): the time
+  // it was away comes back as paused frames once it shows, so the run's recording covers the time
+  // from its ticket to its score, which the board asks of a run (120 s of slack).
+  const p = await context.newPage();
+  p.on("pageerror", (e) => console.log("page error:", e.message));
+  await p.addInitScript(() => {
+    const own = window.requestAnimationFrame.bind(window);
+    let held = [];
+    window.zelmorHoldFrames = (hold) => {
+      window.zelmorFramesHeld = hold;
+      if (!hold) for (const f of held.splice(0)) own(f);
+    };
+    window.requestAnimationFrame = (f) => (window.zelmorFramesHeld ? held.push(f) : own(f));
+  });
+  await p.goto(origin + "/");
   const scores = () => (board.child.log.match(/POST \/score 200/g) || []).length;
   const before = scores();
   await waitFor(p, "the game did not start", 30000, () => true);
@@ -284,10 +294,10 @@ test("a run paused in a hidden tab for longer than a ticket's lead is ranked all
   await visibility(true);
   await waitFor(p, "a hidden tab did not pause the run", 5000, (s) => s.state === 3);
   const hiddenSeconds = 125;
-  await lifecycle.send("Page.setWebLifecycleState", { state: "frozen" });
-  await new Promise((r) => setTimeout(r, hiddenSeconds * 1000));
-  await lifecycle.send("Page.setWebLifecycleState", { state: "active" });
+  await p.evaluate(() => window.zelmorHoldFrames(true));
+  await p.waitForTimeout(hiddenSeconds * 1000);
   await visibility(false);
+  await p.evaluate(() => window.zelmorHoldFrames(false));
   await p.keyboard.press("Escape");
   await waitFor(p, "the run did not resume", 10000, (s) => s.state === 2);
   await waitFor(p, "the run did not end", 120000, (s) => s.state === 4);
