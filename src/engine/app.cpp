@@ -306,13 +306,15 @@ void App::_poll_events() {
 
 void App::step_frame(double delta) {
     const auto start = std::chrono::steady_clock::now();
-    _poll_events();
-    // Before the frame is recorded: its replies, like its input, come ahead of it in a recording.
-    http_->poll();
+    if (!catching_up_) {
+        _poll_events();
+        // Before the frame is recorded: its replies, like its input, come ahead of it in a recording.
+        http_->poll();
+    }
     delta = _record_frame(delta);
     // Frame times are read by the window (the render scale, the F3 overlay) and --frame-stats;
     // a headless run without the file skips the clock reads.
-    const bool timed = window_ || frame_stats_file_;
+    const bool timed = !catching_up_ && (window_ || frame_stats_file_);
     const double cpu0 = timed ? thread_cpu_ms() : 0;
     stepping_ = true;
     step_delta_ = delta;
@@ -321,13 +323,16 @@ void App::step_frame(double delta) {
     facts_.end_frame();
     audio_->update(delta);
     const double step_ms = timed ? thread_cpu_ms() - cpu0 : 0;
-    if (frames_ == 0 && window_) _render_first_frame();
-    else renderer_->render(*tree_, clear_);
+    if (!catching_up_) {
+        if (frames_ == 0 && window_) _render_first_frame();
+        else renderer_->render(*tree_, clear_);
+    }
     if (++frames_ == 1 && window_) log_line("first frame shown %.0f ms after launch", ms_since_launch());
     if (timed)
         _record_frame_times(
             step_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     _after_frame(delta);
+    if (catching_up_) return;
     // Frames per second, measured on the real clock.
     ++fps_frames_;
     uint64_t now = device_.ticks_msec();

@@ -220,6 +220,9 @@ private:
     RecordedFacts facts_;
     bool facts_recorded_ = false; // the facts come from the replay's recording
     bool stepping_ = false;       // inside a frame's step, of step_delta_ seconds
+    // Frames that give back time the loop did not run (a browser's hidden tab): stepped and
+    // recorded, not drawn, and input and replies wait for the frames after them.
+    bool catching_up_ = false;
     double step_delta_ = 0;
 };
 
