@@ -1,9 +1,9 @@
 // Ranked runs: how fast the verifier (`zelmor --verify`, a process of its own, as the board runs
 // it) replays a run on one core, start-up included. The runs are real ones recorded alone on a
 // seed: a hand that reads the road as the autopilot does, through the game's input (swipes and
-// taps), asked to ride 1, 5 or 20 minutes and then let go. It does not last that long yet (it
-// goes down within a minute or two, as the autopilot does): `game_minutes` says what each run
-// holds, and the time a verification takes grows with it from the program's start-up.
+// taps), rides 1, 5 or 20 minutes and then lets go, so that the run ends soon after in a game
+// over (`game_minutes` says what each run holds). Where the autopilot's reading would go down
+// before, other presses are searched for (see record_run): making the 20-minute run takes a while.
 //
 // Then the same across every core (a thread per core, each running verifiers one after another),
 // and a board's submit latency while it verifies: a burst of scores, each with its run, sent at
@@ -48,7 +48,12 @@ std::string program(const char* variable, const std::string& built) {
 }
 const std::string GAME = program("ZELMOR_GAME_BIN", std::string(ZELMOR_BUILD_DIR) + "/zelmor");
 const std::string BOARD = program("ZELMOR_BOARD_BIN", ZELMOR_BOARD_BIN);
-const std::string DIR = "/tmp/zelmor-verify-bench";
+// The runs and their rides' settings, in a directory of this process's own.
+const std::string DIR = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelmor-verify-bench-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp/zelmor-verify-bench");
+}();
 
 void tap(eng::App& app, eng::Vec2 at, eng::Vec2 to) {
     eng::InputEvent e;
@@ -60,11 +65,25 @@ void tap(eng::App& app, eng::Vec2 at, eng::Vec2 to) {
     app.inject(e);
 }
 
-// The autopilot's reading of the road, acted on with the player's gestures.
-void hand(eng::App& app, Game& g) {
+// What the hand does at one of its looks at the road: the player's gestures.
+enum class Move { NONE, LEFT, RIGHT, WHEELIE };
+constexpr Move MOVES[] = {Move::NONE, Move::LEFT, Move::RIGHT, Move::WHEELIE};
+constexpr long LOOK_EVERY = 5; // frames between the hand's looks
+
+void act(eng::App& app, Move m) {
+    switch (m) {
+    case Move::NONE: break;
+    case Move::LEFT: tap(app, {540, 1200}, {260, 1210}); break;
+    case Move::RIGHT: tap(app, {540, 1200}, {820, 1210}); break;
+    case Move::WHEELIE: tap(app, {540, 1200}, {540, 1200}); break;
+    }
+}
+
+// The autopilot's reading of the road.
+Move read_road(const Game& g) {
     const Game::Threat own = g._pilot_threat(g.lane);
-    if (own.jump && own.gap < 460) return tap(app, {540, 1200}, {540, 1200});
-    if (own.gap >= 460) return;
+    if (own.jump && own.gap < 460) return Move::WHEELIE;
+    if (own.gap >= 460) return Move::NONE;
     double best = own.gap;
     int best_lane = g.lane;
     for (int l : {g.lane - 1, g.lane + 1}) {
@@ -74,28 +93,78 @@ void hand(eng::App& app, Game& g) {
             best_lane = l;
         }
     }
-    if (best_lane != g.lane) tap(app, {540, 1200}, {best_lane > g.lane ? 820.0 : 260.0, 1210});
+    return best_lane == g.lane ? Move::NONE : best_lane > g.lane ? Move::RIGHT : Move::LEFT;
 }
 
-// A run of about `minutes` of game time on `seed`, recorded into `path`; its score.
-int64_t record_run(int minutes, uint64_t seed, const std::string& path) {
-    const std::string data = path + ".data";
+struct Ride {
+    long over_frame = -1; // the frame of the run the game was over at; -1: still riding at the end
+    int64_t score = 0;
+};
+
+// One ride on `seed`, recorded into `path` when it is not empty: the hand reads the road every
+// LOOK_EVERY frames until frame `hand_until`, except where `chosen` says what it does at a look;
+// the ride stops at the game over or at frame `last`.
+Ride ride(uint64_t seed, const std::string& path, long hand_until, long last, const std::map<long, Move>& chosen) {
+    static std::atomic<int> rides{0};
+    const std::string data = DIR + "/data-" + std::to_string(rides++);
     std::filesystem::create_directories(data);
     eng::write_file_atomic(data + "/zelmor.cfg", "[progress]\nintroSeen=true\nguideSeen=true\npotholeTaught=true\n");
-    eng::Options o;
-    o.headless = true;
-    o.user_data = data;
-    eng::App app(o, zelmor::app_info());
-    Game* g = app.tree().set_root(std::make_unique<Game>(app));
-    for (int i = 0; i < 600 && !(g->started() && g->state == Game::State::MENU); ++i) app.step_frame(1.0 / 60);
-    g->play_next_run_on(seed, path);
-    tap(app, {540, 1200}, {540, 1200});
-    const long until = long(minutes) * 60 * 60;
-    for (long f = 0; g->state != Game::State::OVER && f < until + 60 * 600; ++f) {
-        if (f < until && f % 5 == 0) hand(app, *g);
-        app.step_frame(1.0 / 60);
+    Ride out;
+    {
+        eng::Options o;
+        o.headless = true;
+        o.user_data = data;
+        eng::App app(o, zelmor::app_info());
+        Game* g = app.tree().set_root(std::make_unique<Game>(app));
+        for (int i = 0; i < 600 && !(g->started() && g->state == Game::State::MENU); ++i) app.step_frame(1.0 / 60);
+        g->play_next_run_on(seed, path);
+        tap(app, {540, 1200}, {540, 1200});
+        long f = 0;
+        for (; g->state != Game::State::OVER && f < last; ++f) {
+            if (f < hand_until && f % LOOK_EVERY == 0) {
+                const auto it = chosen.find(f);
+                act(app, it != chosen.end() ? it->second : read_road(*g));
+            }
+            app.step_frame(1.0 / 60);
+        }
+        out.over_frame = g->state == Game::State::OVER ? f : -1;
+        out.score = g->current_score();
     }
-    return g->current_score();
+    std::filesystem::remove_all(data);
+    return out;
+}
+
+// A run on `seed` that lasts `minutes` of game time and then ends (the hand lets go), recorded
+// into `path`; its score. The autopilot's reading alone goes down within a minute or two, so
+// where it would, another press at one of its last looks is searched for (the game is the same
+// from the same seed and presses, so every ride is played from the start): the first that rides
+// on for a few seconds more is kept, a look further back tried when none does.
+int64_t record_run(int minutes, uint64_t seed, const std::string& path) {
+    const long mark = long(minutes) * 60 * 60;
+    constexpr long BEYOND = 5 * 60, BACK = 4 * 60;
+    std::map<long, Move> chosen;
+    for (long over; mark > 0 && (over = ride(seed, "", mark, mark, chosen).over_frame) >= 0;) {
+        bool found = false;
+        for (long look = (over - 1) / LOOK_EVERY * LOOK_EVERY; !found && look >= std::max(0L, over - BACK);
+             look -= LOOK_EVERY) {
+            for (Move m : MOVES) {
+                if (chosen.count(look) && chosen[look] == m) continue;
+                std::map<long, Move> trial = chosen;
+                trial.erase(trial.upper_bound(look), trial.end());
+                trial[look] = m;
+                const long o = ride(seed, "", std::min(mark, over + BEYOND), std::min(mark, over + BEYOND), trial)
+                                   .over_frame;
+                if (o < 0 || o > over + BEYOND) {
+                    chosen = std::move(trial);
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) break; // as far as this seed goes: the run is shorter
+    }
+    // Let go at the mark: the run ends within seconds, then, as a verifier wants it to.
+    return ride(seed, path, mark, mark + 60 * 600, chosen).score;
 }
 
 // A recording of a run of about `minutes` of game time (its file), made once.
