@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,8 +49,14 @@ std::string program(const char* variable, const std::string& built) {
 }
 const std::string GAME = program("ZELMOR_GAME_BIN", std::string(ZELMOR_BUILD_DIR) + "/zelmor");
 const std::string BOARD = program("ZELMOR_BOARD_BIN", ZELMOR_BOARD_BIN);
-// The runs and their rides' settings, in a directory of this process's own.
+// The runs and their rides' settings, in a directory of this process's own; or in
+// ZELMOR_VERIFY_BENCH_RUNS, where runs made by an earlier bench are played again (the 20-minute
+// one takes minutes to make), for side-by-side runs of two builds' programs.
 const std::string DIR = [] {
+    if (const char* kept = std::getenv("ZELMOR_VERIFY_BENCH_RUNS"); kept && *kept) {
+        std::filesystem::create_directories(kept);
+        return std::string(kept);
+    }
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelmor-verify-bench-XXXXXX";
     return ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp/zelmor-verify-bench");
@@ -96,17 +103,35 @@ Move read_road(const Game& g) {
     return best_lane == g.lane ? Move::NONE : best_lane > g.lane ? Move::RIGHT : Move::LEFT;
 }
 
+// After the mark: into the nearest obstacle that no wheelie clears, so that the run ends soon.
+Move seek_crash(const Game& g) {
+    int target = g.lane;
+    double nearest = 1e9;
+    for (int l : {g.lane, g.lane - 1, g.lane + 1}) {
+        if (l < 0 || l >= g.lane_count) continue;
+        if (const Game::Threat t = g._pilot_threat(l); !t.jump && t.gap < nearest) {
+            nearest = t.gap;
+            target = l;
+        }
+    }
+    // Nothing in reach (an empty lane at the side of the road stays empty): to the middle.
+    if (nearest >= Game::Threat{}.gap) target = g.lane_count / 2;
+    return target == g.lane ? Move::NONE : target > g.lane ? Move::RIGHT : Move::LEFT;
+}
+
 struct Ride {
     long over_frame = -1; // the frame of the run the game was over at; -1: still riding at the end
     int64_t score = 0;
 };
 
-// One ride on `seed`, recorded into `path` when it is not empty: the hand reads the road every
-// LOOK_EVERY frames until frame `hand_until`, except where `chosen` says what it does at a look;
-// the ride stops at the game over or at frame `last`.
+// One ride on `seed`, recorded into `path` (a ride recorded or not is not the same ride: the
+// recording keeps frame times and positions in whole units, and the game then takes them so): the
+// hand reads the road every LOOK_EVERY frames until frame `hand_until`, except where `chosen` says
+// what it does at a look, and then looks for a crash; the ride stops at the game over or at frame
+// `last`.
 Ride ride(uint64_t seed, const std::string& path, long hand_until, long last, const std::map<long, Move>& chosen) {
     static std::atomic<int> rides{0};
-    const std::string data = DIR + "/data-" + std::to_string(rides++);
+    const std::string data = DIR + "/data-" + std::to_string(::getpid()) + "-" + std::to_string(rides++);
     std::filesystem::create_directories(data);
     eng::write_file_atomic(data + "/zelmor.cfg", "[progress]\nintroSeen=true\nguideSeen=true\npotholeTaught=true\n");
     Ride out;
@@ -121,9 +146,9 @@ Ride ride(uint64_t seed, const std::string& path, long hand_until, long last, co
         tap(app, {540, 1200}, {540, 1200});
         long f = 0;
         for (; g->state != Game::State::OVER && f < last; ++f) {
-            if (f < hand_until && f % LOOK_EVERY == 0) {
+            if (f % LOOK_EVERY == 0) {
                 const auto it = chosen.find(f);
-                act(app, it != chosen.end() ? it->second : read_road(*g));
+                act(app, f >= hand_until ? seek_crash(*g) : it != chosen.end() ? it->second : read_road(*g));
             }
             app.step_frame(1.0 / 60);
         }
@@ -134,37 +159,86 @@ Ride ride(uint64_t seed, const std::string& path, long hand_until, long last, co
     return out;
 }
 
-// A run on `seed` that lasts `minutes` of game time and then ends (the hand lets go), recorded
-// into `path`; its score. The autopilot's reading alone goes down within a minute or two, so
-// where it would, another press at one of its last looks is searched for (the game is the same
-// from the same seed and presses, so every ride is played from the start): the first that rides
-// on for a few seconds more is kept, a look further back tried when none does.
+// The hand's part in a ride: see ride.
+struct Hand {
+    long hand_until = 0, last = 0;
+    std::map<long, Move> chosen;
+};
+
+// The first of `hands` (in order) whose ride on `seed` rides on to its last frame, or with
+// `to_an_end`, comes to its game over before; or none. They ride side by side, a process each (a
+// game is alone in its process, as the game is), at most RIDES_AT_ONCE at a time.
+constexpr size_t RIDES_AT_ONCE = 6;
+std::optional<size_t> first_ride(uint64_t seed, const std::string& probe, const std::vector<Hand>& hands,
+                                 bool to_an_end) {
+    for (size_t from = 0; from < hands.size(); from += RIDES_AT_ONCE) {
+        const size_t to = std::min(hands.size(), from + RIDES_AT_ONCE);
+        std::vector<pid_t> children;
+        for (size_t i = from; i < to; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const std::string file = probe + "-" + std::to_string(i);
+                const Ride r = ride(seed, file, hands[i].hand_until, hands[i].last, hands[i].chosen);
+                std::filesystem::remove(file);
+                ::_exit((r.over_frame >= 0) == to_an_end ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        std::optional<size_t> found;
+        for (size_t i = from; i < to; ++i) {
+            int status = 0;
+            const bool ok = children[i - from] > 0 && ::waitpid(children[i - from], &status, 0) > 0 &&
+                            WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (ok && !found) found = i;
+        }
+        if (found) return found;
+    }
+    return std::nullopt;
+}
+
+// A run on `seed` that lasts `minutes` of game time and then ends soon, recorded into `path`; its
+// score. The autopilot's reading alone goes down within a minute or two, so where it would,
+// another press at one of its last looks is searched for (the game is the same from the same seed
+// and presses, so every ride is played from the start): the first that rides on for a few seconds
+// more is kept, a look further back tried when none does. At the mark the hand lets go and looks
+// for a crash; a police chase holds no obstacles, though, and drains the score for minutes, so
+// the hand lets go a little later where the run would not end within LET_GO_WITHIN of it.
 int64_t record_run(int minutes, uint64_t seed, const std::string& path) {
     const long mark = long(minutes) * 60 * 60;
-    constexpr long BEYOND = 5 * 60, BACK = 4 * 60;
+    constexpr long BEYOND = 5 * 60, BACK = 6 * 60, LET_GO_WITHIN = 20 * 60, LATER = 5 * 60, LATEST = 90 * 60;
+    const long ride_to = mark > 0 ? mark + LATEST : 0; // the hand rides on so far, should it have to
+    // The looks tried, as frames before the game over: every half second first, then the rest.
+    std::vector<long> backs;
+    for (long b = 30; b <= BACK; b += 30) backs.push_back(b);
+    for (long b = LOOK_EVERY; b <= BACK; b += LOOK_EVERY)
+        if (b % 30) backs.push_back(b);
+    const std::string probe = path + ".probe";
     std::map<long, Move> chosen;
-    for (long over; mark > 0 && (over = ride(seed, "", mark, mark, chosen).over_frame) >= 0;) {
-        bool found = false;
-        for (long look = (over - 1) / LOOK_EVERY * LOOK_EVERY; !found && look >= std::max(0L, over - BACK);
-             look -= LOOK_EVERY) {
+    for (long over; ride_to > 0 && (over = ride(seed, probe, ride_to, ride_to, chosen).over_frame) >= 0;) {
+        std::vector<Hand> trials;
+        const long until = std::min(ride_to, over + BEYOND);
+        for (long back : backs) {
+            const long look = (over - back) / LOOK_EVERY * LOOK_EVERY;
+            if (look < 0) continue;
             for (Move m : MOVES) {
-                if (chosen.count(look) && chosen[look] == m) continue;
-                std::map<long, Move> trial = chosen;
-                trial.erase(trial.upper_bound(look), trial.end());
-                trial[look] = m;
-                const long o = ride(seed, "", std::min(mark, over + BEYOND), std::min(mark, over + BEYOND), trial)
-                                   .over_frame;
-                if (o < 0 || o > over + BEYOND) {
-                    chosen = std::move(trial);
-                    found = true;
-                    break;
-                }
+                if (auto it = chosen.find(look); it != chosen.end() && it->second == m) continue;
+                Hand trial{until, until, chosen};
+                trial.chosen.erase(trial.chosen.upper_bound(look), trial.chosen.end());
+                trial.chosen[look] = m;
+                trials.push_back(std::move(trial));
             }
         }
+        const std::optional<size_t> found = first_ride(seed, probe, trials, false);
         if (!found) break; // as far as this seed goes: the run is shorter
+        chosen = std::move(trials[*found].chosen);
     }
-    // Let go at the mark: the run ends within seconds, then, as a verifier wants it to.
-    return ride(seed, path, mark, mark + 60 * 600, chosen).score;
+    std::vector<Hand> let_go;
+    for (long at = mark; at <= ride_to; at += LATER) let_go.push_back({at, at + LET_GO_WITHIN, chosen});
+    long at = mark;
+    if (mark > 0)
+        if (const std::optional<size_t> soon = first_ride(seed, probe, let_go, true)) at = let_go[*soon].hand_until;
+    std::filesystem::remove(probe);
+    return ride(seed, path, at, at + 60 * 600, chosen).score;
 }
 
 // A recording of a run of about `minutes` of game time (its file), made once.
@@ -175,6 +249,8 @@ std::string run_of(int minutes) {
     if (auto it = made.find(minutes); it != made.end()) return it->second;
     std::filesystem::create_directories(DIR);
     const std::string path = DIR + "/run-" + std::to_string(minutes) + ".zrp";
+    if (std::filesystem::exists(path)) return made[minutes] = path;
+    std::fprintf(stderr, "recording a run of %d minutes\n", minutes);
     eng::set_log_quiet(true);
     record_run(minutes, 1000 + uint64_t(minutes), path);
     eng::set_log_quiet(false);
