@@ -1,9 +1,12 @@
 // Ranked runs: how fast the verifier (`zelmor --verify`, a process of its own, as the board runs
 // it) replays a run on one core, start-up included. The runs are real ones recorded alone on a
 // seed: a hand that reads the road as the autopilot does, through the game's input (swipes and
-// taps), rides 1, 5 or 20 minutes and then lets go, so that the run ends soon after in a game
-// over (`game_minutes` says what each run holds). Where the autopilot's reading would go down
-// before, other presses are searched for (see record_run): making the 20-minute run takes a while.
+// taps), rides 1, 5 or 20 minutes and then looks for a crash, so that the run ends soon after in
+// a game over (`game_minutes` says what each run holds: a little more than asked, where a police
+// chase at the mark had the hand ride on). Where the autopilot's reading would go down before,
+// other presses are searched for (see record_run): making the 20-minute run takes minutes, so
+// ZELMOR_VERIFY_BENCH_RUNS keeps the runs for the next bench, e.g. another build's programs
+// (ZELMOR_GAME_BIN) side by side.
 //
 // Then the same across every core (a thread per core, each running verifiers one after another),
 // and a board's submit latency while it verifies: a burst of scores, each with its run, sent at
@@ -166,7 +169,7 @@ struct Hand {
 };
 
 // The first of `hands` (in order) whose ride on `seed` rides on to its last frame, or with
-// `to_an_end`, comes to its game over before; or none. They ride side by side, a process each (a
+// `to_an_end`, comes to its game over before with a score; or none. They ride side by side, a process each (a
 // game is alone in its process, as the game is), at most RIDES_AT_ONCE at a time.
 constexpr size_t RIDES_AT_ONCE = 6;
 std::optional<size_t> first_ride(uint64_t seed, const std::string& probe, const std::vector<Hand>& hands,
@@ -180,7 +183,9 @@ std::optional<size_t> first_ride(uint64_t seed, const std::string& probe, const 
                 const std::string file = probe + "-" + std::to_string(i);
                 const Ride r = ride(seed, file, hands[i].hand_until, hands[i].last, hands[i].chosen);
                 std::filesystem::remove(file);
-                ::_exit((r.over_frame >= 0) == to_an_end ? 0 : 1);
+                // A run that ends soon ends in a crash: an arrest (the chase's drain) scores nothing.
+                const bool wanted = to_an_end ? r.over_frame >= 0 && r.score > 0 : r.over_frame < 0;
+                ::_exit(wanted ? 0 : 1);
             }
             children.push_back(pid);
         }
@@ -196,8 +201,8 @@ std::optional<size_t> first_ride(uint64_t seed, const std::string& probe, const 
     return std::nullopt;
 }
 
-// A run on `seed` that lasts `minutes` of game time and then ends soon, recorded into `path`; its
-// score. The autopilot's reading alone goes down within a minute or two, so where it would,
+// A run that lasts `minutes` of game time and then ends soon, recorded into `path`, on `seed` or
+// another where that cannot last so long; its score. The autopilot's reading alone goes down within a minute or two, so where it would,
 // another press at one of its last looks is searched for (the game is the same from the same seed
 // and presses, so every ride is played from the start): the first that rides on for a few seconds
 // more is kept, a look further back tried when none does. At the mark the hand lets go and looks
@@ -213,32 +218,56 @@ int64_t record_run(int minutes, uint64_t seed, const std::string& path) {
     for (long b = LOOK_EVERY; b <= BACK; b += LOOK_EVERY)
         if (b % 30) backs.push_back(b);
     const std::string probe = path + ".probe";
-    std::map<long, Move> chosen;
-    for (long over; ride_to > 0 && (over = ride(seed, probe, ride_to, ride_to, chosen).over_frame) >= 0;) {
-        std::vector<Hand> trials;
-        const long until = std::min(ride_to, over + BEYOND);
-        for (long back : backs) {
-            const long look = (over - back) / LOOK_EVERY * LOOK_EVERY;
-            if (look < 0) continue;
-            for (Move m : MOVES) {
-                if (auto it = chosen.find(look); it != chosen.end() && it->second == m) continue;
-                Hand trial{until, until, chosen};
-                trial.chosen.erase(trial.chosen.upper_bound(look), trial.chosen.end());
-                trial.chosen[look] = m;
-                trials.push_back(std::move(trial));
+    // The hand's choices on `seed`, and how far they take it (-1: all the way).
+    auto search = [&](uint64_t seed) {
+        std::map<long, Move> chosen;
+        long over = -1;
+        while (ride_to > 0 && (over = ride(seed, probe, ride_to, ride_to, chosen).over_frame) >= 0) {
+            std::vector<Hand> trials;
+            const long until = std::min(ride_to, over + BEYOND);
+            for (long back : backs) {
+                const long look = (over - back) / LOOK_EVERY * LOOK_EVERY;
+                if (look < 0) continue;
+                for (Move m : MOVES) {
+                    if (auto it = chosen.find(look); it != chosen.end() && it->second == m) continue;
+                    Hand trial{until, until, chosen};
+                    trial.chosen.erase(trial.chosen.upper_bound(look), trial.chosen.end());
+                    trial.chosen[look] = m;
+                    trials.push_back(std::move(trial));
+                }
             }
+            const std::optional<size_t> found = first_ride(seed, probe, trials, false);
+            if (!found) break;
+            chosen = std::move(trials[*found].chosen);
         }
-        const std::optional<size_t> found = first_ride(seed, probe, trials, false);
-        if (!found) break; // as far as this seed goes: the run is shorter
-        chosen = std::move(trials[*found].chosen);
+        return std::pair{chosen, over};
+    };
+    // Where no press saves a ride on one seed, or the run would not end soon after the mark (a
+    // police chase), another seed (a few are tried) may do better.
+    auto let_go_soon = [&](uint64_t seed, const std::map<long, Move>& hand) -> std::optional<long> {
+        std::vector<Hand> let_go;
+        for (long at = mark; at <= ride_to; at += LATER) let_go.push_back({at, at + LET_GO_WITHIN, hand});
+        if (const std::optional<size_t> soon = first_ride(seed, probe, let_go, true)) return let_go[*soon].hand_until;
+        return std::nullopt;
+    };
+    std::map<long, Move> chosen;
+    long best = 0, at = mark;
+    uint64_t best_seed = seed;
+    bool all_the_way = false;
+    for (uint64_t s = seed; mark > 0 && s < seed + 4 * 1000; s += 1000) {
+        auto [hand, over] = search(s);
+        const std::optional<long> soon = over < 0 ? let_go_soon(s, hand) : std::nullopt;
+        if ((over < 0 && !all_the_way) || soon || (!all_the_way && over > best)) {
+            chosen = std::move(hand);
+            best_seed = s;
+            best = over;
+            all_the_way = over < 0;
+            at = soon.value_or(mark);
+        }
+        if (soon) break;
     }
-    std::vector<Hand> let_go;
-    for (long at = mark; at <= ride_to; at += LATER) let_go.push_back({at, at + LET_GO_WITHIN, chosen});
-    long at = mark;
-    if (mark > 0)
-        if (const std::optional<size_t> soon = first_ride(seed, probe, let_go, true)) at = let_go[*soon].hand_until;
     std::filesystem::remove(probe);
-    return ride(seed, path, at, at + 60 * 600, chosen).score;
+    return ride(best_seed, path, at, at + 60 * 600, chosen).score;
 }
 
 // A recording of a run of about `minutes` of game time (its file), made once.
