@@ -202,12 +202,12 @@ std::optional<size_t> first_ride(uint64_t seed, const std::string& probe, const 
 }
 
 // A run that lasts `minutes` of game time and then ends soon, recorded into `path`, on `seed` or
-// another where that cannot last so long; its score. The autopilot's reading alone goes down within a minute or two, so where it would,
-// another press at one of its last looks is searched for (the game is the same from the same seed
-// and presses, so every ride is played from the start): the first that rides on for a few seconds
-// more is kept, a look further back tried when none does. At the mark the hand lets go and looks
-// for a crash; a police chase holds no obstacles, though, and drains the score for minutes, so
-// the hand lets go a little later where the run would not end within LET_GO_WITHIN of it.
+// another where that cannot last so long; its score. The autopilot's reading alone goes down within a minute or two, so
+// where it would, another press at one of its last looks is searched for (the game is the same from the same seed and
+// presses, so every ride is played from the start): the first that rides on for a few seconds more is kept, a look
+// further back tried when none does. At the mark the hand lets go and looks for a crash; a police chase holds no
+// obstacles, though, and drains the score for minutes, so the hand lets go a little later where the run would not end
+// within LET_GO_WITHIN of it.
 int64_t record_run(int minutes, uint64_t seed, const std::string& path) {
     const long mark = long(minutes) * 60 * 60;
     constexpr long BEYOND = 5 * 60, BACK = 6 * 60, LET_GO_WITHIN = 20 * 60, LATER = 5 * 60, LATEST = 90 * 60;

@@ -89,7 +89,11 @@ TEST(ImageTest, FlatPictureReadsAsAFilledOneAndMakesItsPixelsWhenChanged) {
     };
     const Case cases[] = {
         {"read a pixel", [](eng::Image& i) { (void)i.get_pixel(4, 2); }, true},
-        {"refilled", [](eng::Image& i) { i.fill({0, 0, 1, 1}); }, true},
+        {"refilled",
+         [](eng::Image& i) {
+             i.fill({0, 0, 1, 1});
+         },
+         true},
         {"copied", [](eng::Image& i) { i = eng::Image(i); }, true},
         {"read its bytes", [](eng::Image& i) { (void)std::as_const(i).data(); }, false},
         {"a pixel set", [](eng::Image& i) { i.set_rgba8(0, 0, 1, 2, 3, 4); }, false},
