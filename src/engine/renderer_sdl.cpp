@@ -952,7 +952,8 @@ std::unique_ptr<Renderer> make_offscreen_renderer(Vec2 view) {
 namespace {
 // Draws nothing, but takes off-screen targets through the same frames as a drawing renderer, each
 // capturing a flat picture: a bake ends on the same frame headless and in a window, so a run's
-// frames (and a replay of them) do not depend on whether anything is drawn.
+// frames (and a replay of them) do not depend on whether anything is drawn. The flat pictures
+// hold their size alone until somebody reads their pixels (nothing does in a verification).
 class NullRenderer final : public Renderer {
 public:
     bool draws() const override { return false; }
@@ -969,7 +970,7 @@ private:
         if (!top && n->draw_kind() == Node::DrawKind::VIEWPORT) {
             auto* vp = static_cast<SubViewport*>(n);
             if (!vp->has_capture() && ++vp->frames_drawn >= vp->capture_after_frames)
-                vp->set_captured(Image(std::max(1, vp->width), std::max(1, vp->height), {0.07, 0.07, 0.08, 1}));
+                vp->set_captured(Image::flat(std::max(1, vp->width), std::max(1, vp->height), {0.07, 0.07, 0.08, 1}));
             return;
         }
         for (size_t i = 0; i < n->children().size(); ++i) _visit(n->children()[i].get(), false);

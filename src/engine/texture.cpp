@@ -42,6 +42,18 @@ void Texture::put_rows(int top, const Image& from, int from_row, int rows) {
     if (from.width() != width_ || top < 0 || from_row < 0 || rows <= 0 || top + rows > height_ ||
         from_row + rows > from.height())
         return;
+    // Flat rows into a picture that holds nothing else (a headless bake's bands): it stays flat.
+    // Its rows still to come hold their colour already, unseen: nothing draws a picture before
+    // it is complete.
+    if (from.is_flat() && !remake_ &&
+        (!has_pixels() || (image_.is_flat() && image_.flat_pixel() == from.flat_pixel()))) {
+        if (!has_pixels()) {
+            const auto& px = from.flat_pixel();
+            image_ = Image::flat(width_, height_, Color{px[0] / 255.0, px[1] / 255.0, px[2] / 255.0, px[3] / 255.0});
+        }
+        touch_rows(top, top + rows);
+        return;
+    }
     if (!has_pixels() && !remake_) image_ = Image(width_, height_);
     Image& to = mutable_image();
     const size_t row_bytes = size_t(width_) * 4;
