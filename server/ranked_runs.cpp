@@ -144,8 +144,8 @@ void RankedRuns::_verified(httplib::Response& res, const ScoreRequest& r, const 
         }
         if (v.score != r.score)
             return _refuse(res, r, "the replay scores " + std::to_string(v.score) + ", not " + std::to_string(r.score));
-        ScoreOutcome out = store_.submit(
-            {.game = r.game, .name = r.name, .secret = hash_secret(r.secret), .score = r.score, .limit = limit});
+        ScoreOutcome out =
+            store_.submit({.game = r.game, .name = r.name, .secret = presented, .score = r.score, .limit = limit});
         if (!out.accepted) return reply(res, 200, {{"unnamed", true}});
         reply(res, 200, {{"ok", true}, {"rank", out.rank}, {"best", out.best}, {"top", rows_json(out.top)}});
     } catch (const StoreError& e) {
