@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Summarises a --frame-stats file: frames, the share over the 60 fps budget, the seconds whose
-own work missed it, the worst frame, the render scales used and the memory curve (a sample every
-`--every` seconds plus the peak).
+own work missed it, the worst frame, the render scales used and how often they changed, and the
+memory curve (a sample every `--every` seconds plus the peak).
 
     bench/frame_stats_summary.py run.stats [--every 60] [--skip 2]
 """
@@ -54,7 +54,14 @@ def main():
     scales = {}
     for s in seconds:
         scales[s["scale"]] = scales.get(s["scale"], 0) + 1
-    print("render scale (seconds): " + ", ".join(f"{k:.2f}: {v}" for k, v in sorted(scales.items())))
+    print("render scale (seconds): " + ", ".join(f"{k:.2f}: {v} ({100.0 * v / len(seconds):.1f} %)"
+                                                for k, v in sorted(scales.items())))
+    # How settled the choice is: its changes after the first 20 s (its start-up), a minute.
+    settled = [s for s in seconds if s["t"] > 20]
+    changes = sum(1 for a, b in zip(settled, settled[1:]) if a["scale"] != b["scale"])
+    minutes = max(1, len(settled)) / 60.0
+    print(f"scale changes after 20 s: {changes} ({changes / minutes:.2f} a minute); "
+          f"seconds below 0.5: {sum(1 for s in seconds if s['scale'] < 0.5)}")
     mem = [(int(s["t"]), s["mem"]) for s in all_seconds if "mem" in s]
     if mem:
         curve = [f"{t}s:{m:.0f}" for t, m in mem if t == mem[0][0] or t % args.every == 0] + [

@@ -9,7 +9,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <poll.h>
+#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -46,6 +48,8 @@ constexpr char CONTINUE[] = "HTTP/1.1 100 Continue\r\n\r\n";
 thread_local Clock::time_point request_began;
 thread_local const std::string* serving_address = nullptr;
 thread_local int answered_status = 0;
+// The server whose worker this thread is (for a handler that answers later).
+thread_local BoardHttpServer* serving_server = nullptr;
 
 const char* status_text(int status) {
     switch (status) {
@@ -67,6 +71,110 @@ void send_now(int fd, std::string_view bytes) {
 
 } // namespace
 
+// A request answered later: the connection waits here, out of the epoll set and of every worker,
+// until its answer has come.
+struct BoardHttpServer::Later {
+    explicit Later(BoardHttpServer* s) : server(s), connection(nullptr, Closer{s}) {
+        std::lock_guard lock(server->later_mutex_);
+        ++server->later_;
+    }
+    ~Later() {
+        connection.reset();
+        {
+            std::lock_guard lock(server->later_mutex_);
+            --server->later_;
+        }
+        server->later_cv_.notify_all();
+    }
+    BoardHttpServer* server;
+    std::string method, path;
+    Clock::time_point began;
+    bool close = false; // the client asked for the connection's end, or it was its last request
+    std::mutex mutex;
+    bool handed = false; // the worker has let go of the connection (it is in `connection`)
+    std::optional<httplib::Response> answer;
+    ConnectionPtr connection;
+};
+
+std::shared_ptr<BoardHttpServer::Later>& BoardHttpServer::_deferring() {
+    thread_local std::shared_ptr<Later> later;
+    return later;
+}
+
+void BoardHttpServer::answer_later(const httplib::Request& req, httplib::Response& res,
+                                   const std::function<void(Finish)>& start) {
+    if (!serving_server) {
+        struct Wait {
+            std::mutex mutex;
+            std::condition_variable cv;
+            std::optional<httplib::Response> answer;
+        };
+        auto wait = std::make_shared<Wait>();
+        start([wait](httplib::Response answer) {
+            std::lock_guard lock(wait->mutex);
+            if (!wait->answer) wait->answer = std::move(answer);
+            wait->cv.notify_all();
+        });
+        std::unique_lock lock(wait->mutex);
+        wait->cv.wait(lock, [&] { return wait->answer.has_value(); });
+        res = std::move(*wait->answer);
+        return;
+    }
+    auto later = std::make_shared<Later>(serving_server);
+    later->method = req.method;
+    later->path = req.path;
+    later->began = request_began;
+    const std::string connection = req.get_header_value("Connection");
+    later->close = ::strcasecmp(connection.c_str(), "close") == 0 ||
+                   (req.version == "HTTP/1.0" && ::strcasecmp(connection.c_str(), "keep-alive") != 0);
+    _deferring() = later;
+    start([later](httplib::Response answer) { later->server->_finish_later(later, std::move(answer)); });
+}
+
+void BoardHttpServer::_finish_later(const std::shared_ptr<Later>& later, httplib::Response answer) {
+    std::unique_lock lock(later->mutex);
+    if (later->answer) return; // answered once
+    later->answer = std::move(answer);
+    if (!later->handed) return; // the worker sends it as it lets go
+    ConnectionPtr c = std::move(later->connection);
+    lock.unlock();
+    c->later = later;
+    _ready(std::move(c));
+}
+
+bool BoardHttpServer::_send_later(Connection& c, Later& later) {
+    const httplib::Response& res = *later.answer;
+    const char* reason = res.status == 503 ? "Service Unavailable" : res.status < 400 ? "OK" : "Error";
+    std::string reply = "HTTP/1.1 " + std::to_string(res.status) + " " + reason + "\r\n";
+    for (const auto& [name, value] : res.headers)
+        if (name != "Content-Length" && name != "Connection" && name != "Keep-Alive")
+            reply += name + ": " + value + "\r\n";
+    reply += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
+    if (later.close) reply += "Connection: close\r\n";
+    else
+        reply += "Connection: Keep-Alive\r\nKeep-Alive: timeout=" +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.idle_timeout).count()) +
+                 ", max=" + std::to_string(limits_.max_requests_per_connection) + "\r\n";
+    reply += "\r\n";
+    reply += res.body;
+    bool sent = true;
+    for (size_t at = 0; at < reply.size();) {
+        const ssize_t n = ::send(c.fd, reply.data() + at, reply.size() - at, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            sent = false;
+            break;
+        }
+        at += size_t(n);
+    }
+    if (log_) log_->record(c.peer.address, later.method, later.path, res.status, Clock::now() - later.began);
+    ++c.served;
+    c.in_request = false;
+    c.continued = false;
+    c.deadline = Clock::now() + limits_.idle_timeout;
+    return sent && !later.close;
+}
+
 void BoardHttpServer::Closer::operator()(Connection* c) const {
     if (c->admitted) {
         std::lock_guard lock(server->admission_mutex_);
@@ -86,6 +194,7 @@ BoardHttpServer::BoardHttpServer(const Limits& limits, AccessLog* log) : limits_
     set_keep_alive_max_count(size_t(limits_.max_requests_per_connection));
     set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits_.idle_timeout).count());
     set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (_deferring()) return; // the answer comes later, and is logged then
         answered_status = res.status;
         if (log_)
             log_->record(serving_address ? *serving_address : req.remote_addr, req.method, req.path, res.status,
@@ -391,6 +500,10 @@ void BoardHttpServer::_worker() {
 
 void BoardHttpServer::_serve(ConnectionPtr c) {
     serving_address = &c->peer.address;
+    if (c->later) {
+        auto later = std::static_pointer_cast<Later>(std::exchange(c->later, nullptr));
+        if (!_send_later(*c, *later)) return;
+    }
     for (int round = 0;; ++round) {
         bool open = c->read_available(read_cap_);
         if (!c->in_request) c->consume(leading_blank_lines(c->pending()));
@@ -434,7 +547,24 @@ void BoardHttpServer::_serve(ConnectionPtr c) {
         bool closed = false;
         answered_status = 0;
         ConnectionStream stream(*c, scan.length);
+        serving_server = this;
         bool ok = process_request(stream, last, closed, nullptr);
+        serving_server = nullptr;
+        if (auto later = std::exchange(_deferring(), nullptr)) {
+            // The handler answers later: what the parser wrote for it is not the answer.
+            stream.discard();
+            c->consume(std::min(stream.unread(), c->pending().size()));
+            std::unique_lock lock(later->mutex);
+            later->close = later->close || last;
+            later->handed = true;
+            if (!later->answer) {
+                later->connection = std::move(c);
+                return;
+            }
+            lock.unlock();
+            if (!_send_later(*c, *later)) return;
+            continue;
+        }
         ok = stream.flush() && ok;
         c->consume(std::min(stream.unread(), c->pending().size())); // a body the parser had no use for
         ++c->served;
@@ -485,6 +615,11 @@ void BoardHttpServer::_stop_threads(Clock::duration grace) {
     {
         std::lock_guard lock(watch_mutex_);
         watching_ = false;
+    }
+    {
+        // The requests answered later are answered first: their work is bounded by its own limits.
+        std::unique_lock lock(later_mutex_);
+        later_cv_.wait(lock, [this] { return later_ == 0; });
     }
     {
         std::lock_guard lock(ready_mutex_);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <httplib.h>
 #include <map>
 #include <memory>
@@ -51,7 +52,16 @@ public:
     // queued, then make serve() return.
     void shut_down();
 
+    // For a handler whose answer waits on other work (a run being replayed): `start` hands the work
+    // on and returns, and the worker goes back to the other connections; the work calls `finish`
+    // once, from any thread, with the answer, which is then sent. Outside a server's worker the
+    // handler waits for the answer itself.
+    using Finish = std::function<void(httplib::Response)>;
+    static void answer_later(const httplib::Request& req, httplib::Response& res,
+                             const std::function<void(Finish)>& start);
+
 private:
+    struct Later;
     struct Closer {
         BoardHttpServer* server;
         void operator()(Connection* c) const;
@@ -65,6 +75,11 @@ private:
     size_t _body_limit(std::string_view path) const;
 
     void _serve(ConnectionPtr c);
+    // Sends the answer that came for a request answered later; false when the connection ends.
+    bool _send_later(Connection& c, Later& later);
+    void _finish_later(const std::shared_ptr<Later>& later, httplib::Response answer);
+    // The request this thread's worker is answering, once its handler has asked to answer later.
+    static std::shared_ptr<Later>& _deferring();
     void _park(ConnectionPtr c);
     void _ready(ConnectionPtr c);
     void _worker();
@@ -93,6 +108,11 @@ private:
     Clock::time_point finish_by_;
     std::unordered_map<int, ConnectionPtr> parked_;
     std::thread watcher_;
+
+    // Requests waiting for an answer from elsewhere: a stop waits for them.
+    std::mutex later_mutex_;
+    std::condition_variable later_cv_;
+    size_t later_ = 0;
 
     std::mutex ready_mutex_;
     std::condition_variable ready_cv_;

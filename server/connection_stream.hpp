@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <httplib.h>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,12 +28,13 @@ struct Connection {
 
     int fd;
     Peer peer;
-    bool admitted = false;      // counted against the connection caps
-    int served = 0;             // requests answered
-    bool in_request = false;    // bytes of a request have arrived
-    bool continued = false;     // "100 Continue" has been sent for the request buffered
-    bool draining = false;      // answered and ending: what still arrives is dropped
-    Clock::time_point deadline; // idle: when to stop waiting for one; in a request: when it must be whole
+    bool admitted = false;       // counted against the connection caps
+    int served = 0;              // requests answered
+    bool in_request = false;     // bytes of a request have arrived
+    bool continued = false;      // "100 Continue" has been sent for the request buffered
+    bool draining = false;       // answered and ending: what still arrives is dropped
+    std::shared_ptr<void> later; // a request whose answer has come from elsewhere, to be sent
+    Clock::time_point deadline;  // idle: when to stop waiting for one; in a request: when it must be whole
     std::string in;
     size_t in_at = 0;
 };
@@ -53,6 +55,8 @@ public:
 
     // Sends what was written (the socket's send time-out bounds a client that does not read).
     bool flush();
+    // Forgets what was written and not yet sent.
+    void discard() { out_.clear(); }
     // Bytes of the request the parser did not read (a body it had no use for).
     size_t unread() const { return left_; }
 

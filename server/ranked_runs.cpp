@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "access_log.hpp"
+#include "board_http_server.hpp"
 #include "board_store.hpp"
 #include "client_address.hpp"
 #include "engine/packed_bytes.hpp"
@@ -113,7 +114,24 @@ void RankedRuns::score(const httplib::Request& req, httplib::Response& res, cons
         const std::string why = check_recording(*recording, ticket->seed, double(now - ticket->issued_ms) / 1000,
                                                 double(options_.ticket_lead_seconds));
         if (!why.empty()) return _refuse(res, r, why);
-        const Verdict v = pool_.verify(*recording);
+        // The replay takes a while: the request waits for it without holding an HTTP worker.
+        BoardHttpServer::answer_later(
+            req, res, [this, r, presented, limit, run = std::move(*recording)](BoardHttpServer::Finish finish) mutable {
+                pool_.verify_then(std::move(run), [this, r, presented, limit, finish = std::move(finish)](Verdict v) {
+                    httplib::Response out;
+                    _verified(out, r, presented, limit, v);
+                    finish(std::move(out));
+                });
+            });
+    } catch (const StoreError& e) {
+        log_note("store: %s", e.what());
+        reply(res, 503, {{"error", "the board's store is unavailable"}});
+    }
+}
+
+void RankedRuns::_verified(httplib::Response& res, const ScoreRequest& r, const SecretHash& presented, int limit,
+                           const Verdict& v) {
+    try {
         switch (v.kind) {
         case Verdict::Kind::BUSY:
             res.set_header("Retry-After", "5");

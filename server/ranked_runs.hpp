@@ -11,6 +11,7 @@
 
 #include "recording_checks.hpp"
 #include "request_validation.hpp"
+#include "secret.hpp"
 #include "verify_options.hpp"
 
 namespace board {
@@ -19,6 +20,7 @@ class BoardStore;
 class RateLimiter;
 class RunTickets;
 class Verifiers;
+struct Verdict;
 
 // The body of a score that brings its run (the recording packed); the other requests keep MAX_BODY.
 constexpr size_t MAX_RANKED_BODY = 1u << 20;
@@ -36,6 +38,9 @@ public:
 private:
     void _run(const httplib::Request& req, httplib::Response& res);
     void _refuse(httplib::Response& res, const ScoreRequest& r, const std::string& why);
+    // The answer to a score once its run has been replayed.
+    void _verified(httplib::Response& res, const ScoreRequest& r, const SecretHash& presented, int limit,
+                   const Verdict& v);
 
     BoardStore& store_;
     RunTickets& tickets_;

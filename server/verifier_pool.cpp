@@ -90,13 +90,77 @@ Verdict read_verdict(const std::string& out, int status) {
 
 } // namespace
 
+bool Verifiers::full() {
+    {
+        std::lock_guard lock(jobs_mutex_);
+        if (taken_ >= _taken_at_most()) return true;
+    }
+    return _full();
+}
+
+void Verifiers::verify_then(std::string recording, std::function<void(Verdict)> done) {
+    {
+        std::lock_guard lock(jobs_mutex_);
+        if (!stopping_ && taken_ < _taken_at_most()) {
+            ++taken_;
+            jobs_.push_back({std::move(recording), std::move(done)});
+            // Threads are started as the runs come, up to as many as replay at once.
+            if (threads_.size() < size_t(std::max(1, _at_once())) && size_t(taken_) > threads_.size())
+                threads_.emplace_back([this] { _thread(); });
+            jobs_cv_.notify_one();
+            return;
+        }
+    }
+    done({.kind = Verdict::Kind::BUSY});
+}
+
+void Verifiers::_thread() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(jobs_mutex_);
+            jobs_cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        Verdict v;
+        try {
+            v = verify(job.recording);
+        } catch (const std::exception& e) {
+            v = failed(std::string("the verifiers could not be reached: ") + e.what());
+        }
+        {
+            std::lock_guard lock(jobs_mutex_);
+            --taken_;
+        }
+        job.done(std::move(v));
+    }
+}
+
+void Verifiers::_stop_threads() {
+    std::deque<Job> left;
+    {
+        std::lock_guard lock(jobs_mutex_);
+        stopping_ = true;
+        left.swap(jobs_);
+        taken_ -= int(left.size());
+    }
+    jobs_cv_.notify_all();
+    for (Job& j : left) j.done(failed("the board stopped before the run was replayed"));
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+}
+
 VerifierPool::VerifierPool(VerifierLimits limits) : limits_(std::move(limits)) {
     limits_.pool = std::max(1, limits_.pool);
     limits_.queue = std::max(0, limits_.queue);
     isolated_ = namespaces_allowed();
 }
 
-bool VerifierPool::full() {
+VerifierPool::~VerifierPool() { _stop_threads(); }
+
+bool VerifierPool::_full() {
     std::lock_guard lock(mutex_);
     return running_ + waiting_ >= limits_.pool + limits_.queue;
 }

@@ -7,9 +7,13 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace board {
 
@@ -37,20 +41,50 @@ public:
     virtual ~Verifiers() = default;
     // Replays one run's recording; blocks while it waits its turn and while it plays.
     virtual Verdict verify(const std::string& recording) = 0;
-    // Every verifier taken and the queue full: a verify() now would be turned away.
-    virtual bool full() = 0;
+    // Every verifier taken and the queue full: a verify() or verify_then() now would be turned away.
+    bool full();
+    // Replays one run on a thread of the verifiers' own and calls `done` there with its verdict (at
+    // once, on the caller's thread, when the board is busy). The caller never waits.
+    void verify_then(std::string recording, std::function<void(Verdict)> done);
+
+protected:
+    virtual bool _full() = 0;
+    // How many verify_then() runs are replayed (or waited for) at once, and how many in all may be
+    // taken before the board is busy.
+    virtual int _at_once() = 0;
+    virtual int _taken_at_most() = 0;
+    // The runs still waiting are answered as failed, those under way are finished. Called by the
+    // most derived destructor, while verify() can still be called.
+    void _stop_threads();
+
+private:
+    void _thread();
+
+    struct Job {
+        std::string recording;
+        std::function<void(Verdict)> done;
+    };
+    std::mutex jobs_mutex_;
+    std::condition_variable jobs_cv_;
+    std::deque<Job> jobs_;
+    int taken_ = 0; // waiting in jobs_ or being replayed
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
 };
 
 class VerifierPool final : public Verifiers {
 public:
     explicit VerifierPool(VerifierLimits limits);
+    ~VerifierPool() override;
     Verdict verify(const std::string& recording) override;
-    bool full() override;
     const VerifierLimits& limits() const { return limits_; }
     // Whether a verifier gets a network namespace of its own on this machine (tried at start).
     bool isolated_network() const { return isolated_; }
 
 private:
+    bool _full() override;
+    int _at_once() override { return limits_.pool; }
+    int _taken_at_most() override { return limits_.pool + limits_.queue; }
     Verdict _run(const std::string& recording);
 
     VerifierLimits limits_;

@@ -51,7 +51,9 @@ public:
         _group(link);
     }
 
-    bool full() override {
+    ~VerifyQueue() override { _stop_threads(); }
+
+    bool _full() override {
         try {
             RedisLink link(address_);
             return std::stoll("0" + link.text({"XLEN", STREAM})) >= queue_;
@@ -71,6 +73,10 @@ public:
         link.command({"DEL", verdict_key(id)}); // a second worker's answer, should one come
         return decode(std::string(r->element[1]->str, r->element[1]->len));
     }
+
+    // A thread here only waits for a worker's answer: many may wait at once.
+    int _at_once() override { return int(std::min<long long>(queue_, 128)); }
+    int _taken_at_most() override { return int(std::min<long long>(queue_, 1 << 20)); }
 
     static void _group(RedisLink& link) {
         try {

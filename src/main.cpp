@@ -50,16 +50,22 @@ int main(int argc, char** argv) {
         preferences.emplace(options.user_data);
         preferences->apply_window(options);
     }
-    // What needs no window is made on a thread of its own while the window opens.
+    // What needs no window is made on a thread of its own while the window opens. A verification
+    // plays no sound: it is given none to make, and its game plays silence (nothing of a run's
+    // state hangs on a sound).
     std::future<zelmor::StartupWork> ahead;
-    eng::App app(options, info, eng::App::Display::AUTO, [&ahead] { ahead = zelmor::begin_startup_work(); });
+    eng::App app(options, info, eng::App::Display::AUTO, [&ahead, verifying] {
+        if (!verifying) ahead = zelmor::begin_startup_work();
+    });
     if (!app.error().empty()) {
         std::fprintf(stderr, "%s: %s\n", info.name.c_str(), app.error().c_str());
         return 1;
     }
     // Done long before the window (a few hundredths of a second against a tenth).
-    app.tree().set_root(ahead.valid() ? std::make_unique<zelmor::Game>(app, ahead.get())
-                                      : std::make_unique<zelmor::Game>(app));
+    if (verifying) app.tree().set_root(std::make_unique<zelmor::Game>(app, zelmor::StartupWork{}));
+    else
+        app.tree().set_root(ahead.valid() ? std::make_unique<zelmor::Game>(app, ahead.get())
+                                          : std::make_unique<zelmor::Game>(app));
     const eng::App::WindowState opened = app.window_state();
     const int code = app.run();
     if (preferences) preferences->keep_window(app, opened);

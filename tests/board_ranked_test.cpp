@@ -3,6 +3,7 @@
 // used ticket, developer switches, slow motion and damage are refused and change nothing; a
 // verifier that crashes or hangs costs its own submission only; a full queue says 503.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -57,6 +58,7 @@ public:
         process_ = std::make_unique<test::BoardProcess>(BOARD, args, log_);
     }
     int port() const { return process_->port(); }
+    pid_t pid() const { return process_->process().pid(); }
     std::string log() const { return test::read_file(log_); }
     Reply post(const std::string& path, const json& body) {
         httplib::Client c("127.0.0.1", port());
@@ -141,6 +143,7 @@ std::string rewritten(const std::string& bytes, const test::TempDir& dir,
         case eng::ReplayReader::Record::Kind::INPUT: out.input(r.event); break;
         case eng::ReplayReader::Record::Kind::FOCUS: out.focus(r.focused); break;
         case eng::ReplayReader::Record::Kind::REPLY: out.reply(r.request, r.reply); break;
+        case eng::ReplayReader::Record::Kind::FACT: out.copy_fact(r.fact, r.ask, r.answer); break;
         case eng::ReplayReader::Record::Kind::CHECK: out.check(r.hash); break;
         case eng::ReplayReader::Record::Kind::END: out.finish(r.hash); break;
         }
@@ -368,6 +371,51 @@ TEST(RankedBoard, AVerifierThatCrashesOrHangsCostsItsOwnRunAndAFullQueueSays503)
     // The turned-away run kept its ticket: sent again, it counts.
     Reply again = submit(3);
     EXPECT_TRUE(again.body.value("ok", false)) << again.body.dump();
+}
+
+// Runs being replayed hold no HTTP worker: with the board's one worker, every verifier busy and a
+// run waiting for its turn, a read of the board is still answered, and the runs are answered after
+// (a stop meanwhile waits for them).
+TEST(RankedBoard, RunsBeingReplayedLeaveTheWorkersToOtherClients) {
+    test::TempDir dir;
+    // A stand-in for the game that starts only once the test lets it.
+    const std::string release = dir.file("release"), started = dir.file("started"), stand_in = dir.file("stand-in");
+    test::write_file(stand_in, "#!/bin/sh\necho >> " + started + "\nwhile [ ! -e " + release +
+                                   " ]; do /bin/sleep 0.05; done\nexec " + GAME + " \"$@\"\n");
+    ::chmod(stand_in.c_str(), 0700);
+    Board board(dir, "board", {"--verifier", stand_in, "--verifiers", "1", "--verify-queue", "1", "--threads", "1"});
+    ASSERT_GT(board.port(), 0) << board.log();
+    const std::string secret = board.claim("ACE");
+    const auto issued = Clock::now();
+    std::vector<json> tickets;
+    std::vector<PlayedRun> runs;
+    for (int i = 0; i < 2; ++i) tickets.push_back(board.ticket("ACE", secret));
+    for (int i = 0; i < 2; ++i)
+        runs.push_back(play(dir, tickets[i]["seed"].get<uint64_t>(), "run" + std::to_string(i)));
+    wait_until(issued + std::chrono::milliseconds(int(std::max(runs[0].seconds, runs[1].seconds) * 1000) + 300));
+    std::atomic<int> answered{0};
+    std::vector<Reply> replies(2);
+    std::vector<std::thread> submits;
+    for (int i = 0; i < 2; ++i)
+        submits.emplace_back([&, i] {
+            replies[i] =
+                board.post("/score", score_body("ACE", secret, runs[i].score, tickets[i]["ticket"], runs[i].bytes));
+            ++answered;
+        });
+    // One run is in the verifier, the other waits for it.
+    for (int i = 0; i < 400 && test::read_file(started).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(test::read_file(started).empty()) << board.log();
+    const json top = board.top();
+    EXPECT_TRUE(top.is_array()) << "a read answered while the runs wait: " << top.dump();
+    EXPECT_EQ(answered, 0);
+    // A stop now still answers both once they have been replayed.
+    ::kill(board.pid(), SIGTERM);
+    for (int i = 0; i < 400 && board.log().find("SIGTERM") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test::write_file(release, "");
+    for (auto& t : submits) t.join();
+    for (const Reply& r : replies) EXPECT_TRUE(r.body.value("ok", false)) << r.body.dump() << board.log();
 }
 
 // The game as a player has it on the public board: a ticket is there before the run, the run is

@@ -58,3 +58,17 @@ TEST(FrameStats, TheSceneQuantileLeavesOutFramesThatPreparedPicturesForLater) {
     EXPECT_EQ(seconds[0].scene_p99, 10.0);
     EXPECT_EQ(seconds[1].scene_p99, 40.0) << "every frame a bake: all of them are the measure";
 }
+
+TEST(FrameStats, AFrameThatComesLateCountsItsIntervalAsWork) {
+    struct Case {
+        double interval_ms, work_ms;
+    };
+    const Case cases[] = {
+        {16.7, 0},                          // on the beat
+        {20.0, 0},                          // a display's own jitter
+        {21.0, 21},                         // the beat missed: the drawing outran it
+        {33.4, 33.4}, {249, 249}, {250, 0}, // a pause (a hidden tab), not work
+        {5000, 0},    {-3, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eng::late_frame_work_ms(c.interval_ms), c.work_ms) << c.interval_ms << " ms";
+}

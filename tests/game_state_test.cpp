@@ -1,7 +1,11 @@
 // The run core through the real frame loop: start-up, states, speed model, phase, timers, shake,
 // pause and the game over.
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 
+#include "engine/device.hpp"
+#include "engine/tween.hpp"
 #include "game/art/palette.hpp"
 #include "game/art/rider.hpp"
 #include "support/game_harness.hpp"
@@ -270,4 +274,35 @@ TEST(Focus, TheAutopilotRidesOnWithoutIt) {
     h.app().focus_changed.emit(false);
     h.step();
     EXPECT_EQ(h->state, State::PLAYING);
+}
+
+// Whatever a run makes (props, effects, their tweens) it lets go of again: over ten minutes of the
+// autopilot, through several runs and long stretches of road, the quietest second of the last
+// minutes holds no more nodes or animations than the quietest of the first. (Pictures are left
+// out: the picture caches keep them across runs within their budgets, by design.)
+TEST(LongRide, HoldsNoMoreNodesOrTweensAtItsEndThanAtItsStart) {
+    GameHarness h({.switches = {"auto"}});
+    h.finish_startup();
+    ASSERT_EQ(h->state, State::PLAYING);
+    struct Floor {
+        size_t nodes = SIZE_MAX, tweens = SIZE_MAX, running = SIZE_MAX;
+        void take(size_t n, size_t t, size_t r) {
+            nodes = std::min(nodes, n);
+            tweens = std::min(tweens, t);
+            running = std::min(running, r);
+        }
+    } first, last;
+    constexpr int SECONDS = 600, WINDOW = 120;
+    double furthest = 0;
+    for (int s = 0; s < SECONDS; ++s) {
+        h.step(60);
+        furthest = std::max(furthest, h->distance);
+        const size_t n = eng::Device::node_count(), t = eng::Tween::live_count(), r = h.app().tree().tween_count();
+        if (s < WINDOW) first.take(n, t, r);
+        if (s >= SECONDS - WINDOW) last.take(n, t, r);
+    }
+    ASSERT_GT(furthest, 5000) << "the ride went far enough to show what a long run keeps";
+    EXPECT_LE(last.nodes, first.nodes + 4);
+    EXPECT_LE(last.tweens, first.tweens + 2);
+    EXPECT_LE(last.running, first.running + 2);
 }

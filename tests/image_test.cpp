@@ -2,8 +2,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/image.hpp"
+#include "engine/texture.hpp"
 #include "support/scratch_files.hpp"
 
 namespace {
@@ -76,6 +79,75 @@ TEST(ImageTest, FillReachesEveryPixelAndProbingReadsTheSizeAlone) {
     EXPECT_FALSE(eng::Image::probe_size(path.string()));
 }
 
+TEST(ImageTest, FlatPictureReadsAsAFilledOneAndMakesItsPixelsWhenChanged) {
+    const eng::Color c{1, 0.5, 0, 1};
+    const eng::Image filled(5, 3, c);
+    struct Case {
+        const char* what;
+        void (*use)(eng::Image&);
+        bool stays_flat;
+    };
+    const Case cases[] = {
+        {"read a pixel", [](eng::Image& i) { (void)i.get_pixel(4, 2); }, true},
+        {"refilled",
+         [](eng::Image& i) {
+             i.fill({0, 0, 1, 1});
+         },
+         true},
+        {"copied", [](eng::Image& i) { i = eng::Image(i); }, true},
+        {"read its bytes", [](eng::Image& i) { (void)std::as_const(i).data(); }, false},
+        {"a pixel set", [](eng::Image& i) { i.set_rgba8(0, 0, 1, 2, 3, 4); }, false},
+        {"cropped", [](eng::Image& i) { i = i.cropped(1, 1, 3, 2); }, false},
+    };
+    for (const Case& k : cases) {
+        eng::Image flat = eng::Image::flat(5, 3, c);
+        k.use(flat);
+        EXPECT_EQ(flat.is_flat(), k.stays_flat) << k.what;
+        eng::Image expected = filled;
+        k.use(expected);
+        ASSERT_EQ(flat.width(), expected.width()) << k.what;
+        ASSERT_EQ(flat.byte_size(), expected.byte_size()) << k.what;
+        EXPECT_TRUE(std::equal(expected.data(), expected.data() + expected.byte_size(), flat.data())) << k.what;
+        EXPECT_EQ(flat.get_pixel(0, 0), expected.get_pixel(0, 0)) << k.what;
+    }
+}
+
+TEST(ImageTest, FlatBandsKeepABlankPictureFlatAndAnyOtherBandMakesItsPixels) {
+    const eng::Color grey{0.5, 0.5, 0.5, 1}, red{1, 0, 0, 1};
+    eng::Image drawn(4, 6, red);
+    drawn.set_pixel(1, 1, {0, 1, 0, 1});
+    struct Band {
+        const eng::Image* from;
+        int top;
+    };
+    const eng::Image flat_grey = eng::Image::flat(4, 6, grey), flat_red = eng::Image::flat(4, 6, red);
+    struct Case {
+        const char* what;
+        std::vector<Band> bands;
+        bool flat;
+    };
+    const Case cases[] = {
+        {"flat bands of one colour", {{&flat_grey, 0}, {&flat_grey, 3}}, true},
+        {"a flat band, then another colour", {{&flat_grey, 0}, {&flat_red, 3}}, false},
+        {"a flat band, then a drawn one", {{&flat_grey, 0}, {&drawn, 3}}, false},
+        {"a drawn band, then a flat one", {{&drawn, 0}, {&flat_grey, 3}}, false},
+    };
+    for (const Case& k : cases) {
+        eng::TextureRef tex = eng::Texture::blank(4, 6);
+        eng::Image expected(4, 6);
+        for (const Band& b : k.bands) {
+            const uint64_t before = tex->version();
+            tex->put_rows(b.top, *b.from, 1, 3);
+            EXPECT_NE(tex->version(), before) << k.what;
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 4; ++x) expected.set_pixel(x, b.top + y, b.from->get_pixel(x, 1 + y));
+        }
+        EXPECT_EQ(tex->image().is_flat(), k.flat) << k.what;
+        ASSERT_EQ(tex->image().byte_size(), expected.byte_size()) << k.what;
+        EXPECT_TRUE(std::equal(expected.data(), expected.data() + expected.byte_size(), tex->image().data())) << k.what;
+    }
+}
+
 TEST(ImageTest, ResizeKeepsEachAxisToItself) {
     // Not square, shrunk across and stretched down: a left-to-right ramp must stay a ramp across
     // every row and stay the same down every column, and the reverse for a top-to-bottom ramp.
@@ -105,6 +177,39 @@ TEST(ImageTest, ResizeKeepsEachAxisToItself) {
 // A picture's header is believed only up to the largest picture the game can use: a few bytes
 // claiming 16384 x 16384 would otherwise take gigabytes to decode. The refused picture is missing,
 // as a missing file is, and the log says why.
+// The opaque middle a vehicle's body is copied through: the largest opaque rectangle centred
+// across the picture round its middle row, drawn in by the inset, and nothing where there is none.
+TEST(ImageTest, TheOpaqueMiddleIsTheLargestCentredOpaqueRectangleDrawnIn) {
+    struct Case {
+        const char* what;
+        int clear_edge;       // a see-through frame this wide round an opaque picture of 40 x 60
+        int notch_x, notch_w; // a see-through notch of the top 20 rows, at these columns
+        int inset;
+        eng::PixelRect want;
+    };
+    const Case cases[] = {
+        {"opaque throughout", 0, 0, 0, 0, {0, 0, 40, 60}},
+        {"drawn in", 0, 0, 0, 4, {4, 4, 32, 52}},
+        {"inside its frame", 5, 0, 0, 2, {7, 7, 26, 46}},
+        {"the notch at the side cut off", 0, 0, 6, 0, {6, 0, 28, 60}},
+        {"a notch across the middle leaves the rows below", 0, 10, 20, 0, {0, 20, 40, 40}},
+        {"too small for its inset", 0, 0, 0, 20, {}},
+        {"nothing opaque", 20, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        eng::Image img(40, 60);
+        img.fill({0.3, 0.4, 0.5, 1});
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool edge =
+                    x < c.clear_edge || y < c.clear_edge || x >= 40 - c.clear_edge || y >= 60 - c.clear_edge;
+                const bool notch = y < 20 && x >= c.notch_x && x < c.notch_x + c.notch_w;
+                if (edge || notch) img.set_rgba8(x, y, 80, 90, 100, 254);
+            }
+        EXPECT_EQ(eng::Texture::opaque_middle(img, c.inset), c.want) << c.what;
+    }
+}
+
 TEST(ImageTest, PicturesLargerThanTheGameCanUseAreRefusedFromTheirHeader) {
     ::test::TempDir dir;
     // A JPEG's start: its frame header claims 16384 x 16384 in three components.

@@ -54,8 +54,11 @@ struct Played {
 
 // The player's hand: it looks at the road as the autopilot does and swipes and taps (every event
 // goes into the recording), and now and then it slips, so that sooner or later the rider goes down.
-void ride_until_over(GameHarness& h, Played& out, bool careless = false) {
+// With `turning_detail`, the pictures' detail changes every few seconds, as a window's does when
+// its render scale goes to its lowest and back.
+void ride_until_over(GameHarness& h, Played& out, bool careless = false, bool turning_detail = false) {
     for (int f = 0; f < 60 * 600 && h->state != State::OVER; ++f) {
+        if (turning_detail && f % 150 == 75) h.app().renderer().set_low_detail(f % 300 == 75);
         if (!careless && f % 6 == 0 && f % 7200 < 6000) {
             const Game::Threat own = h->_pilot_threat(h->lane);
             if (own.jump && own.gap < 460) h.tap({540, 1200});
@@ -108,6 +111,7 @@ void rewrite(const std::string& from, const std::string& to, const std::function
         case eng::ReplayReader::Record::Kind::INPUT: out.input(r.event); break;
         case eng::ReplayReader::Record::Kind::FOCUS: out.focus(r.focused); break;
         case eng::ReplayReader::Record::Kind::REPLY: out.reply(r.request, r.reply); break;
+        case eng::ReplayReader::Record::Kind::FACT: out.copy_fact(r.fact, r.ask, r.answer); break;
         case eng::ReplayReader::Record::Kind::CHECK: out.check(r.hash); break;
         case eng::ReplayReader::Record::Kind::END: out.finish(r.hash); return;
         }
@@ -120,7 +124,7 @@ protected:
     std::string path = dir.file("run.zrp");
 
     // A first run on the clock's seed, then a ranked one on `seed` after it.
-    Played record_second_run(uint64_t seed, const std::string& to) {
+    Played record_second_run(uint64_t seed, const std::string& to, bool turning_detail = false) {
         test::write_file(dir.file("zelmor.cfg"), seen_everything());
         GameHarness h({.seed = 99, .user_data = dir.path(), .intro = true});
         to_menu(h);
@@ -139,7 +143,7 @@ protected:
             second.frames = 1;
         }
         EXPECT_EQ(h->state, State::PLAYING);
-        ride_until_over(h, second);
+        ride_until_over(h, second, false, turning_detail);
         EXPECT_EQ(h->state, State::OVER);
         EXPECT_FALSE(h->ranked_run_recording()) << "the recording ends with the run";
         return second;
@@ -160,6 +164,14 @@ TEST_F(RankedRuns, ARunAfterAnotherPlaysBackInAFreshGameToTheSameScore) {
     // The seed decides the road: the same hand on another seed rides another run.
     const Played elsewhere = record_second_run(4242, dir.file("other.zrp"));
     EXPECT_NE(elsewhere.frames, played.frames);
+}
+
+TEST_F(RankedRuns, ARunWhosePicturesCameLateInItsWindowPlaysBackToo) {
+    const Played played = record_second_run(4243, path, true);
+    ASSERT_EQ(played.lanes, 3);
+    const Verdict v = verify(path);
+    EXPECT_EQ(v.code, 0) << v.said;
+    EXPECT_NE(v.said.find("verified score=" + std::to_string(played.score) + " "), std::string::npos) << v.said;
 }
 
 TEST_F(RankedRuns, AFirstRunFromTheMenuPlaysBackToo) {
@@ -243,9 +255,10 @@ TEST_F(RankedRuns, WhatNoRealRunMakesIsRefusedAndDamageIsSaid) {
         EXPECT_EQ(v.code, row.code) << row.what << ": " << v.said;
         EXPECT_NE(v.said.find(row.says), std::string::npos) << row.what << ": " << v.said;
     }
-    // A damaged file is not refused but said to be damaged.
+    // A damaged file is not refused but said to be damaged: a bit of its seed, past the magic, the
+    // format and its start's size (a bit of a block's size may read as a file cut short instead).
     std::string bytes = test::read_file(path);
-    bytes[bytes.size() / 2] ^= 0x40;
+    bytes[8 + 2 + 4] ^= 0x40;
     test::write_file(bad, bytes);
     const Verdict damaged = verify(bad);
     EXPECT_EQ(damaged.code, 1) << damaged.said;

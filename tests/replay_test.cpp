@@ -116,6 +116,36 @@ TEST_F(Replays, AnAutopilotRunWithLaneChangesWheeliesAndACrashPlaysBackToTheSame
     EXPECT_NE(said.find("1500 frames, the same state as the recording to the end"), std::string::npos) << said;
 }
 
+// A window makes its pictures at its own detail, which follows the render scale, and each takes
+// frames to make: the run went on where they were there (the restart that waited for its first
+// road, the lane change that waited for its road, the cobbles under the rider). Recorded with
+// the detail changing behind each game-over card and in the ride, the run replays headless, at
+// full detail, to the same state.
+TEST_F(Replays, ARunWhosePicturesCameLateReplaysWhereTheyAreThereAtOnce) {
+    int waits = 0, restarts = 0;
+    {
+        GameHarness h({.switches = {"auto"}, .seed = 7, .record = path});
+        bool low = false, turned = false;
+        State last = State::MENU;
+        for (int frame = 0; frame < 4800; ++frame) {
+            // Just before the restart, once the first road is there at the old detail.
+            const bool before_restart = h->state == State::OVER && h->elapsed > 1.0 && !turned;
+            turned = h->state == State::OVER && (turned || before_restart);
+            const bool in_ride = h->state == State::PLAYING && frame % 400 == 200;
+            if (before_restart || in_ride) h.app().renderer().set_low_detail(low = !low);
+            last = h->state;
+            h.step();
+            if (h->_restart_asked && last == State::OVER && h->state == State::OVER) ++waits;
+            if (last == State::OVER && h->state == State::PLAYING) ++restarts;
+        }
+    }
+    ASSERT_GT(restarts, 1);
+    ASSERT_GT(waits, 0); // the first road was not there at a restart
+    const auto [code, said] = replay(path);
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_NE(said.find("4800 frames, the same state as the recording to the end"), std::string::npos) << said;
+}
+
 TEST_F(Replays, AStateThatPartsIsFoundWithinASecondAndExitsThree) {
     record();
     // One draw of the gameplay generator that the recorded run did not make: the first check, a
@@ -141,7 +171,7 @@ TEST_F(Replays, DamagedForeignAndCutShortFilesSaySo) {
     const Row rows[] = {
         {flipped, "it is damaged: the block at byte "},
         {"[zelmor]\nbest=3\n", "it is not a replay of this game"},
-        {newer, "it is in replay format 9, and this game reads formats 1 to 2"},
+        {newer, "it is in replay format 9, and this game reads formats 1 to 3"},
         {good.substr(0, 12), "it is damaged: it stops before the end of its start"},
         {"", "it is not a replay of this game"},
     };
@@ -287,6 +317,12 @@ std::string reply(long status) {
     return s;
 }
 
+std::string fact(uint64_t which, uint64_t ask, uint64_t answer) {
+    std::string s = {char(8), char(which)};
+    Forged::varint(s, ask);
+    return s + char(answer);
+}
+
 } // namespace
 
 // Each of these once played: for hours, into gigabytes, through signed overflow, or writing
@@ -321,6 +357,24 @@ TEST_F(Replays, HostileRecordingsAreRefusedUnplayed) {
          "a record does not read"},
         {"a reply in a format without replies", Forged(Forged::start(), 1).block(reply(200) + Forged::end(0)).bytes,
          "a record does not read"},
+        {"a fact in a format without facts", Forged(Forged::start(), 2).block(fact(0, 0, 0) + Forged::end(0)).bytes,
+         "a record does not read"},
+        {"a fact no game asks", Forged(Forged::start(), 3).block(fact(eng::MAX_FACTS, 0, 0) + Forged::end(0)).bytes,
+         "a record does not read"},
+        {"an ask past any frame's",
+         Forged(Forged::start(), 3).block(fact(0, eng::MAX_FACT_ASKS, 0) + Forged::end(0)).bytes,
+         "a record does not read"},
+        {"an answer neither yes nor no", Forged(Forged::start(), 3).block(fact(0, 0, 2) + Forged::end(0)).bytes,
+         "a record does not read"},
+        {"more changed answers than a frame holds",
+         Forged(Forged::start(), 3)
+             .block([] {
+                 std::string s;
+                 for (unsigned i = 0; i <= eng::MAX_FACT_CHANGES; ++i) s += fact(0, i, i % 2);
+                 return s + repeat(1) + Forged::end(1);
+             }())
+             .bytes,
+         "a record does not read"},
         {"a million switches", Forged(Forged::start(60, 1'000'000)).bytes, "its start does not read"},
         {"thousands of settings files", Forged(Forged::start(60, 0, many_files)).bytes, "its start does not read"},
         {"the same file twice", Forged(Forged::start(60, 0, {"zelmor.cfg", "zelmor.cfg"})).bytes,
@@ -346,10 +400,10 @@ TEST_F(Replays, HostileRecordingsAreRefusedUnplayed) {
         EXPECT_NE(reader.error().find("a settings file has no usable name"), std::string::npos) << reader.error();
     }
     // The well-formed forgery reads: the table's refusals are the bounds, not the forging.
-    test::write_file(dir.file("forged.zrp"),
-                     Forged(Forged::start(0, 2, {"zelmor.cfg"}))
-                         .block(frame(16'667) + repeat(59) + input_at(8640, 15360) + reply(200) + Forged::end(60))
-                         .bytes);
+    test::write_file(dir.file("forged.zrp"), Forged(Forged::start(0, 2, {"zelmor.cfg"}), 3)
+                                                 .block(frame(16'667) + repeat(58) + input_at(8640, 15360) +
+                                                        reply(200) + fact(1, 3, 0) + repeat(1) + Forged::end(60))
+                                                 .bytes);
     eng::ReplayReader reader;
     EXPECT_TRUE(reader.load(dir.file("forged.zrp"))) << reader.error();
     EXPECT_TRUE(reader.complete());
@@ -403,6 +457,49 @@ TEST_F(Replays, TheWriterAndTheReaderAgreeOnEveryRecord) {
     EXPECT_EQ(replies[0].body, "{\"ok\":1}");
     EXPECT_FALSE(replies[1].transferred);
     EXPECT_EQ(replies[1].error, "Timeout was reached");
+}
+
+// The game's asks of the platform, frame by frame, get in a replay the answers the platform gave
+// the recorded run, though only the changed ones are kept (ahead of their frame, which may be one
+// of many at the same time): at and off the fixed step.
+TEST_F(Replays, TheRecordedFactsAnswerAsThePlatformDid) {
+    using Asks = std::vector<std::pair<unsigned, bool>>; // a frame's asks in order: the fact, its answer
+    const std::vector<Asks> frames = {
+        {{0, true}},  {{0, false}, {1, false}, {0, false}},
+        {},           {{0, false}, {0, true}, {0, false}},
+        {{1, true}},  {{2, false}},
+        {},           {{2, false}, {2, true}, {1, true}},
+        {{0, false}}, {{0, true}},
+    };
+    for (const int fps : {0, 60}) {
+        {
+            eng::ReplayWriter writer;
+            ASSERT_TRUE(writer.open(path));
+            writer.start({.seed = 3, .fixed_fps = fps});
+            for (size_t i = 0; i < frames.size(); ++i) {
+                writer.frame(1.0 / 60, fps > 0);
+                for (const auto& [which, answer] : frames[i]) writer.fact(which, answer);
+                if (i == 4) writer.check(1);
+            }
+            writer.finish(2);
+        }
+        eng::ReplayReader reader;
+        ASSERT_TRUE(reader.load(path)) << reader.error();
+        eng::RecordedFacts facts;
+        std::vector<Asks> replayed;
+        eng::ReplayReader::Record r;
+        while (reader.next(r)) {
+            if (r.kind == eng::ReplayReader::Record::Kind::FACT) facts.put(r);
+            if (r.kind != eng::ReplayReader::Record::Kind::FRAMES) continue;
+            for (uint64_t i = 0; i < r.count && replayed.size() < frames.size(); ++i) {
+                Asks asked;
+                for (const auto& ask : frames[replayed.size()]) asked.push_back({ask.first, facts.answer(ask.first)});
+                replayed.push_back(asked);
+                facts.end_frame();
+            }
+        }
+        EXPECT_EQ(replayed, frames) << "at " << fps << " fps";
+    }
 }
 
 namespace {

@@ -188,3 +188,22 @@ TEST(Easing, EndsAreFixedAndCurvesBend) {
     EXPECT_LT(ease_value(Trans::QUAD, Ease::IN, 0.5), 0.5);
     EXPECT_GT(ease_value(Trans::QUAD, Ease::OUT, 0.5), 0.5);
 }
+
+// A road tile's picture is 7 MB: a sprite given another one lets it go at once, though the
+// recording that drew it would otherwise stay until the sprite is drawn again (never, off screen).
+TEST(Sprite, ANewPictureLetsTheOldOneGoBeforeTheSpriteIsDrawnAgain) {
+    Sprite sprite;
+    auto old_picture = Texture::from_image(Image(8, 8));
+    std::weak_ptr<Texture> old = old_picture;
+    sprite.set_texture(std::move(old_picture));
+    ASSERT_EQ(sprite.draw_list().batches.size(), 1u);
+    const auto picture = Texture::from_image(Image(4, 4));
+    sprite.set_texture(picture);
+    EXPECT_TRUE(old.expired());
+    ASSERT_EQ(sprite.draw_list().batches.size(), 1u);
+    EXPECT_EQ(sprite.draw_list().batches[0].texture, picture);
+    const size_t redraws = sprite.redraw_count();
+    sprite.set_texture(picture); // the same one: recorded again all the same
+    sprite.draw_list();
+    EXPECT_EQ(sprite.redraw_count(), redraws + 1);
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <string>
+#include <vector>
 
 #include "engine/app.hpp"
 #include "engine/canvas.hpp"
@@ -18,6 +19,7 @@
 #include "engine/rng.hpp"
 #include "engine/scene_tree.hpp"
 #include "game/app_info.hpp"
+#include "game/art/draw_utils.hpp"
 #include "game/save/preferences.hpp"
 #include "support/scratch_files.hpp"
 #include "support/window_pixels.hpp"
@@ -312,6 +314,37 @@ TEST_F(WindowFixture, AnOffScreenTargetIsDrawnOnlyOnTheFrameThatReadsItBack) {
     EXPECT_EQ(back.get_pixel(50, 10).a, 0.0);
 }
 
+// Bands of one bake are read back on one frame through one target: each keeps its own drawing,
+// and nothing of them stays in the backend once read (a cobbled road's twenty bands held twenty
+// targets until their viewports went).
+TEST_F(WindowFixture, TargetsReadBackOnOneFrameKeepTheirOwnDrawingsAndStayNoLonger) {
+    struct Bar final : CanvasItem {
+        double red = 0;
+        void draw(Canvas& canvas) override { canvas.draw_rect({{0, 0}, {48, 16}}, {red, 0.5, 0.25, 1}); }
+    };
+    frame();
+    const size_t held = r->held_bytes();
+    std::vector<SubViewport*> bands;
+    for (int i = 0; i < 4; ++i) {
+        auto* band = root->make_child<SubViewport>(256, 128);
+        band->make_child<Bar>()->red = 0.2 * (i + 1);
+        bands.push_back(band);
+    }
+    auto* other = root->make_child<SubViewport>(64, 32); // another size between them
+    other->make_child<Bar>()->red = 1.0;
+    frame();
+    frame();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(bands[size_t(i)]->has_capture()) << "band " << i;
+        const Image& back = *bands[size_t(i)]->captured();
+        EXPECT_NEAR(back.get_pixel(10, 10).r, 0.2 * (i + 1), 2.0 / 255) << "band " << i;
+        EXPECT_EQ(back.get_pixel(100, 100).a, 0.0) << "band " << i << ": cleared before it was drawn";
+    }
+    ASSERT_TRUE(other->has_capture());
+    EXPECT_NEAR(other->captured()->get_pixel(10, 10).r, 1.0, 2.0 / 255);
+    EXPECT_EQ(r->held_bytes(), held) << "a target outlived its read-back";
+}
+
 TEST_F(WindowFixture, LargePicturesAreMadeAtTheScaleTheWindowShowsTheWorldAt) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     if (!window) GTEST_SKIP() << "no OpenGL window";
@@ -427,6 +460,95 @@ TEST_F(WindowFixture, APictureDrawnATexelToAPixelShowsItsOwnTexelsAtWholePixels)
         // Down a white column, from the first picture into the second: no row between them.
         const int white = row[8] > 128 ? 110 : 111;
         for (int y = 201; y < 231; ++y) EXPECT_GT(window_reds(y, white, white + 1).at(0), 247) << "row " << y;
+    }
+}
+
+// Glows of several sizes and strengths, mixed and added: large ones magnified, small ones drawn
+// from their halved copies.
+class Glows final : public CanvasItem {
+public:
+    explicit Glows(BlendMode mode) { blend = mode; }
+    void draw(Canvas& canvas) override {
+        struct Glow {
+            Vec2 at;
+            double radius;
+            Color colour;
+        };
+        const Glow glows[] = {{{300, 400}, 260, {1.0, 0.7, 0.3, 0.8}},
+                              {{760, 500}, 150, {0.3, 0.9, 1.0, 1.0}},
+                              {{520, 1100}, 40, {1.0, 0.4, 0.8, 0.5}},
+                              {{800, 1500}, 22, {0.9, 0.9, 0.2, 0.9}}};
+        for (const Glow& g : glows)
+            canvas.draw_texture_rect(zelmor::DrawUtils::glow_texture(g.colour),
+                                     {g.at - Vec2{g.radius, g.radius}, {2 * g.radius, 2 * g.radius}});
+    }
+};
+
+TEST_F(WindowFixture, AGlowDrawnAsTheOctagonRoundItsLightLooksAsItsSquare) {
+    root->add_child(std::make_unique<Glows>(BlendMode::MIX));
+    root->add_child(std::make_unique<Glows>(BlendMode::ADD))->position = {40, 60};
+    auto look = [&](bool cut) {
+        Canvas::set_picture_pieces(cut);
+        for (const auto& n : root->children()) static_cast<CanvasItem*>(n.get())->queue_redraw();
+        frame(); // asks for the halved copies
+        return frame();
+    };
+    const Image squares = look(false);
+    const double square_pixels = r->stats().pixels_drawn;
+    const size_t square_copies = r->stats().halved_copy_bytes;
+    const Image octagons = look(true);
+    EXPECT_LE(largest_difference(squares, octagons), 1);
+    EXPECT_LT(r->stats().pixels_drawn, 0.75 * square_pixels);
+    EXPECT_GT(square_copies, 0u) << "the small ones drawn from their halved copies";
+}
+
+// A vehicle-like picture: an opaque body with detail in every texel inside a soft see-through
+// edge, drawn over stripes at full size, at a third (from its half-size copy), at a sixth (from a
+// smaller copy) and faded, and turned.
+TEST_F(WindowFixture, APictureWithAnOpaqueMiddleDrawnInPiecesLooksAsItsRectangle) {
+    Image body(160, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const int edge = std::min({x, y, 159 - x, 299 - y});
+            const double a = std::min(1.0, edge / 3.0);
+            body.set_pixel(x, y, {0.2 + 0.6 * ((x * 7 + y * 3) % 11) / 10.0, 0.5, 0.3 + 0.05 * (y % 9), a});
+        }
+    auto tex = Texture::from_image(body);
+    tex->set_solid_rect(Texture::opaque_middle(body, 4));
+    ASSERT_FALSE(tex->solid_rect().empty());
+    class Stripes final : public CanvasItem {
+        void draw(Canvas& c) override {
+            for (int x = 0; x < 1080; x += 40) c.draw_rect({{double(x), 0}, {20, 1920}}, {0.9, 0.9, 0.1, 1});
+        }
+    };
+    struct Place {
+        const char* what;
+        double scale, turn, alpha;
+    };
+    const Place places[] = {{"at its size", 1, 0, 1},
+                            {"at a third", 1.0 / 3, 0, 1},
+                            {"at a sixth", 1.0 / 6, 0, 1},
+                            {"faded", 1, 0, 0.6},
+                            {"turned", 0.8, 0.4, 1}};
+    for (const Place& p : places) {
+        root->queue_free_children();
+        app->tree().step(1.0 / 60);
+        root->add_child(std::make_unique<Stripes>());
+        auto* s = root->make_child<Sprite>();
+        s->set_texture(tex);
+        s->position = {500.3, 700.6};
+        s->scale = {p.scale, p.scale};
+        s->rotation = p.turn;
+        s->modulate.a = p.alpha;
+        auto look = [&](bool pieces) {
+            Canvas::set_picture_pieces(pieces);
+            for (const auto& n : root->children()) static_cast<CanvasItem*>(n.get())->queue_redraw();
+            frame(); // asks for the halved copies
+            return frame();
+        };
+        const Image whole = look(false);
+        const Image pieces = look(true);
+        EXPECT_LE(largest_difference(whole, pieces), 1) << p.what;
     }
 }
 

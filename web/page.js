@@ -17,8 +17,10 @@
     canvas: document.getElementById("canvas"),
     print: function (line) {
       // Since the page began, for the benchmarks (the game's own clock starts with its program).
-      if (window.zelmorFirstFrameMs === undefined && line.indexOf("first frame shown") === 0)
+      if (window.zelmorFirstFrameMs === undefined && line.indexOf("first frame shown") === 0) {
         window.zelmorFirstFrameMs = performance.now();
+        afterFirstFrame();
+      }
       keep(line);
       console.log(line);
     },
@@ -59,8 +61,39 @@
     window.addEventListener(type, gesture, { capture: true, passive: true });
   });
 
-  // After the first visit the game starts without the network (sw.js).
-  if ("serviceWorker" in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register("sw.js").catch(function (e) { console.warn("no offline copy:", e); });
+  // What the first frame does not need comes after it, so that nothing else shares the network
+  // with the program and its data: the files listed in late-files.json (fetched into the game's
+  // files, where it reads them), then the offline copy, whose first filling fetches the program
+  // and the data a second time.
+  function afterFirstFrame() {
+    fetch("late-files.json").then(function (res) {
+      if (!res.ok) throw new Error("late-files.json: " + res.status);
+      return res.json();
+    }).then(function (list) {
+      return Promise.all(list.slice(0, 64).map(fetchIntoFiles));
+    }).catch(function (e) {
+      console.warn("files not fetched:", e);
+    }).then(function () {
+      window.zelmorLateFiles = true;
+      // After the first visit the game starts without the network (sw.js).
+      if ("serviceWorker" in navigator && window.isSecureContext) {
+        navigator.serviceWorker.register("sw.js").catch(function (e) { console.warn("no offline copy:", e); });
+      }
+    });
+  }
+  // A file of the page's, under assets/, written where the game reads it (/assets/...).
+  function fetchIntoFiles(rel) {
+    if (typeof rel !== "string" || !/^assets\/[A-Za-z0-9_\/.-]{1,200}$/.test(rel) || rel.indexOf("..") >= 0)
+      return Promise.reject(new Error("not a file of the game's: " + rel));
+    return fetch(rel).then(function (res) {
+      if (!res.ok) throw new Error(rel + ": " + res.status);
+      return res.arrayBuffer();
+    }).then(function (buf) {
+      var FS = window.Module.FS, path = "/" + rel;
+      FS.mkdirTree(path.substring(0, path.lastIndexOf("/")));
+      // Whole or not at all: the game may look for it meanwhile.
+      FS.writeFile(path + ".part", new Uint8Array(buf));
+      FS.rename(path + ".part", path);
+    });
   }
 })();

@@ -4,13 +4,18 @@
 "use strict";
 var CACHE = "zelmor-v1";
 var API = ["/name", "/score", "/top", "/health"];
-// What the game needs to start; the film's and the vehicles' pictures join the copy as they are
-// fetched (the game's threads are the page's, and ask through here too).
+// What the game needs to start, and the files the page fetches after the first frame (listed in
+// late-files.json); the film's pictures join the copy as they are fetched (the game's threads are
+// the page's, and ask through here too).
 var CORE = ["./", "index.html", "page.js", "zelmor.js", "zelmor.wasm", "zelmor.worker.js", "zelmor.data",
-            "manifest.webmanifest", "icon-192.png", "icon-512.png"];
+            "late-files.json", "manifest.webmanifest", "icon-192.png", "icon-512.png"];
 
 self.addEventListener("install", function (e) {
-  e.waitUntil(caches.open(CACHE).then(function (c) { return c.addAll(CORE); }).then(function () {
+  e.waitUntil(caches.open(CACHE).then(function (c) {
+    return c.addAll(CORE).then(function () { return c.match("late-files.json"); })
+      .then(function (res) { return res.json(); })
+      .then(function (late) { return c.addAll(late.filter(function (f) { return typeof f === "string"; })); });
+  }).then(function () {
     return self.skipWaiting();
   }));
 });

@@ -306,27 +306,33 @@ void App::_poll_events() {
 
 void App::step_frame(double delta) {
     const auto start = std::chrono::steady_clock::now();
-    _poll_events();
-    // Before the frame is recorded: its replies, like its input, come ahead of it in a recording.
-    http_->poll();
+    if (!catching_up_) {
+        _poll_events();
+        // Before the frame is recorded: its replies, like its input, come ahead of it in a recording.
+        http_->poll();
+    }
     delta = _record_frame(delta);
     // Frame times are read by the window (the render scale, the F3 overlay) and --frame-stats;
     // a headless run without the file skips the clock reads.
-    const bool timed = window_ || frame_stats_file_;
+    const bool timed = !catching_up_ && (window_ || frame_stats_file_);
     const double cpu0 = timed ? thread_cpu_ms() : 0;
     stepping_ = true;
     step_delta_ = delta;
     tree_->step(delta);
     stepping_ = false;
+    facts_.end_frame();
     audio_->update(delta);
     const double step_ms = timed ? thread_cpu_ms() - cpu0 : 0;
-    if (frames_ == 0 && window_) _render_first_frame();
-    else renderer_->render(*tree_, clear_);
+    if (!catching_up_) {
+        if (frames_ == 0 && window_) _render_first_frame();
+        else renderer_->render(*tree_, clear_);
+    }
     if (++frames_ == 1 && window_) log_line("first frame shown %.0f ms after launch", ms_since_launch());
     if (timed)
         _record_frame_times(
             step_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     _after_frame(delta);
+    if (catching_up_) return;
     // Frames per second, measured on the real clock.
     ++fps_frames_;
     uint64_t now = device_.ticks_msec();
@@ -371,7 +377,9 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
     const double now = std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
     if (last_present_ms_ < 0) last_present_ms_ = now;
     const RenderStats& rs = renderer_->stats();
-    FrameTimes f{now - last_present_ms_, step_ms, rs.walk_ms, rs.submit_ms, busy_ms, rs.prepared};
+    FrameTimes f{now - last_present_ms_,           step_ms,    rs.walk_ms, rs.submit_ms,
+                 std::max(busy_ms, seen_work_ms_), rs.prepared};
+    seen_work_ms_ = 0;
     last_present_ms_ = now;
     if (!frame_stats_.add(f, now, render_scale(), resident_memory_mb)) return;
     // Pictures come and go in the driver's heap, and their freed pages stay in the middle of it
@@ -389,7 +397,19 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
         renderer_->set_world_nearest(scale_chooser_.nearest());
     }
     if (frame_stats_file_) {
-        std::fprintf(frame_stats_file_, "%s\n", frame_stats_.last().line().c_str());
+        const FrameSecond& s = frame_stats_.last();
+        // Where the backend holds pictures, what it holds (the driver's copies are most of a
+        // window's memory), and at each new peak of the resident memory, a line of what it is.
+        if (const size_t held = renderer_->held_bytes(); held > 0) {
+            std::fprintf(frame_stats_file_, "%s gpu=%.0f\n", s.line().c_str(), double(held) / (1024.0 * 1024.0));
+            if (s.mem_mb > peak_mem_mb_) {
+                peak_mem_mb_ = s.mem_mb;
+                std::fprintf(frame_stats_file_, "# %d s, %.0f MB resident: %s\n", s.t, s.mem_mb,
+                             renderer_->held_summary().c_str());
+            }
+        } else {
+            std::fprintf(frame_stats_file_, "%s\n", s.line().c_str());
+        }
         std::fflush(frame_stats_file_);
     }
 }

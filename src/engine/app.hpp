@@ -105,6 +105,12 @@ public:
     // The game's state as a number: a recording keeps it once a second of game time, a replay
     // checks it there. Without one, only the shared generator is compared.
     void set_state_hash(std::function<uint64_t()> hash) { state_hash_ = std::move(hash); }
+    // A fact of the platform that the run's flow turns on and a replay cannot work out for itself
+    // (whether a picture, made at the window's detail and in the frames its making took, is there
+    // yet): `live` is the platform's answer. Recordings keep it; a replay (and --verify, once
+    // its run has started) gets back what the recording says in its place. `fact` names the
+    // question, below MAX_FACTS, for the game to choose.
+    bool recorded_fact(unsigned fact, bool live);
 
     // Ranked runs (app_verify.cpp). A recording of one run alone, from the tap that started it to
     // its end: what it started from (its seed, the switches, the settings) and its frames. The
@@ -190,7 +196,12 @@ private:
     RenderScaleChooser scale_chooser_;
     bool auto_scale_ = false;
     std::FILE* frame_stats_file_ = nullptr;
+    double peak_mem_mb_ = 0; // the highest resident memory written to it so far
     double last_present_ms_ = -1;
+    // The least the last frame's work took as the loop saw it, taken into its busy time once: in
+    // the browser the drawing is done in the GPU process, which the frame does not wait for, and
+    // shows only as the next frame coming late (app_loop_web.cpp). 0 where the loop waits for it.
+    double seen_work_ms_ = 0;
     // replays
     uint64_t seed_ = 0;
     std::unique_ptr<ReplayWriter> recorder_;
@@ -206,7 +217,12 @@ private:
     double run_time_ = 0, next_run_check_ = 1;
     std::unique_ptr<ReplayReader> verify_;
     RunHooks run_hooks_;
-    bool stepping_ = false; // inside a frame's step, of step_delta_ seconds
+    RecordedFacts facts_;
+    bool facts_recorded_ = false; // the facts come from the replay's recording
+    bool stepping_ = false;       // inside a frame's step, of step_delta_ seconds
+    // Frames that give back time the loop did not run (a browser's hidden tab): stepped and
+    // recorded, not drawn, and input and replies wait for the frames after them.
+    bool catching_up_ = false;
     double step_delta_ = 0;
 };
 

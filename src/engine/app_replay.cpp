@@ -37,6 +37,7 @@ bool App::_begin_replay() {
     options_.seed = start.seed;
     if (start.fixed_fps > 0) options_.fixed_fps = start.fixed_fps;
     options_.game_args = start.game_args;
+    facts_recorded_ = replay_->keeps_facts();
     // The recorded settings go into a directory of the replay's own: it starts where the recorded
     // run started, and whatever it saves never touches the player's files.
     const char* tmp = std::getenv("TMPDIR");
@@ -112,6 +113,13 @@ uint64_t App::_state_hash() const {
     return h;
 }
 
+bool App::recorded_fact(unsigned fact, bool live) {
+    if (facts_recorded_) return facts_.answer(fact);
+    if (recorder_) _recording().fact(fact, live);
+    if (run_recorder_) run_recorder_->fact(fact, live);
+    return live;
+}
+
 void App::_dispatch(const InputEvent& e) {
     if (replay_ || verify_) return; // a replay's input comes from its recording alone
     if (!recorder_ && !run_recorder_) {
@@ -163,6 +171,7 @@ int App::_play_replay() {
         case ReplayReader::Record::Kind::INPUT: tree_->dispatch_input(r.event); break;
         case ReplayReader::Record::Kind::FOCUS: focus_changed.emit(r.focused); break;
         case ReplayReader::Record::Kind::REPLY: http_->feed(r.request, std::move(r.reply)); break;
+        case ReplayReader::Record::Kind::FACT: facts_.put(r); break;
         case ReplayReader::Record::Kind::FRAMES:
             for (uint64_t i = 0; i < r.count; ++i) {
                 if (const int signal = stop_signal()) {

@@ -133,6 +133,8 @@ int App::_play_verify() {
     for (int i = 0; i < STARTUP_FRAMES && !run_hooks_.ready(); ++i) step_frame(1.0 / 60);
     if (!run_hooks_.ready()) return damaged("the game did not come to a run");
     run_hooks_.start(start.seed);
+    // From the run's first frame on, the platform's answers are the recorded run's.
+    facts_recorded_ = verify_->keeps_facts();
     uint64_t frames = 0;
     double game_time = 0;
     ReplayReader::Record r;
@@ -146,6 +148,7 @@ int App::_play_verify() {
         case ReplayReader::Record::Kind::REPLY:
             // A ranked run's recording keeps none: the ride takes nothing from the board.
             return refuse("it holds a board's reply");
+        case ReplayReader::Record::Kind::FACT: facts_.put(r); break;
         case ReplayReader::Record::Kind::FRAMES: {
             const int64_t micros = frame_micros(r.delta);
             if (micros < SHORTEST_FRAME_MICROS || micros > LONGEST_FRAME_MICROS)

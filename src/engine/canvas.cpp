@@ -1,5 +1,6 @@
 #include "engine/canvas.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -93,12 +94,13 @@ void DrawList::finish() {
     }
 }
 
-uint32_t Canvas::_begin(const TextureRef& tex, size_t vertex_count) {
+uint32_t Canvas::_begin(const TextureRef& tex, size_t vertex_count, bool solid) {
     auto& b = out_.batches;
-    if (b.empty() || b.back().texture != tex || b.back().blend != blend_) {
+    if (b.empty() || b.back().texture != tex || b.back().blend != blend_ || b.back().solid != solid) {
         DrawBatch nb;
         nb.texture = tex;
         nb.blend = blend_;
+        nb.solid = solid;
         nb.first_index = static_cast<uint32_t>(out_.indices.size());
         b.push_back(nb);
     }
@@ -391,6 +393,52 @@ void Canvas::draw_texture_rect(const TextureRef& tex, const Rect2& r, Color tint
     double tw = tex->width(), th = tex->height();
     Vec2 u0{s.position.x / tw, s.position.y / th}, u1{s.end().x / tw, s.end().y / th};
     Vec2 a = r.position, b = r.end();
+    // The whole picture, either way round (a sprite's source, mirrored or not), may go in pieces.
+    const bool whole = s.position.y == 0 && s.size.y == th &&
+                       ((s.position.x == 0 && s.size.x == tw) || (s.position.x == tw && s.size.x == -tw));
+    if (picture_pieces_ && whole) {
+        // A texel's corner (x, y) goes where the whole rectangle puts it.
+        auto emit_texel = [&](double x, double y) {
+            _emit({a.x + (b.x - a.x) * (x - s.position.x) / s.size.x, a.y + (b.y - a.y) * y / th}, tint,
+                  {x / tw, y / th});
+        };
+        // Small glows stay squares: the octagon's five inner edges each cost the rasteriser a
+        // row of part-covered blocks, more than the corners' pixels.
+        const double lit_across = tex->lit_radius() / tw * std::fabs(b.x - a.x) * xf_.scale_factor();
+        if (tex->lit_radius() > 0 && lit_across >= MIN_CUT_GLOW) {
+            const double lit = tex->lit_radius();
+            // The octagon round the disc, clipped to the picture: its corners at the disc's
+            // radius over cos(22.5 degrees), between the axes.
+            const double reach = lit / std::cos(PI / 8);
+            uint32_t base = _begin(tex, 8);
+            for (int k = 0; k < 8; ++k) {
+                const Vec2 d = Vec2::from_angle(PI / 8 + PI / 4 * k) * reach;
+                emit_texel(std::clamp(tw / 2 + d.x, 0.0, tw), std::clamp(th / 2 + d.y, 0.0, th));
+            }
+            for (uint32_t k = 1; k + 1 < 8; ++k) _index(base, 0, k, k + 1);
+            return;
+        }
+        if (const PixelRect solid = tex->solid_rect(); !solid.empty() && blend_ == BlendMode::MIX) {
+            // The frame round the middle as four trapezoids from the picture's corners to the
+            // middle's (no corner of one piece lies along another's edge, where a turned
+            // picture's triangles could leave a pixel between them), then the middle.
+            const double x0 = solid.x, y0 = solid.y, x1 = solid.x + solid.w, y1 = solid.y + solid.h;
+            const Vec2 outer[4] = {{0, 0}, {tw, 0}, {tw, th}, {0, th}};
+            const Vec2 inner[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            uint32_t base = _begin(tex, 8);
+            for (int k = 0; k < 4; ++k) emit_texel(outer[k].x, outer[k].y), emit_texel(inner[k].x, inner[k].y);
+            for (uint32_t k = 0; k < 4; ++k) {
+                const uint32_t o = 2 * k, i = 2 * k + 1, o_next = 2 * ((k + 1) % 4), i_next = o_next + 1;
+                _index(base, o, o_next, i_next);
+                _index(base, o, i_next, i);
+            }
+            base = _begin(tex, 4, true);
+            for (const Vec2& c : inner) emit_texel(c.x, c.y);
+            _index(base, 0, 1, 2);
+            _index(base, 0, 2, 3);
+            return;
+        }
+    }
     uint32_t base = _begin(tex, 4);
     _emit(a, tint, u0);
     _emit({b.x, a.y}, tint, {u1.x, u0.y});

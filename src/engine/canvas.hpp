@@ -48,6 +48,8 @@ struct DrawBatch {
     uint32_t index_count = 0;
     // The least alpha among the vertices its triangles use (set by DrawList::finish).
     float min_alpha = 0;
+    // Every texel it samples is opaque (a picture's opaque middle): at full alpha it is copied.
+    bool solid = false;
 };
 
 struct DrawList {
@@ -81,6 +83,16 @@ public:
     // Whether new canvases antialias their fills (on unless turned off): the scene benchmark's
     // way of measuring what the fringes cost in a real frame.
     static void set_fill_antialiasing(bool on) { fills_antialiased_ = on; }
+    // Whether a whole picture that knows its clear or opaque parts is drawn in pieces where
+    // triangles cost by the pixels they cover (a GPU, or Mesa's software driver): a glow clear
+    // outside a disc (see Texture::lit_radius) as the octagon round its disc, a third fewer
+    // pixels; a picture with an opaque middle (see Texture::solid_rect) as that middle, copied
+    // rather than blended at full alpha, and the frame round it. SDL's own software renderer
+    // copies whole rectangles several times faster than it fills triangles, so it keeps them.
+    // The pixels come out the same. Set by the renderer made.
+    static void set_picture_pieces(bool on) { picture_pieces_ = on; }
+    // The least radius of a glow's light, in the canvas's units, drawn as an octagon.
+    static constexpr double MIN_CUT_GLOW = 100;
 
     // Width of the feathered fringe that antialiases filled shapes (polygons, discs, rectangles),
     // in pixels of the output.
@@ -124,7 +136,7 @@ public:
     void add_triangles(const std::vector<Vertex>& verts, const std::vector<uint32_t>& idx, const TextureRef& tex);
 
 private:
-    uint32_t _begin(const TextureRef& tex, size_t vertex_count);
+    uint32_t _begin(const TextureRef& tex, size_t vertex_count, bool solid = false);
     void _emit(Vec2 p, Color c, Vec2 uv);
     void _emit_raw(Vec2 q, Color c, Vec2 uv, Vec2 extrude = {}); // q already transformed
     void _fill(const std::vector<Vec2>& points, const std::vector<Color>& colors, const TextureRef& texture,
@@ -138,6 +150,7 @@ private:
     Transform2D xf_;
     bool antialiased_ = true;
     static inline bool fills_antialiased_ = true;
+    static inline bool picture_pieces_ = false;
     // Scratch of _fill, kept between shapes so recording a drawing does not allocate per shape.
     std::vector<Vec2> fill_points_, fill_outer_, fill_outer_uv_, fill_normals_;
     std::vector<size_t> fill_source_;

@@ -49,7 +49,10 @@ const DrawList& CanvasItem::draw_list() {
 void CanvasItem::_drop_retired() {
     const bool holds = std::any_of(list_.batches.begin(), list_.batches.end(),
                                    [](const DrawBatch& b) { return b.texture && b.texture->retired(); });
-    if (!holds) return;
+    if (holds) _forget_recording();
+}
+
+void CanvasItem::_forget_recording() {
     list_ = DrawList();
     _placed.reset();
     dirty_ = true;

@@ -51,6 +51,11 @@ public:
     // held, and records again when next drawn.
     void _drop_retired();
 
+protected:
+    // The recording goes now (and what it draws from, unless held elsewhere); recorded again
+    // when next drawn.
+    void _forget_recording();
+
 private:
     DrawList list_;
     bool dirty_ = true;
@@ -70,9 +75,12 @@ inline const CanvasItem* as_canvas_item(const Node* n) {
 class Sprite : public CanvasItem {
 public:
     using CanvasItem::CanvasItem;
+    // A new picture lets the old one go at once: the recording that draws it goes too, rather
+    // than when the sprite is next drawn (an off-screen road tile kept a 7 MB road that way).
     void set_texture(TextureRef t) {
+        if (t == texture_) return queue_redraw();
         texture_ = std::move(t);
-        queue_redraw();
+        _forget_recording();
     }
     const TextureRef& texture() const { return texture_; }
     void set_centered(bool c) {
@@ -146,13 +154,8 @@ public:
     // The picture moved out; the viewport still counts as captured, so it is not drawn again.
     Image take_captured() { return captured_ ? std::exchange(*captured_, Image()) : Image(); }
 
-    // Renderer-side target.
-    void* gpu_target = nullptr;
-    std::function<void(void*)> gpu_release;
-    ~SubViewport() override {
-        if (gpu_target && gpu_release) gpu_release(gpu_target);
-        --live_;
-    }
+    // A window's renderer draws it into a target of its own only on the frame that reads it back.
+    ~SubViewport() override { --live_; }
     // How many exist, in a tree or not: a renderer that draws nothing looks for none while there
     // are none. Main thread only, like the tree.
     static size_t live_count() { return live_; }

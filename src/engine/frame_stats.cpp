@@ -62,6 +62,11 @@ bool FrameStats::add(const FrameTimes& f, double now_ms, double scale, double (*
     return true;
 }
 
+double late_frame_work_ms(double interval_ms) {
+    if (!(interval_ms > FrameStats::BUDGET_MS * (1 + LATE_SLACK)) || interval_ms >= LONGEST_INTERVAL_MS) return 0;
+    return interval_ms;
+}
+
 double thread_cpu_ms() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);

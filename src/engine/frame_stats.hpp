@@ -55,6 +55,16 @@ private:
     FrameSecond last_;
 };
 
+// Where a frame's drawing is carried out by another process that the frame does not wait for (the
+// browser's GPU process), its cost shows only as the next frame coming late. The least work a
+// frame took by the interval from its start to the next frame's: the interval when the next
+// frame missed the beat by more than LATE_SLACK of the budget, else 0 (the frame was on time and
+// its own busy time stands; a display's frames come a little early or late by themselves).
+// Intervals of LONGEST_INTERVAL_MS and more are a pause (a hidden tab), not work.
+constexpr double LATE_SLACK = 0.25;
+constexpr double LONGEST_INTERVAL_MS = 250;
+double late_frame_work_ms(double interval_ms);
+
 // The calling thread's CPU time in milliseconds, for timing one thread's share of a frame.
 double thread_cpu_ms();
 

@@ -21,11 +21,33 @@ Image::Image(int width, int height, Color fill_colour)
     fill(fill_colour);
 }
 
+Image Image::flat(int width, int height, Color c) {
+    Image img;
+    img.width_ = std::max(0, width);
+    img.height_ = std::max(0, height);
+    img.flat_ = true;
+    img.flat_pixel_ = {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
+    return img;
+}
+
+void Image::_make_flat() const {
+    flat_ = false;
+    const size_t n = byte_size();
+    pixels_.resize(n);
+    // One pixel, then the filled part copied onto the rest, doubling: a picture of millions of
+    // pixels costs a few block copies rather than a byte loop.
+    if (n >= 4) {
+        std::memcpy(pixels_.data(), flat_pixel_.data(), 4);
+        for (size_t done = 4; done < n; done *= 2)
+            std::memcpy(pixels_.data() + done, pixels_.data(), std::min(done, n - done));
+    }
+}
+
 void Image::set_pixel(int x, int y, Color c) { set_rgba8(x, y, to8(c.r), to8(c.g), to8(c.b), to8(c.a)); }
 
 void Image::set_rgba8(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+    uint8_t* p = &_pixels()[(static_cast<size_t>(y) * width_ + x) * 4];
     p[0] = r;
     p[1] = g;
     p[2] = b;
@@ -35,20 +57,15 @@ void Image::set_rgba8(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) 
 
 Color Image::get_pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
-    const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+    const uint8_t* p = flat_ ? flat_pixel_.data() : &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
     return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
 }
 
 void Image::fill(Color c) {
-    const uint8_t px[4] = {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
-    // One pixel, then the filled part copied onto the rest, doubling: a picture of millions of
-    // pixels (a headless bake's flat picture) costs a few block copies rather than a byte loop.
-    const size_t n = pixels_.size();
-    if (n >= 4) {
-        std::memcpy(pixels_.data(), px, 4);
-        for (size_t done = 4; done < n; done *= 2)
-            std::memcpy(pixels_.data() + done, pixels_.data(), std::min(done, n - done));
-    }
+    const bool was_flat = flat_;
+    flat_pixel_ = {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
+    flat_ = true;
+    if (!was_flat && !pixels_.empty()) _make_flat(); // the memory is there already: filled now
     ++version_;
 }
 
@@ -123,7 +140,7 @@ std::optional<std::pair<int, int>> Image::probe_size(const std::string& path) {
 
 bool Image::save_png(const std::string& path) const {
     if (empty()) return false;
-    return stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4) != 0;
+    return stbi_write_png(path.c_str(), width_, height_, 4, data(), width_ * 4) != 0;
 }
 
 std::string Image::encode_png() const {
@@ -132,13 +149,13 @@ std::string Image::encode_png() const {
     auto append = [](void* context, void* data, int size) {
         static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
     };
-    if (!stbi_write_png_to_func(append, &out, width_, height_, 4, pixels_.data(), width_ * 4)) out.clear();
+    if (!stbi_write_png_to_func(append, &out, width_, height_, 4, data(), width_ * 4)) out.clear();
     return out;
 }
 
 bool Image::save_jpeg(const std::string& path, int quality) const {
     if (empty()) return false;
-    return stbi_write_jpg(path.c_str(), width_, height_, 4, pixels_.data(), quality) != 0;
+    return stbi_write_jpg(path.c_str(), width_, height_, 4, data(), quality) != 0;
 }
 
 Image Image::cropped(int x, int y, int w, int h) const {
@@ -147,7 +164,7 @@ Image Image::cropped(int x, int y, int w, int h) const {
         for (int xx = 0; xx < w; ++xx) {
             int sx = x + xx, sy = y + yy;
             if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_) continue;
-            const uint8_t* p = &pixels_[(static_cast<size_t>(sy) * width_ + sx) * 4];
+            const uint8_t* p = &_pixels()[(static_cast<size_t>(sy) * width_ + sx) * 4];
             out.set_rgba8(xx, yy, p[0], p[1], p[2], p[3]);
         }
     return out;
@@ -157,7 +174,7 @@ Rect2 Image::used_rect(uint8_t threshold) const {
     int x0 = width_, y0 = height_, x1 = -1, y1 = -1;
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
-            if (pixels_[(static_cast<size_t>(y) * width_ + x) * 4 + 3] > threshold) {
+            if (_pixels()[(static_cast<size_t>(y) * width_ + x) * 4 + 3] > threshold) {
                 x0 = std::min(x0, x);
                 y0 = std::min(y0, y);
                 x1 = std::max(x1, x);
@@ -217,7 +234,7 @@ Image Image::resized(int nw, int nh) const {
     // Across: each source row, premultiplied, into a row of nw samples.
     std::vector<float> narrow(static_cast<size_t>(nw) * height_ * 4), row(static_cast<size_t>(width_) * 4);
     for (int y = 0; y < height_; ++y) {
-        const uint8_t* src = &pixels_[static_cast<size_t>(y) * width_ * 4];
+        const uint8_t* src = &_pixels()[static_cast<size_t>(y) * width_ * 4];
         for (int x = 0; x < width_; ++x) {
             const float a = src[x * 4 + 3] / 255.0f;
             for (int k = 0; k < 3; ++k) row[size_t(x) * 4 + k] = src[x * 4 + k] / 255.0f * a;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,10 +23,18 @@ public:
     int height() const { return height_; }
     bool empty() const { return width_ <= 0 || height_ <= 0; }
 
+    // A picture of one colour whose pixels are made only when something reads or changes them
+    // (a headless renderer's stand-in for what it does not draw, which mostly nobody does). The
+    // first read makes them, so a flat picture is not for sharing between threads before that.
+    static Image flat(int width, int height, Color colour);
+    // Whether this is a flat picture whose pixels are still to be made; and its pixel then.
+    bool is_flat() const { return flat_; }
+    const std::array<uint8_t, 4>& flat_pixel() const { return flat_pixel_; }
+
     // Raw bytes, row-major, 4 per pixel (R, G, B, A).
-    uint8_t* data() { return pixels_.data(); }
-    const uint8_t* data() const { return pixels_.data(); }
-    size_t byte_size() const { return pixels_.size(); }
+    uint8_t* data() { return _pixels().data(); }
+    const uint8_t* data() const { return _pixels().data(); }
+    size_t byte_size() const { return size_t(width_) * size_t(height_) * 4; }
 
     void set_pixel(int x, int y, Color c);
     Color get_pixel(int x, int y) const;
@@ -71,8 +80,16 @@ public:
     void touch_past(uint64_t version) { version_ = std::max(version_, version) + 1; }
 
 private:
+    std::vector<uint8_t>& _pixels() const {
+        if (flat_) _make_flat();
+        return pixels_;
+    }
+    void _make_flat() const;
+
     int width_ = 0, height_ = 0;
-    std::vector<uint8_t> pixels_;
+    mutable std::vector<uint8_t> pixels_;
+    mutable bool flat_ = false;
+    std::array<uint8_t, 4> flat_pixel_{};
     uint64_t version_ = 1;
 };
 

@@ -123,7 +123,7 @@ void RenderQueue::_join(int index) {
     const size_t lowest = world_joined_ == SIZE_MAX ? 0 : world_joined_;
     for (size_t j = joined_.size(), reach = 0; j > lowest && reach < JOIN_REACH; --j, ++reach) {
         Joined& c = joined_[j - 1];
-        if (c.texture == r.texture && c.blend == r.blend && c.premultiplied == r.premultiplied &&
+        if (c.texture == r.texture && c.blend == r.blend && c.premultiplied == r.premultiplied && c.solid == r.solid &&
             opacity(c.texture, c.blend, c.opaque) == key) {
             runs_[size_t(c.tail)].next = index;
             c.tail = index;
@@ -134,7 +134,7 @@ void RenderQueue::_join(int index) {
         }
         if (c.box.overlaps(r.box)) break;
     }
-    joined_.push_back({r.texture, r.blend, r.opaque, r.premultiplied, r.box, index, index, r.count});
+    joined_.push_back({r.texture, r.blend, r.opaque, r.premultiplied, r.box, index, index, r.count, r.solid});
 }
 
 void RenderQueue::_emit(FrameGeometry& out) {
@@ -146,13 +146,13 @@ void RenderQueue::_emit(FrameGeometry& out) {
         out.indices.swap(scratch_);
         for (const Joined& j : joined_)
             out.batches.push_back(
-                {j.texture, j.blend, j.opaque, runs_[size_t(j.head)].first, j.count, j.premultiplied});
+                {j.texture, j.blend, j.opaque, runs_[size_t(j.head)].first, j.count, j.premultiplied, j.solid});
         return;
     }
     out.indices.resize(scratch_.size());
     uint32_t at = 0;
     for (const Joined& j : joined_) {
-        out.batches.push_back({j.texture, j.blend, j.opaque, at, j.count, j.premultiplied});
+        out.batches.push_back({j.texture, j.blend, j.opaque, at, j.count, j.premultiplied, j.solid});
         for (int ri = j.head; ri >= 0; ri = runs_[size_t(ri)].next) {
             const Run& r = runs_[size_t(ri)];
             std::copy_n(scratch_.data() + r.first, r.count, out.indices.data() + at);
@@ -231,10 +231,12 @@ void RenderQueue::build(Node* root, const Transform2D& view_xf, Rect2 cull, Fram
             const BlendMode blend =
                 (b.blend == BlendMode::ADD || e.item->blend == BlendMode::ADD) ? BlendMode::ADD : BlendMode::MIX;
             Texture* tex = b.texture.get();
-            if (!run_open_ || runs_.back().texture != tex || runs_.back().blend != blend) {
+            const bool solid = b.solid && blend == BlendMode::MIX;
+            if (!run_open_ || runs_.back().texture != tex || runs_.back().blend != blend ||
+                runs_.back().solid != solid) {
                 _close_run();
                 runs_.push_back(
-                    {tex, blend, true, false, uint32_t(scratch_.size()), 0, {1e30f, 1e30f, -1e30f, -1e30f}, -1});
+                    {tex, blend, true, false, uint32_t(scratch_.size()), 0, {1e30f, 1e30f, -1e30f, -1e30f}, -1, solid});
                 run_open_ = true;
             }
             Run& run = runs_.back();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/image.hpp"
 #include "engine/math.hpp"
@@ -56,6 +57,11 @@ public:
     // picture holds no pixels of its own; elsewhere they go into the picture's pixels.
     virtual void upload_rows(Texture& tex, int top, const Image& from, int from_row, int rows);
     const RenderStats& stats() const { return stats_; }
+    // What the backend holds for the pictures: the bytes of its textures and render targets (a
+    // window's driver keeps its own copy of each), and a line naming how many of each kind and
+    // the largest, for finding what a window's memory goes to. Nothing for renderers without one.
+    virtual size_t held_bytes() const { return 0; }
+    virtual std::string held_summary() const { return {}; }
 
     // The world (every layer below the interface layer) can be drawn at a fraction of the output's
     // resolution and stretched into the view, so fewer pixels are filled; the interface stays sharp.

@@ -1,6 +1,8 @@
 // The SDL renderer: window (accelerated or software) and off-screen (software onto a surface).
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #if defined(__linux__)
 #include <sched.h>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/canvas.hpp"
 #include "engine/detail/render_queue.hpp"
 #include "engine/detail/render_targets.hpp"
 #include "engine/frame_stats.hpp"
@@ -67,7 +70,7 @@ public:
             tex->gpu_owner = 0;
         }
         registry_->live.clear();
-        for (auto* vp : targets_) _release_target(vp);
+        if (bake_target_) SDL_DestroyTexture(bake_target_);
         for (auto& [id, pic] : pictures_) _release_picture(pic);
         if (world_target_) SDL_DestroyTexture(world_target_);
         SDL_DestroyRenderer(r_);
@@ -95,6 +98,7 @@ public:
         _draw_pictures();
         for (SubViewport* vp : queue_.viewports()) _render_viewport(*vp);
         SDL_SetRenderTarget(r_, nullptr);
+        _release_bake_target();
         // The view's own rectangle in the clear colour; letterbox bars, if any, stay black.
         SDL_Rect vr{int(std::lround(lb.offset.x)), int(std::lround(lb.offset.y)), int(std::lround(view_.x * lb.scale)),
                     int(std::lround(view_.y * lb.scale))};
@@ -221,6 +225,37 @@ public:
     }
 
     double output_scale() const override { return window_ ? Letterbox::fit(_output_size(), view_).scale : 1.0; }
+
+    size_t held_bytes() const override {
+        size_t bytes = _halved_copy_bytes() + picture_bytes_ + size_t(world_w_) * size_t(world_h_) * 4;
+        bytes += size_t(bake_w_) * size_t(bake_h_) * 4;
+        for (const auto& [tex, sdl] : registry_->live) bytes += tex->byte_size();
+        return bytes;
+    }
+
+    std::string held_summary() const override {
+        constexpr double MB = 1024.0 * 1024.0;
+        size_t texture_bytes = 0;
+        std::vector<std::pair<size_t, const Texture*>> large;
+        for (const auto& [tex, sdl] : registry_->live) {
+            texture_bytes += tex->byte_size();
+            if (tex->byte_size() >= (1u << 20)) large.push_back({tex->byte_size(), tex});
+        }
+        std::sort(large.begin(), large.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        char buf[256];
+        std::snprintf(buf, sizeof buf,
+                      "textures %zu (%.1f MB), halved copies %.1f MB, item pictures "
+                      "%zu (%.1f MB), world target %.1f MB; largest:",
+                      registry_->live.size(), double(texture_bytes) / MB, double(_halved_copy_bytes()) / MB,
+                      pictures_.size(), double(picture_bytes_) / MB, double(world_w_) * world_h_ * 4 / MB);
+        std::string line = buf;
+        for (size_t i = 0; i < large.size() && i < 8; ++i) {
+            std::snprintf(buf, sizeof buf, " %dx%d%s", large[i].second->width(), large[i].second->height(),
+                          large[i].second->has_pixels() ? "+cpu" : "");
+            line += buf;
+        }
+        return line;
+    }
 
 private:
     Vec2 _output_size() const {
@@ -485,7 +520,13 @@ private:
             // the software renderer copies several times faster than it blends.
             else if (t && mode == SDL_BLENDMODE_BLEND && b.texture->gpu_opaque && b.opaque) mode = SDL_BLENDMODE_NONE;
             const bool exact = &geo == &frame_ && bi < exact_.size() && exact_[bi];
+            SDL_Texture* const own = t;
             if (t && !b.premultiplied && !exact) t = _level(b.texture, t, geo, b);
+            // So is a picture's opaque middle, drawn from the picture or its half-size copy: the
+            // smaller copies' texels reach further into the frame round it.
+            if (t && mode == SDL_BLENDMODE_BLEND && b.solid && b.opaque && !force &&
+                (t == own || t == _half(b.texture)))
+                mode = SDL_BLENDMODE_NONE;
             if (t) _sample(t, nearest_ || exact);
             if (t) SDL_SetTextureBlendMode(t, mode);
             SDL_SetRenderDrawBlendMode(r_, mode);
@@ -521,29 +562,16 @@ private:
 
     void _render_viewport(SubViewport& vp) {
         if (vp.has_capture()) return; // done: nothing more to draw
-        SDL_Texture* target = static_cast<SDL_Texture*>(vp.gpu_target);
-        if (!target) {
-            target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, vp.width),
-                                       std::max(1, vp.height));
-            if (!target) {
-                log_warning("render target %dx%d not created: %s", vp.width, vp.height, SDL_GetError());
-                vp.set_captured(Image(std::max(1, vp.width), std::max(1, vp.height), {0.07, 0.07, 0.08, 1}));
-                return;
-            }
-            vp.gpu_target = target;
-            targets_.push_back(&vp);
-            std::weak_ptr<GpuRegistry> weak = registry_;
-            vp.gpu_release = [this, weak, &vp](void* h) {
-                if (weak.lock()) {
-                    std::erase(targets_, &vp);
-                    destroy_render_target(r_, static_cast<SDL_Texture*>(h));
-                }
-            };
-        }
         // Only the frame that reads the pixels back draws them: the target is cleared each time,
         // so an earlier drawing would be thrown away unseen.
         if (vp.frames_drawn + 1 < vp.capture_after_frames) {
             ++vp.frames_drawn;
+            return;
+        }
+        SDL_Texture* target = _bake_target(std::max(1, vp.width), std::max(1, vp.height));
+        if (!target) {
+            log_warning("render target %dx%d not created: %s", vp.width, vp.height, SDL_GetError());
+            vp.set_captured(Image(std::max(1, vp.width), std::max(1, vp.height), {0.07, 0.07, 0.08, 1}));
             return;
         }
         prepared_ = true;
@@ -565,6 +593,24 @@ private:
             else vp.set_captured(Image(vp.width, vp.height, {0.07, 0.07, 0.08, 1}));
         }
         SDL_SetRenderTarget(r_, nullptr);
+    }
+
+    // A target for the bakes read back this frame: drawn, read back and drawn over by the next
+    // bake of its size, and let go once the frame's bakes are done. A bake in many bands (a
+    // cobbled road, twenty of them in one frame) holds one target, not one a band, and none
+    // stays for the frames until its viewport goes.
+    SDL_Texture* _bake_target(int w, int h) {
+        if (bake_target_ && (bake_w_ != w || bake_h_ != h)) _release_bake_target();
+        if (!bake_target_ &&
+            (bake_target_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h)))
+            bake_w_ = w, bake_h_ = h;
+        return bake_target_;
+    }
+
+    void _release_bake_target() {
+        if (bake_target_) destroy_render_target(r_, bake_target_);
+        bake_target_ = nullptr;
+        bake_w_ = bake_h_ = 0;
     }
 
     // ---- halved copies of pictures drawn small
@@ -599,15 +645,18 @@ private:
             const auto whole = [](float a, float b, float c) {
                 return std::min({a, b, c}) < NEAR && std::max({a, b, c}) > 1 - NEAR;
             };
-            if (!whole(p.u, q.u, r.u) || !whole(p.v, q.v, r.v)) return base;
+            // A picture drawn in pieces (see Canvas::set_picture_pieces) is whole too.
+            const bool pieces = tex->lit_radius() > 0 || !tex->solid_rect().empty();
+            if ((!whole(p.u, q.u, r.u) || !whole(p.v, q.v, r.v)) && !pieces) return base;
             const double px = std::fabs(double(q.x - p.x) * (r.y - p.y) - double(q.y - p.y) * (r.x - p.x));
             const double tx = std::fabs(double(q.u - p.u) * (r.v - p.v) - double(q.v - p.v) * (r.u - p.u)) *
                               tex->width() * tex->height();
             if (px > 1e-3 && tx > 1e-6) per_pixel = std::sqrt(tx / px);
         }
+        // Half its size or less, give or take the float rounding of a thin piece's triangle.
         int want = 0;
-        while (want < MAX_LEVEL && per_pixel >= double(2 << want) && (tex->width() >> (want + 1)) >= LEVEL_MIN_SIDE &&
-               (tex->height() >> (want + 1)) >= LEVEL_MIN_SIDE)
+        while (want < MAX_LEVEL && per_pixel >= double(2 << want) * (1 - 1e-4) &&
+               (tex->width() >> (want + 1)) >= LEVEL_MIN_SIDE && (tex->height() >> (want + 1)) >= LEVEL_MIN_SIDE)
             ++want;
         if (want == 0) return base;
         GpuRegistry::Levels& lv = registry_->levels[tex];
@@ -616,6 +665,12 @@ private:
         while (have > 0 && !lv.level[have]) --have;
         if (have < want) level_wanted_.push_back({tex, want});
         return have > 0 ? lv.level[have] : base;
+    }
+
+    // The picture's half-size copy, when there is one.
+    SDL_Texture* _half(Texture* tex) const {
+        const auto it = registry_->levels.find(tex);
+        return it == registry_->levels.end() ? nullptr : it->second.level[1];
     }
 
     size_t _halved_copy_bytes() const {
@@ -806,12 +861,6 @@ private:
         return ok;
     }
 
-    void _release_target(SubViewport* vp) {
-        if (vp->gpu_target) destroy_render_target(r_, static_cast<SDL_Texture*>(vp->gpu_target));
-        vp->gpu_target = nullptr;
-        vp->gpu_release = nullptr;
-    }
-
     SDL_Renderer* r_;
     SDL_Window* window_;
     SDL_Surface* surface_;
@@ -835,7 +884,8 @@ private:
     static constexpr size_t LARGE_UPLOAD = 1024 * 1024;
     static constexpr size_t PREPARING_UPLOAD = 256 * 1024; // bytes: a vehicle's first upload and up
     std::vector<Uint32> upload_;
-    std::vector<SubViewport*> targets_;
+    SDL_Texture* bake_target_ = nullptr; // see _bake_target
+    int bake_w_ = 0, bake_h_ = 0;
     TextureRef white_ = Texture::from_image(Image(1, 1, {1, 1, 1, 1}));
     Color last_clear_{0, 0, 0, 1};
     SDL_Texture* world_target_ = nullptr;
@@ -883,6 +933,7 @@ std::unique_ptr<Renderer> make_window_renderer(SDL_Window* window, Vec2 view, bo
         log_warning("no SDL renderer: %s", SDL_GetError());
         return nullptr;
     }
+    Canvas::set_picture_pieces(accelerated);
     return std::make_unique<SdlRenderer>(r, window, nullptr, view, accelerated);
 }
 
@@ -894,13 +945,15 @@ std::unique_ptr<Renderer> make_offscreen_renderer(Vec2 view) {
         SDL_FreeSurface(s);
         return nullptr;
     }
+    Canvas::set_picture_pieces(false);
     return std::make_unique<SdlRenderer>(r, nullptr, s, view, false);
 }
 
 namespace {
 // Draws nothing, but takes off-screen targets through the same frames as a drawing renderer, each
 // capturing a flat picture: a bake ends on the same frame headless and in a window, so a run's
-// frames (and a replay of them) do not depend on whether anything is drawn.
+// frames (and a replay of them) do not depend on whether anything is drawn. The flat pictures
+// hold their size alone until somebody reads their pixels (nothing does in a verification).
 class NullRenderer final : public Renderer {
 public:
     bool draws() const override { return false; }
@@ -917,7 +970,7 @@ private:
         if (!top && n->draw_kind() == Node::DrawKind::VIEWPORT) {
             auto* vp = static_cast<SubViewport*>(n);
             if (!vp->has_capture() && ++vp->frames_drawn >= vp->capture_after_frames)
-                vp->set_captured(Image(std::max(1, vp->width), std::max(1, vp->height), {0.07, 0.07, 0.08, 1}));
+                vp->set_captured(Image::flat(std::max(1, vp->width), std::max(1, vp->height), {0.07, 0.07, 0.08, 1}));
             return;
         }
         for (size_t i = 0; i < n->children().size(); ++i) _visit(n->children()[i].get(), false);

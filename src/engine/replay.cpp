@@ -14,7 +14,7 @@ namespace eng {
 namespace {
 
 constexpr char MAGIC[8] = {'Z', 'M', 'R', 'E', 'P', 'L', 'A', 'Y'};
-constexpr uint16_t FORMAT = 2;        // 2: the board's replies are in the recording
+constexpr uint16_t FORMAT = 3;        // 2: the board's replies are in the recording; 3: the facts
 constexpr uint16_t OLDEST_FORMAT = 1; // still read: recordings of bug reports made before
 constexpr size_t HEAD = sizeof MAGIC + 2;
 constexpr double POSITION_STEP = 16.0; // parts of a view pixel
@@ -43,8 +43,9 @@ constexpr uint64_t MAX_CHARACTER = 0x10FFFF;
 
 // Record tags. FRAME: one frame, its time as the change from the last one in microseconds.
 // REPEAT: that many more frames at the last time (or at the fixed step). REPLY (format 2): an
-// HTTP reply handed out in the frame that follows.
-enum Tag : uint8_t { FRAME = 1, REPEAT = 2, INPUT = 3, FOCUS = 4, CHECK = 5, END = 6, REPLY = 7 };
+// HTTP reply handed out in the frame that follows. FACT (format 3): a fact's changed answer, given
+// in the frame that follows.
+enum Tag : uint8_t { FRAME = 1, REPEAT = 2, INPUT = 3, FOCUS = 4, CHECK = 5, END = 6, REPLY = 7, FACT = 8 };
 
 uint32_t crc32(std::string_view data) {
     static const auto table = [] {
@@ -205,8 +206,20 @@ void ReplayWriter::_flush_repeats() {
 
 void ReplayWriter::frame(double delta, bool fixed) {
     if (!file_) return;
+    _put_frame();
     ++frames_;
-    if (fixed) {
+    frame_due_ = true;
+    due_delta_ = delta;
+    due_fixed_ = fixed;
+    fact_asks_.fill(0);
+    fact_changes_ = 0;
+}
+
+void ReplayWriter::_put_frame() {
+    if (!frame_due_) return;
+    frame_due_ = false;
+    const double delta = due_delta_;
+    if (due_fixed_) {
         ++repeats_;
         return;
     }
@@ -232,6 +245,7 @@ void ReplayWriter::_split_long_block() {
 
 void ReplayWriter::input(const InputEvent& e) {
     if (!file_) return;
+    _put_frame();
     _flush_repeats();
     block_ += static_cast<char>(INPUT);
     block_ += static_cast<char>(e.type);
@@ -254,6 +268,7 @@ void ReplayWriter::input(const InputEvent& e) {
 
 void ReplayWriter::reply(uint64_t request, const HttpReply& r) {
     if (!file_) return;
+    _put_frame();
     _flush_repeats();
     block_ += static_cast<char>(REPLY);
     put_varint(block_, request);
@@ -264,8 +279,34 @@ void ReplayWriter::reply(uint64_t request, const HttpReply& r) {
     _split_long_block();
 }
 
+void ReplayWriter::fact(unsigned fact, bool answer) {
+    if (!file_ || fact >= MAX_FACTS) return;
+    const uint64_t ask = fact_asks_[fact]++;
+    // Beyond what a replay reads, the answer stays the last one kept.
+    if (answer == fact_answers_[fact] || ask >= MAX_FACT_ASKS || fact_changes_ >= MAX_FACT_CHANGES) return;
+    ++fact_changes_;
+    // Ahead of the frame under way's own record.
+    _put_fact(fact, ask, answer);
+}
+
+void ReplayWriter::copy_fact(unsigned fact, uint64_t ask, bool answer) {
+    if (!file_ || fact >= MAX_FACTS) return;
+    _put_frame(); // the record read came after the frame before
+    _put_fact(fact, ask, answer);
+}
+
+void ReplayWriter::_put_fact(unsigned fact, uint64_t ask, bool answer) {
+    fact_answers_[fact] = answer;
+    _flush_repeats();
+    block_ += static_cast<char>(FACT);
+    block_ += static_cast<char>(fact);
+    put_varint(block_, ask);
+    block_ += static_cast<char>(answer ? 1 : 0);
+}
+
 void ReplayWriter::focus(bool focused) {
     if (!file_) return;
+    _put_frame();
     _flush_repeats();
     block_ += static_cast<char>(FOCUS);
     block_ += static_cast<char>(focused ? 1 : 0);
@@ -273,6 +314,7 @@ void ReplayWriter::focus(bool focused) {
 
 void ReplayWriter::check(uint64_t hash) {
     if (!file_) return;
+    _put_frame();
     _flush_repeats();
     block_ += static_cast<char>(CHECK);
     put_u64(block_, hash);
@@ -281,6 +323,7 @@ void ReplayWriter::check(uint64_t hash) {
 
 void ReplayWriter::finish(uint64_t hash) {
     if (!file_) return;
+    _put_frame();
     _flush_repeats();
     block_ += static_cast<char>(END);
     put_varint(block_, frames_);
@@ -418,6 +461,7 @@ void ReplayReader::_rewind() {
     last_micros_ = last_x_ = last_y_ = 0;
     frames_ = 0;
     game_seconds_ = 0;
+    facts_ahead_ = 0;
 }
 
 bool ReplayReader::next(Record& out) {
@@ -488,6 +532,18 @@ bool ReplayReader::next(Record& out) {
         if (out.request == 0 || out.request > MAX_REQUEST || flags > 3 || out.reply.status < 0) c.bad = true;
         break;
     }
+    case FACT: {
+        out.kind = Record::Kind::FACT;
+        const uint8_t fact = c.u8();
+        out.ask = c.varint();
+        const uint8_t answer = c.u8();
+        out.fact = fact;
+        out.answer = answer != 0;
+        if (format_ < 3 || fact >= MAX_FACTS || out.ask >= MAX_FACT_ASKS || answer > 1 ||
+            ++facts_ahead_ > MAX_FACT_CHANGES)
+            c.bad = true;
+        break;
+    }
     case CHECK:
         out.kind = Record::Kind::CHECK;
         out.hash = c.u64();
@@ -508,6 +564,7 @@ bool ReplayReader::next(Record& out) {
         else {
             game_seconds_ = seconds;
             frames_ += out.count;
+            facts_ahead_ = 0;
         }
     }
     if (c.bad) {
@@ -517,6 +574,29 @@ bool ReplayReader::next(Record& out) {
     }
     at_ = c.at;
     return true;
+}
+
+// ---- facts in a replay
+
+void RecordedFacts::put(const ReplayReader::Record& r) {
+    // The reader bounds them: no more than MAX_FACT_CHANGES before a frame.
+    due_.push_back({r.fact, r.ask, r.answer});
+}
+
+bool RecordedFacts::answer(unsigned fact) {
+    if (fact >= MAX_FACTS) return true;
+    const uint64_t ask = asks_[fact]++;
+    // Recorded in the order the game asked: the next change is this ask's, or a later one's.
+    if (next_ < due_.size() && due_[next_].fact == fact && due_[next_].ask == ask)
+        answers_[fact] = due_[next_++].answer;
+    return answers_[fact];
+}
+
+void RecordedFacts::end_frame() {
+    for (; next_ < due_.size(); ++next_) answers_[due_[next_].fact] = due_[next_].answer;
+    due_.clear();
+    next_ = 0;
+    asks_.fill(0);
 }
 
 } // namespace eng

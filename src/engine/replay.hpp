@@ -9,13 +9,16 @@
 // records and is written out as soon as it is full, so a run that is killed loses at most its
 // last second. Frames at the fixed step or at the previous frame's time are counted, not listed:
 // an hour at --fixed-fps is a few tens of kilobytes, an hour in a window a few hundred. Format 2
-// adds the board's replies, in the frame they arrived in; format 1 files still read.
+// adds the board's replies, in the frame they arrived in; format 3 the platform's answers to what
+// the run's flow asks of it (see App::recorded_fact), in the frame they were given; formats 1 and
+// 2 still read.
 //
 // Recordings come from strangers (bug reports, ranked runs to verify), so the reader takes
 // nothing on trust: every count, size, time and position is bounded by what a real recording can
 // hold, and a file that breaks a bound is damaged, never played.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,6 +46,21 @@ constexpr double MAX_FRAME_TIME = 0.1;
 // display faster than this (a browser's animation frames follow it) has its frames joined.
 constexpr double MIN_FRAME_TIME = 0.004;
 
+// Facts of the platform the run's flow turns on (whether a picture is made yet, say): a
+// recording keeps each answer that differs from the last one given for the fact (the first one
+// when it is "no"), with how many times the fact was asked before in its frame; a replay gives
+// back the recorded answers in their place. Fact numbers are the game's, below MAX_FACTS.
+constexpr unsigned MAX_FACTS = 8;
+// What a real frame holds at most: asks of one fact, and changed answers.
+constexpr uint64_t MAX_FACT_ASKS = 256;
+constexpr unsigned MAX_FACT_CHANGES = 64;
+// Every fact's answer before any is recorded: "yes".
+inline std::array<bool, MAX_FACTS> first_fact_answers() {
+    std::array<bool, MAX_FACTS> a;
+    a.fill(true);
+    return a;
+}
+
 // Frame times are whole microseconds (or the fixed step), so a replay gets the very same doubles.
 inline int64_t frame_micros(double delta) { return static_cast<int64_t>(delta * 1e6 + 0.5); }
 inline double frame_time_of_micros(int64_t micros) { return static_cast<double>(micros) / 1e6; }
@@ -69,6 +87,11 @@ public:
     // A reply of the HTTP client, the `request`-th started, handed out in the frame about to be
     // recorded.
     void reply(uint64_t request, const HttpReply& reply);
+    // The platform's answer to fact `fact`, asked in the frame under way; kept when it changed.
+    void fact(unsigned fact, bool answer);
+    // A changed answer as a reader gives it (see ReplayReader::Record), for the frame that follows:
+    // what a tool that rewrites a recording copies.
+    void copy_fact(unsigned fact, uint64_t ask, bool answer);
     // The state's hash after the frame just recorded; ends the block and writes it out.
     void check(uint64_t hash);
     // The end mark with the final state's hash; closes the file.
@@ -77,6 +100,8 @@ public:
     uint64_t frames() const { return frames_; }
 
 private:
+    void _put_frame();
+    void _put_fact(unsigned fact, uint64_t ask, bool answer);
     void _flush_repeats();
     void _split_long_block();
     void _write_block();
@@ -85,6 +110,12 @@ private:
     std::string path_, error_, block_;
     uint64_t frames_ = 0, repeats_ = 0;
     bool fixed_step_ = false;
+    // The frame under way goes down after the facts asked in it: a replay has them before its step.
+    bool frame_due_ = false, due_fixed_ = false;
+    double due_delta_ = 0;
+    std::array<bool, MAX_FACTS> fact_answers_ = first_fact_answers();
+    std::array<uint64_t, MAX_FACTS> fact_asks_{};
+    unsigned fact_changes_ = 0;
     int64_t last_micros_ = -1;
     int64_t last_x_ = 0, last_y_ = 0;
 };
@@ -92,13 +123,16 @@ private:
 class ReplayReader {
 public:
     struct Record {
-        enum class Kind { FRAMES, INPUT, FOCUS, REPLY, CHECK, END } kind = Kind::FRAMES;
+        enum class Kind { FRAMES, INPUT, FOCUS, REPLY, FACT, CHECK, END } kind = Kind::FRAMES;
         uint64_t count = 0; // FRAMES: how many, each of `delta` seconds
         double delta = 0;
         InputEvent event;
         bool focused = false;
         uint64_t request = 0; // REPLY: which request (1 for the first started), and its reply
         HttpReply reply;
+        unsigned fact = 0; // FACT: which, from which of its asks in the frame that follows, and the answer
+        uint64_t ask = 0;
+        bool answer = true;
         uint64_t hash = 0; // CHECK, END
     };
 
@@ -115,6 +149,8 @@ public:
     bool complete() const { return complete_; }
     // The file's last block is there only in part (where a killed run stopped writing).
     bool cut_short() const { return cut_short_; }
+    // A recording from before facts were kept: the replay asks the platform itself.
+    bool keeps_facts() const { return format_ >= 3; }
 
     // The next record, in order; false when there are no more.
     bool next(Record& out);
@@ -132,7 +168,30 @@ private:
     int64_t last_micros_ = 0;
     int64_t last_x_ = 0, last_y_ = 0;
     uint64_t frames_ = 0;
-    double game_seconds_ = 0; // the game time of the frames read so far
+    double game_seconds_ = 0;  // the game time of the frames read so far
+    unsigned facts_ahead_ = 0; // FACT records since the last frames
+};
+
+// A replay's side of the facts: the recorded answers, given back as the game asks.
+class RecordedFacts {
+public:
+    // A FACT record, for the frame that follows.
+    void put(const ReplayReader::Record& r);
+    // The answer to fact `fact` asked now.
+    bool answer(unsigned fact);
+    // After each frame's step: what the frame did not ask for still holds for later asks.
+    void end_frame();
+
+private:
+    struct Change {
+        unsigned fact;
+        uint64_t ask;
+        bool answer;
+    };
+    std::vector<Change> due_; // in the order they were asked
+    size_t next_ = 0;
+    std::array<bool, MAX_FACTS> answers_ = first_fact_answers();
+    std::array<uint64_t, MAX_FACTS> asks_{};
 };
 
 } // namespace eng

@@ -42,6 +42,18 @@ void Texture::put_rows(int top, const Image& from, int from_row, int rows) {
     if (from.width() != width_ || top < 0 || from_row < 0 || rows <= 0 || top + rows > height_ ||
         from_row + rows > from.height())
         return;
+    // Flat rows into a picture that holds nothing else (a headless bake's bands): it stays flat.
+    // Its rows still to come hold their colour already, unseen: nothing draws a picture before
+    // it is complete.
+    if (from.is_flat() && !remake_ &&
+        (!has_pixels() || (image_.is_flat() && image_.flat_pixel() == from.flat_pixel()))) {
+        if (!has_pixels()) {
+            const auto& px = from.flat_pixel();
+            image_ = Image::flat(width_, height_, Color{px[0] / 255.0, px[1] / 255.0, px[2] / 255.0, px[3] / 255.0});
+        }
+        touch_rows(top, top + rows);
+        return;
+    }
     if (!has_pixels() && !remake_) image_ = Image(width_, height_);
     Image& to = mutable_image();
     const size_t row_bytes = size_t(width_) * 4;
@@ -175,6 +187,36 @@ TextureRef Texture::load(const std::string& path, std::optional<Image> img) {
     auto tex = from_image(std::move(*img));
     tex->set_remake([path] { return Image::load(path); });
     return tex;
+}
+
+PixelRect Texture::opaque_middle(const Image& image, int inset) {
+    const int w = image.width(), h = image.height();
+    if (w <= 2 * inset || h <= 2 * inset) return {};
+    const uint8_t* px = image.data();
+    const int cx = w / 2, cy = h / 2;
+    // Each row's reach of opaque pixels either side of the middle column, the lesser of the two.
+    std::vector<int> reach(size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = px + size_t(y) * size_t(w) * 4;
+        int left = 0, right = 0;
+        while (cx - left - 1 >= 0 && row[size_t(cx - left - 1) * 4 + 3] == 255) ++left;
+        while (cx + right < w && row[size_t(cx + right) * 4 + 3] == 255) ++right;
+        reach[size_t(y)] = right > 0 ? std::min(left, right) : 0;
+    }
+    // Rows round the middle one, widest first: the best area as the band grows.
+    int best = 0, best_top = cy, best_bottom = cy, best_half = 0;
+    int top = cy, bottom = cy + 1, half = reach[size_t(cy)];
+    while (half > 0) {
+        if (2 * half * (bottom - top) > best)
+            best = 2 * half * (bottom - top), best_top = top, best_bottom = bottom, best_half = half;
+        const int up = top > 0 ? reach[size_t(top - 1)] : -1, down = bottom < h ? reach[size_t(bottom)] : -1;
+        if (up < 0 && down < 0) break;
+        if (up >= down) --top, half = std::min(half, up);
+        else ++bottom, half = std::min(half, down);
+    }
+    const PixelRect r{cx - best_half + inset, best_top + inset, 2 * best_half - 2 * inset,
+                      best_bottom - best_top - 2 * inset};
+    return r.empty() ? PixelRect{} : r;
 }
 
 } // namespace eng

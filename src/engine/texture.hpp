@@ -99,6 +99,19 @@ public:
     // Neither pixels nor a renderer's copy nor a way to make it again: only its owner can help.
     bool lost() const { return !has_pixels() && !remake_ && !gpu_handle; }
 
+    // The picture is clear (every texel's alpha 0) outside the disc of this radius, in texels,
+    // round its centre, with room for smooth sampling's reach: a glow. 0 when it is not known.
+    void set_lit_radius(double texels) { lit_radius_ = texels; }
+    double lit_radius() const { return lit_radius_; }
+    // A rectangle of texels inside which the picture and its halved copy sample opaque: a
+    // vehicle's body (see opaque_middle). Empty when it is not known.
+    void set_solid_rect(const PixelRect& r) { solid_rect_ = r; }
+    const PixelRect& solid_rect() const { return solid_rect_; }
+    // The largest rectangle of opaque pixels centred across the picture and holding its middle
+    // row, drawn in by `inset` pixels on every side (room for smooth sampling's reach); empty
+    // when there is none.
+    static PixelRect opaque_middle(const Image& image, int inset);
+
     // Renderer-side data: opaque to everyone else. The releaser runs when the texture goes.
     void* gpu_handle = nullptr;
     uint64_t gpu_version = 0;
@@ -116,6 +129,8 @@ public:
     static uint64_t retirements();
 
 private:
+    double lit_radius_ = 0;
+    PixelRect solid_rect_;
     void _restore() const;
 
     mutable Image image_;

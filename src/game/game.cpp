@@ -141,7 +141,12 @@ void Game::_drop_boot_cover() {
 void Game::process(double delta) {
     // A restart that waited for its road starts before the frame, as a tap's does: a run is the
     // same whichever way it began (ranked runs are played back so).
-    if (_restart_asked && state == State::OVER && _first_road_ready()) _start_run();
+    if (_restart_asked && state == State::OVER) {
+        if (_first_road_ready()) _start_run();
+        // Made at another detail than the window's now (the render scale went down to its lowest,
+        // or back): made again, or the card would wait for good.
+        else if (!_baking_ahead) _ready_first_road();
+    }
     _tend_ranked_runs();
     // 1-2. The clocks, and the prop list rid of what has gone.
     elapsed += delta;

@@ -280,6 +280,9 @@ public:
     eng::Co<eng::TextureRef> _road_texture(int lanes, bool cobbles, bool ahead = false);
     // The detail the road and strip pictures are made at now (see Renderer::world_picture_detail).
     double _picture_detail() const { return app_.renderer().world_picture_detail(); }
+    // Whether a picture is there yet hangs on the detail and on the frames its making took: where
+    // the run turns on one, the answer is kept in recordings (see App::recorded_fact).
+    enum PictureFact : unsigned { FIRST_ROAD_FACT, LANE_ROAD_FACT, SETTS_FACT };
     void _prebake_roads(std::function<void()> done);
     // Holds the road pictures this leg and its neighbours can ask for, and bakes the missing ones
     // a few frames apart; lets go of the rest.

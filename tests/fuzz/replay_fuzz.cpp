@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(std::isfinite(r.event.wheel));
             break;
         case Kind::REPLY: check(r.request > 0 && r.reply.body.size() <= eng::HttpClient::MAX_REPLY_BYTES); break;
+        case Kind::FACT: check(r.fact < eng::MAX_FACTS && r.ask < eng::MAX_FACT_ASKS); break;
         case Kind::END: ended = true; break;
         default: break;
         }

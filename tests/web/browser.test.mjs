@@ -261,6 +261,64 @@ test("on a display faster than 250 Hz a run is ranked all the same", async () =>
   await p.close();
 });
 
+test("a run paused in a hidden tab for longer than a ticket's lead is ranked all the same", async () => {
+  // A hidden tab gets no animation frames at all (held here, as a locked phone's are): the time
+  // it was away comes back as paused frames once it shows, so the run's recording covers the time
+  // from its ticket to its score, which the board asks of a run (120 s of slack).
+  const p = await context.newPage();
+  p.on("pageerror", (e) => console.log("page error:", e.message));
+  await p.addInitScript(() => {
+    const own = window.requestAnimationFrame.bind(window);
+    let held = [];
+    window.zelmorHoldFrames = (hold) => {
+      window.zelmorFramesHeld = hold;
+      if (!hold) for (const f of held.splice(0)) own(f);
+    };
+    window.requestAnimationFrame = (f) => (window.zelmorFramesHeld ? held.push(f) : own(f));
+  });
+  await p.goto(origin + "/");
+  const scores = () => (board.child.log.match(/POST \/score 200/g) || []).length;
+  const before = scores();
+  await waitFor(p, "the game did not start", 30000, () => true);
+  const end = Date.now() + 30000;
+  while ((await lastState(p)).state !== 2) {
+    assert.ok(Date.now() < end, "no run started");
+    await p.keyboard.press("Space");
+    await p.waitForTimeout(500);
+  }
+  const visibility = (hidden) => p.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { value: h, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await visibility(true);
+  await waitFor(p, "a hidden tab did not pause the run", 5000, (s) => s.state === 3);
+  const hiddenSeconds = 125;
+  await p.evaluate(() => window.zelmorHoldFrames(true));
+  await p.waitForTimeout(hiddenSeconds * 1000);
+  await visibility(false);
+  await p.evaluate(() => window.zelmorHoldFrames(false));
+  await p.keyboard.press("Escape");
+  await waitFor(p, "the run did not resume", 10000, (s) => s.state === 2);
+  await waitFor(p, "the run did not end", 120000, (s) => s.state === 4);
+  const sent = Date.now() + 30000;
+  while (scores() === before) {
+    assert.ok(Date.now() < sent, "no score was sent: " + (await lines(p, "BOARD")).join("\n"));
+    await p.waitForTimeout(300);
+  }
+  assert.doesNotMatch(board.child.log, /refused a score/);
+  assert.deepEqual(await lines(p, "BOARD corsa non classificata"), []);
+  // The recording holds the hidden time as frames, and replays natively.
+  const bytes = await p.evaluate(() => Array.from(Module.FS.readFile("/data/zelmor/ranked-run.zrp")));
+  const file = path.join(tmp, "hidden-run.zrp");
+  fs.writeFileSync(file, Buffer.from(bytes));
+  const verify = spawnSync(GAME, ["--verify", file], { encoding: "utf8", timeout: 120000 });
+  const verdict = /^verified score=\d+ .*time=([\d.]+)/m.exec(verify.stdout);
+  assert.ok(verdict, "the run does not replay natively: " + verify.stdout + verify.stderr);
+  assert.ok(+verdict[1] >= hiddenSeconds, "the hidden time is not in the recording: " + verify.stdout);
+  await p.close();
+});
+
 test("after a reload the settings are still there", async () => {
   const before = await savedSettings(page);
   assert.match(before, /introSeen\s*=\s*true/);
@@ -316,6 +374,13 @@ test("offline after the first visit, the game starts", async () => {
     await page.reload();
     await waitFor(page, "the game did not start offline", 30000, () => true);
     assert.ok((await litShare(page)) > 0.05, "nothing drawn offline");
+    // The files the page fetches after the first frame come from the offline copy too.
+    await page.waitForFunction(() => window.zelmorLateFiles === true, null, { timeout: 30000 });
+    const late = await page.evaluate(async () => {
+      const list = await (await fetch("late-files.json")).json();
+      return list.filter((f) => !Module.FS.analyzePath("/" + f).exists);
+    });
+    assert.deepEqual(late, [], "fetched after the first frame, not there offline");
   } finally {
     await context.setOffline(false);
   }

@@ -39,6 +39,8 @@ struct FrameBatch {
     uint32_t first_index = 0, index_count = 0;
     // The texture's colours are multiplied by its alpha already (an item's picture).
     bool premultiplied = false;
+    // Every texel sampled is opaque (a picture's opaque middle): see DrawBatch::solid.
+    bool solid = false;
 };
 
 struct FrameGeometry {
@@ -145,6 +147,7 @@ private:
         uint32_t first, count;
         Box box;
         int next; // the next run of its batch, or -1
+        bool solid = false;
     };
     // A draw call being gathered: the runs that join it, in drawing order.
     struct Joined {
@@ -154,6 +157,7 @@ private:
         Box box;
         int head, tail;
         uint32_t count;
+        bool solid = false;
     };
     struct OrderKey {
         uint64_t key;

@@ -19,7 +19,7 @@ void place(eng::CanvasItem& drawer, eng::Vec2 origin, double detail) {
 }
 
 eng::TextureRef flat(int width, int height, eng::Vec2 drawn) {
-    auto tex = eng::Texture::from_image(eng::Image(width, height, Baker::HEADLESS_FILL));
+    auto tex = eng::Texture::from_image(eng::Image::flat(width, height, Baker::HEADLESS_FILL));
     tex->set_drawn_size(drawn);
     return tex;
 }
@@ -88,7 +88,7 @@ Baker::bake_in_bands(eng::App& app, eng::Node* host,
             const eng::Image band = v ? v->take_captured() : eng::Image();
             if (band.width() == width && band.height() == rows + 2 * MARGIN)
                 app.renderer().upload_rows(*tex, top, band, MARGIN, h);
-            else app.renderer().upload_rows(*tex, top, eng::Image(width, h, HEADLESS_FILL), 0, h);
+            else app.renderer().upload_rows(*tex, top, eng::Image::flat(width, h, HEADLESS_FILL), 0, h);
             if (v) v->queue_free();
         }
         pending.clear();

@@ -60,13 +60,17 @@ eng::TextureRef DrawUtils::glow_texture(Color colour) {
     std::string key = colour.to_hex();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     eng::Image img(96, 96);
+    double lit = 0; // the farthest texel centre that is not clear
     for (int y = 0; y < 96; ++y)
         for (int x = 0; x < 96; ++x) {
             double d = Vec2{x + 0.5 - 48, y + 0.5 - 48}.length() / 48.0;
             double a = std::clamp(1.0 - d, 0.0, 1.0);
             img.set_pixel(x, y, colour.with_alpha(a * a * a * colour.a));
+            if (img.data()[(size_t(y) * 96 + size_t(x)) * 4 + 3] > 0) lit = std::max(lit, d * 48);
         }
     auto tex = eng::Texture::from_image(std::move(img));
+    // The texel's corner, and two texels more for smooth sampling (of it or of its halved copy).
+    tex->set_lit_radius(lit + 0.71 + 2);
     cache[key] = tex;
     return tex;
 }

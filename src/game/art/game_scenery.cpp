@@ -221,7 +221,8 @@ bool Game::_road_wanted(int lanes, bool cobbles) const {
 
 bool Game::_first_road_ready() const {
     const Route::Leg& first = Route::legs()[0];
-    return _road_cache.contains(road_key(first.lanes, first.cobbled(), _picture_detail()));
+    return app_.recorded_fact(FIRST_ROAD_FACT,
+                              _road_cache.contains(road_key(first.lanes, first.cobbled(), _picture_detail())));
 }
 
 eng::Task Game::_bake_roads_ahead() {
@@ -308,7 +309,7 @@ eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
     if (!_road_leg) return nullptr;
     const std::string key = road_key(count, _road_leg->cobbled(), _picture_detail());
     eng::TextureRef cached = _road_cache.get(key);
-    if (!cached) {
+    if (!app_.recorded_fact(LANE_ROAD_FACT, cached != nullptr)) {
         // The route's next road is on its way (see _keep_roads_ready), or, gone since (made at
         // another detail, say), goes on its way now: the caller asks again.
         if (_road_wanted(count, _road_leg->cobbled())) {
@@ -327,19 +328,26 @@ eng::CanvasItem* Game::_repaint_offscreen_tile(int count) {
     for (eng::Sprite* tile : road_tiles)
         if (tile->position.y + half <= limit && (!best || tile->position.y < best->position.y)) best = tile;
     if (!best) return nullptr;
-    best->set_texture(cached);
-    _pending_road_tex = cached;
+    // A replay's picture may be late where the recorded one was there: the lane changes on time,
+    // over the road the tile shows.
+    if (cached) {
+        best->set_texture(cached);
+        _pending_road_tex = cached;
+    }
     return best;
 }
 
 bool Game::_riding_on_setts() {
     const double y = rider ? rider->position.y : player_y(), half = tile_height() / 2;
+    bool on = false;
     for (eng::Sprite* tile : road_tiles) {
         if (!tile->texture()) continue;
         if (y < tile->position.y - half || y > tile->position.y + half) continue;
-        return _setts_textures.count(tile->texture().get()) > 0;
+        on = _setts_textures.count(tile->texture().get()) > 0;
+        break;
     }
-    return false;
+    // Which picture a tile shows is the bakes' business.
+    return app_.recorded_fact(SETTS_FACT, on);
 }
 
 void Game::_scroll_scenery(double travelled) {

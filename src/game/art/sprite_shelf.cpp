@@ -22,7 +22,12 @@ struct Decoded {
     int width = 0, height = 0; // as the texture will be, scaled to the drawn width
     double aspect = 0;
     double drawn_width = 0;
+    eng::PixelRect solid; // the body's opaque middle (see Texture::solid_rect)
 };
+
+// Four texels in from the opaque pixels: a sample there, of the picture or of its half-size copy,
+// reads none of the edge's see-through ones.
+constexpr int SOLID_INSET = 4;
 
 // Reads the file's size and proportions; decodes and scales it too when its pixels are wanted.
 Decoded decode_image(const std::string& relative, double drawn_width, bool pixels = true) {
@@ -44,6 +49,7 @@ Decoded decode_image(const std::string& relative, double drawn_width, bool pixel
     const int w = int(std::lround(drawn_width));
     if (w > 0 && file_w > w) d.width = w, d.height = std::max(1, int(std::lround(w * d.aspect)));
     if (img && (d.width != file_w || d.height != file_h)) *img = img->resized(d.width, d.height);
+    if (img) d.solid = eng::Texture::opaque_middle(*img, SOLID_INSET);
     d.image = std::move(img);
     return d;
 }
@@ -54,6 +60,7 @@ eng::TextureRef make_texture(const std::string& relative, Decoded& d) {
     if (!d.image && d.width <= 0) return nullptr;
     auto tex = eng::Texture::from_image(d.image ? std::move(*d.image) : eng::Image(d.width, d.height));
     tex->set_remake([relative, w = d.drawn_width] { return decode_image(relative, w).image; });
+    tex->set_solid_rect(d.solid);
     if (!d.image) tex->drop_pixels();
     return tex;
 }
