@@ -16,10 +16,10 @@ Game* start(eng::App& app) {
     for (int i = 0; i < 600 && !g->started(); ++i) app.step_frame(1.0 / 60);
     g->_start_run();
     for (int i = 0; i < 20; ++i) app.step_frame(1.0 / 60); // past the boot cover
-    g->multiplier = 3;
-    g->shields = 2;
+    g->run().contact.multiplier = 3;
+    g->run().contact.shields = 2;
     g->best_score = 8450;
-    g->suppli = g->sbro_charge = 20;
+    g->run().power.suppli = g->run().power.sbro_charge = 20;
     return g;
 }
 
@@ -50,9 +50,9 @@ void BM_DrawnFrame(benchmark::State& state) {
     Game* g = start(app);
     g->hud->visible = state.range(0) != 0;
     for (auto _ : state) {
-        g->boost_timer = 3; // keeps the bar
-        g->combo_timer = 5;
-        if (g->notices->child_count() == 0) g->announce("SPACCA TUTTO!!", zelmor::Palette::SODIUM, 96);
+        g->run().power.boost_timer = 3; // keeps the bar
+        g->run().contact.combo_timer = 5;
+        if (g->texts().notices->child_count() == 0) g->texts().announce("SPACCA TUTTO!!", zelmor::Palette::SODIUM, 96);
         g->_clear_props(); // the road alone, so the HUD's share shows
         app.step_frame(1.0 / 60);
     }

@@ -50,10 +50,10 @@ struct Ride {
         game = app->tree().set_root(std::make_unique<zelmor::Game>(*app));
         for (int i = 0; i < 600 && !game->started(); ++i) step();
         game->_start_run();
-        game->graze_score = 1000000;
+        game->run().contact.graze_score = 1000000;
         // The same empty road in both: no traffic, whose draws would differ once the rain draws too.
         game->_clear_props();
-        game->spawn_accumulator = -1e12;
+        game->run().waves.spawn_accumulator = -1e12;
         if (rain) game->events->start(zelmor::RoadEvents::Kind::RAIN);
         game->events->timer = 1e9;
         game->events->clock = 1e9; // nothing else starts meanwhile

@@ -60,12 +60,12 @@ void run_frames(benchmark::State& state, bool ride_only) {
     for (int i = 0; i < 40; ++i) place(i);
     const uint64_t lookups_before = eng::handle_lookups();
     for (auto _ : state) {
-        g->spawn_accumulator = -1e12; // the road holds just these
-        g->invulnerable = 1e9;        // obstacles pass through: the run goes on
+        g->run().waves.spawn_accumulator = -1e12; // the road holds just these
+        g->run().contact.invulnerable = 1e9;      // obstacles pass through: the run goes on
         if (ride_only) {
             const double travelled = g->effective_speed() / 60;
             g->_prune_props();
-            g->spawn_accumulator += travelled;
+            g->run().waves.spawn_accumulator += travelled;
             g->_try_spawn();
             g->_drive_props(travelled);
             g->_check_collisions();

@@ -64,7 +64,7 @@ zelmor::Game* start(eng::App& app) {
 // A busy stretch of a run: traffic in every lane, hazards, pickups breathing their glows.
 void fill_the_road(zelmor::Game& g) {
     g._start_run();
-    g.shields = 2;
+    g.run().contact.shields = 2;
     struct Spec {
         Kind kind;
         int count;
@@ -115,11 +115,11 @@ void busy_frames(benchmark::State& state, eng::App& app, zelmor::Game& g, double
     int riding = 0;
     auto busy_step = [&] {
         // A busy ride, not the game-over card: the rider passes through what it meets.
-        g.invulnerable = 60;
+        g.run().contact.invulnerable = 60;
         for (auto& p : g.props)
             if (auto it = laid.find(p.id()); p && it != laid.end()) p->position = it->second;
-        if (frame % 8 == 0) g._burst({g.lane_x(frame % 2), 900.0 + frame % 5 * 100}, zelmor::Palette::SODIUM);
-        if (frame % 90 == 0) g.explosion({540, 600});
+        if (frame % 8 == 0) g.effects().burst({g.lane_x(frame % 2), 900.0 + frame % 5 * 100}, zelmor::Palette::SODIUM);
+        if (frame % 90 == 0) g.effects().explosion({540, 600});
     };
     // Untimed frames first: a new window's first frames upload every picture the road shows (and a
     // second app in one process remakes the pixels the first one's window took), which the game

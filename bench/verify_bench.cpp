@@ -97,7 +97,7 @@ Move read_road(const Game& g) {
     double best = own.gap;
     int best_lane = g.lane;
     for (int l : {g.lane - 1, g.lane + 1}) {
-        if (l < 0 || l >= g.lane_count) continue;
+        if (l < 0 || l >= g.geometry().lane_count) continue;
         if (const double gap = g._pilot_threat(l).gap; gap > best) {
             best = gap;
             best_lane = l;
@@ -111,14 +111,14 @@ Move seek_crash(const Game& g) {
     int target = g.lane;
     double nearest = 1e9;
     for (int l : {g.lane, g.lane - 1, g.lane + 1}) {
-        if (l < 0 || l >= g.lane_count) continue;
+        if (l < 0 || l >= g.geometry().lane_count) continue;
         if (const Game::Threat t = g._pilot_threat(l); !t.jump && t.gap < nearest) {
             nearest = t.gap;
             target = l;
         }
     }
     // Nothing in reach (an empty lane at the side of the road stays empty): to the middle.
-    if (nearest >= Game::Threat{}.gap) target = g.lane_count / 2;
+    if (nearest >= Game::Threat{}.gap) target = g.geometry().lane_count / 2;
     return target == g.lane ? Move::NONE : target > g.lane ? Move::RIGHT : Move::LEFT;
 }
 

@@ -59,7 +59,7 @@ void type(GameHarness& h, const std::string& keys) {
 }
 
 bool announced(GameHarness& h, const std::string& text) {
-    for (auto& c : h->notices->children())
+    for (auto& c : h->texts().notices->children())
         if (auto* l = dynamic_cast<eng::Label*>(c.get()); l && l->text() == text) return true;
     return false;
 }
@@ -261,7 +261,7 @@ TEST_F(BoardScreens, ScoresAreSeparatedTheLanguagesWayOnEveryScreen) {
     h.step();
     const std::string menu = h->menu_board->text();
     h->_start_run();
-    h->graze_score = 1231580;
+    h->run().contact.graze_score = 1231580;
     h.step();
     const std::string score = h->score_label->text(), best = h->best_label->text();
     zelmor::testing::use_italian_texts();

@@ -36,21 +36,21 @@ TEST_F(Contact, PickupPointsAtEachMultiplier) {
     for (int m = 1; m <= 5; ++m) {
         SCOPED_TRACE(m);
         clear_road();
-        g.multiplier = m;
-        g.shields = 3;
-        int score = g.graze_score, taken = g.suppli, charge = g.sbro_charge;
+        g.run().contact.multiplier = m;
+        g.run().contact.shields = 3;
+        int score = g.run().contact.graze_score, taken = g.run().power.suppli, charge = g.run().power.sbro_charge;
         Prop* s = on_rider(K::SUPPLI);
         g._check_collisions();
-        EXPECT_EQ(g.graze_score, score + 25 * m);
-        EXPECT_EQ(g.suppli, taken + 1);
-        EXPECT_EQ(g.sbro_charge, charge + 1);
+        EXPECT_EQ(g.run().contact.graze_score, score + 25 * m);
+        EXPECT_EQ(g.run().power.suppli, taken + 1);
+        EXPECT_EQ(g.run().power.sbro_charge, charge + 1);
         EXPECT_TRUE(s->is_queued_for_deletion());
         EXPECT_TRUE(g.props.empty());
         // A spare helmet pays 50 × the multiplier and leaves three shields.
         on_rider(K::HELMET);
         g._check_collisions();
-        EXPECT_EQ(g.graze_score, score + 75 * m);
-        EXPECT_EQ(g.shields, 3);
+        EXPECT_EQ(g.run().contact.graze_score, score + 75 * m);
+        EXPECT_EQ(g.run().contact.shields, 3);
     }
 }
 
@@ -58,24 +58,24 @@ TEST_F(Contact, HelmetsBecomeShieldsUpToThree) {
     for (int i = 1; i <= 4; ++i) {
         on_rider(K::HELMET);
         g._check_collisions();
-        EXPECT_EQ(g.shields, std::min(i, 3));
+        EXPECT_EQ(g.run().contact.shields, std::min(i, 3));
     }
 }
 
 TEST_F(Contact, CoffeeRestartsTheBoostAndReplacesTheFlame) {
     on_rider(K::COFFEE);
     g._check_collisions();
-    EXPECT_DOUBLE_EQ(g.boost_timer, 4.0);
+    EXPECT_DOUBLE_EQ(g.run().power.boost_timer, 4.0);
     EXPECT_TRUE(g.rider->boosting);
     eng::CanvasItem* first = g.nitro.get();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->parent(), g.rider);
     hold_waves();
     h.step(60);
-    EXPECT_NEAR(g.boost_timer, 3.0, 1e-6);
+    EXPECT_NEAR(g.run().power.boost_timer, 3.0, 1e-6);
     on_rider(K::COFFEE);
     g._check_collisions();
-    EXPECT_DOUBLE_EQ(g.boost_timer, 4.0); // set, not added
+    EXPECT_DOUBLE_EQ(g.run().power.boost_timer, 4.0); // set, not added
     eng::CanvasItem* second = g.nitro.get();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
@@ -85,20 +85,20 @@ TEST_F(Contact, CoffeeRestartsTheBoostAndReplacesTheFlame) {
     EXPECT_EQ(old.get_even_if_marked(), nullptr);
     hold_waves();
     h.step(60 * 4);
-    EXPECT_LE(g.boost_timer, 0);
+    EXPECT_LE(g.run().power.boost_timer, 0);
     EXPECT_FALSE(g.rider->boosting);
     EXPECT_EQ(g.nitro.get(), nullptr);
 }
 
 TEST_F(Contact, OneShieldTwoObstaclesInTheSameFrame) {
-    g.shields = 1;
+    g.run().contact.shields = 1;
     Prop* lower = put(K::CAR, g.lane, g.player_y() + 20, {255, 300});
     Prop* upper = put(K::ROADWORKS, g.lane, g.player_y() - 20, {255, 145});
     g._check_collisions();
-    EXPECT_EQ(g.shields, 0);
+    EXPECT_EQ(g.run().contact.shields, 0);
     EXPECT_TRUE(lower->is_queued_for_deletion());
     EXPECT_FALSE(upper->is_queued_for_deletion());
-    EXPECT_DOUBLE_EQ(g.invulnerable, 0.8);
+    EXPECT_DOUBLE_EQ(g.run().contact.invulnerable, 0.8);
     EXPECT_EQ(g.state, Game::State::PLAYING);
     // The blink: the rider flickers for 0.8 s, then is whole again.
     bool dimmed = false;
@@ -108,7 +108,7 @@ TEST_F(Contact, OneShieldTwoObstaclesInTheSameFrame) {
         g.elapsed += 1.0 / 60;
     }
     EXPECT_TRUE(dimmed);
-    EXPECT_LE(g.invulnerable, 0);
+    EXPECT_LE(g.run().contact.invulnerable, 0);
     EXPECT_DOUBLE_EQ(g.rider->modulate.a, 1.0);
     // Now the barrier still overlapping hits, with no shield left: the run ends in that frame.
     g._check_collisions();
@@ -120,27 +120,27 @@ TEST_F(Contact, WheelieClearsHazardsOnceButNotVehicles) {
     Prop* hole = on_rider(K::POTHOLE, {246, 141});
     for (int i = 0; i < 5; ++i) g._check_collisions();
     EXPECT_TRUE(hole->has_jumped);
-    EXPECT_EQ(g.combo, 1); // paid once however long the overlap
-    EXPECT_EQ(g.multiplier, 2);
+    EXPECT_EQ(g.run().contact.combo, 1); // paid once however long the overlap
+    EXPECT_EQ(g.run().contact.multiplier, 2);
     EXPECT_EQ(g.state, Game::State::PLAYING);
 
     Prop* works = on_rider(K::ROADWORKS, {255, 145});
     g._check_collisions();
     EXPECT_TRUE(works->broken);
-    EXPECT_EQ(g.combo, 2);
+    EXPECT_EQ(g.run().contact.combo, 2);
     // Broken, it never hits; the pothole hits once the wheelie is over.
     g.wheelie_timer = 0;
     hole->position.x += 1000; // out of the way
     g._check_collisions();
     EXPECT_EQ(g.state, Game::State::PLAYING);
     hole->position.x -= 1000;
-    g.shields = 1;
+    g.run().contact.shields = 1;
     g._check_collisions();
-    EXPECT_EQ(g.shields, 0);
+    EXPECT_EQ(g.run().contact.shields, 0);
     EXPECT_TRUE(hole->is_queued_for_deletion());
 
     clear_road();
-    g.invulnerable = 0;
+    g.run().contact.invulnerable = 0;
     g.wheelie_timer = 0.8;
     on_rider(K::CAR, {255, 300});
     g._check_collisions();
@@ -148,14 +148,14 @@ TEST_F(Contact, WheelieClearsHazardsOnceButNotVehicles) {
 }
 
 TEST_F(Contact, SbroAndTheBlinkIgnoreObstaclesButStillCollect) {
-    g.sbro_timer = 5;
+    g.run().power.sbro_timer = 5;
     on_rider(K::BUS, {276, 600});
     Prop* s = put(K::SUPPLI, g.lane, g.player_y() + 30, {175, 175});
     g._check_collisions();
     EXPECT_EQ(g.state, Game::State::PLAYING);
     EXPECT_TRUE(s->is_queued_for_deletion());
-    g.sbro_timer = 0;
-    g.invulnerable = 0.3;
+    g.run().power.sbro_timer = 0;
+    g.run().contact.invulnerable = 0.3;
     g._check_collisions();
     EXPECT_EQ(g.state, Game::State::PLAYING);
 }
@@ -178,12 +178,12 @@ TEST_F(Contact, ComboRaisesTheMultiplierToFiveAndRunsOut) {
     const int want[] = {2, 3, 4, 5, 5, 5};
     for (int i = 0; i < 6; ++i) {
         g._bump_combo();
-        EXPECT_EQ(g.multiplier, want[i]);
-        EXPECT_DOUBLE_EQ(g.combo_timer, 6.0);
+        EXPECT_EQ(g.run().contact.multiplier, want[i]);
+        EXPECT_DOUBLE_EQ(g.run().contact.combo_timer, 6.0);
     }
     for (int i = 0; i < 60 * 6 + 1; ++i) g._tick_timers(1.0 / 60);
-    EXPECT_EQ(g.combo, 0);
-    EXPECT_EQ(g.multiplier, 1);
+    EXPECT_EQ(g.run().contact.combo, 0);
+    EXPECT_EQ(g.run().contact.multiplier, 1);
 }
 
 TEST_F(Contact, NearMissGapRuleAndWhatCountsForTheCombo) {
@@ -192,19 +192,19 @@ TEST_F(Contact, NearMissGapRuleAndWhatCountsForTheCombo) {
     Prop* beside = put(K::CAR, 1, 1600);
     Prop* two_away = put(K::CAR, 2, 1600);
     g._register_near_miss(two_away);
-    EXPECT_EQ(g.near_misses, 0);
+    EXPECT_EQ(g.run().contact.near_misses, 0);
     g._register_near_miss(beside);
-    EXPECT_EQ(g.near_misses, 1);
-    EXPECT_EQ(g.combo, 1);
+    EXPECT_EQ(g.run().contact.near_misses, 1);
+    EXPECT_EQ(g.run().contact.combo, 1);
     // A barrier dodged at the last moment counts as a near miss but not for the combo.
     Prop* works = put(K::ROADWORKS, 1, 1600);
     g._register_near_miss(works);
-    EXPECT_EQ(g.near_misses, 2);
-    EXPECT_EQ(g.combo, 1);
+    EXPECT_EQ(g.run().contact.near_misses, 2);
+    EXPECT_EQ(g.run().contact.combo, 1);
     // Same place as the rider: not a near miss.
     Prop* same = put(K::CAR, 0, 1600);
     g._register_near_miss(same);
-    EXPECT_EQ(g.near_misses, 2);
+    EXPECT_EQ(g.run().contact.near_misses, 2);
 }
 
 TEST_F(Contact, AuditLinesForTheContactEvents) {
@@ -214,7 +214,7 @@ TEST_F(Contact, AuditLinesForTheContactEvents) {
     audit.start_run();
     Game& a = audit.game();
     a._clear_props();
-    a.spawn_accumulator = -1e12;
+    a.run().waves.spawn_accumulator = -1e12;
     auto put_on = [&](K kind) {
         auto p = std::make_unique<Prop>(kind);
         p->lane = a.lane;
@@ -230,7 +230,7 @@ TEST_F(Contact, AuditLinesForTheContactEvents) {
     a.wheelie_timer = 1;
     put_on(K::OIL);
     a._check_collisions();
-    a.invulnerable = 0;
+    a.run().contact.invulnerable = 0;
     a.wheelie_timer = 0;
     a.distance = 321.7;
     a.elapsed = 42.4;

@@ -147,11 +147,11 @@ TEST_F(Controls, PadPluggedInBeforeOrDuringPlayStartsPausesAndGoesBack) {
         pad->press(SDL_CONTROLLER_BUTTON_A, game);
         EXPECT_GT(game->wheelie_timer, 0);
         pad->press(SDL_CONTROLLER_BUTTON_Y, game);
-        EXPECT_LE(game->sbro_timer, 0);
-        game->sbro_charge = Game::SBRO_COST;
+        EXPECT_LE(game->run().power.sbro_timer, 0);
+        game->run().power.sbro_charge = Game::SBRO_COST;
         game.step();
         pad->press(SDL_CONTROLLER_BUTTON_Y, game);
-        EXPECT_GT(game->sbro_timer, 0);
+        EXPECT_GT(game->run().power.sbro_timer, 0);
         pad.reset(); // unplugged
         game.step();
         EXPECT_EQ(game.app().gamepads().connected(), 0);
@@ -162,7 +162,7 @@ TEST_F(Controls, DpadAndStickChangeOneLanePerPush) {
     VirtualPad pad;
     ASSERT_TRUE(pad.ok()) << SDL_GetError();
     h.start_run();
-    h->lane_count = 3;
+    h->geometry().lane_count = 3;
     h->lane = 0;
     h->rider->position.x = h->lane_x(0);
     h.step();
@@ -211,7 +211,7 @@ TEST_F(Controls, VibrationRumblesThePadForItsDuration) {
     EXPECT_EQ(pad.rumbles[1].low, 0);
     EXPECT_EQ(pad.rumbles[1].high, 0);
     // The game's own calls: SBRO shakes the pad as it shakes the screen.
-    h->sbro_timer = Game::SBRO_TIME;
+    h->run().power.sbro_timer = Game::SBRO_TIME;
     h.step(30);
     EXPECT_GE(h.app().device().vibration_count(), 2);
     EXPECT_GT(pad.rumbles.size(), 2u);

@@ -13,6 +13,7 @@
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/audio/loudness.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 #include "game/startup_work.hpp"
 #include "support/game_harness.hpp"
 
@@ -278,7 +279,7 @@ TEST(GameStereo, TheEngineFollowsTheScooterAcrossTheLanes) {
     EXPECT_LT(left, -0.1);
     EXPECT_GT(right, 0.1);
     EXPECT_NEAR(left, -right, 1e-9) << "the outer lanes lie alike about the middle";
-    EXPECT_LE(right, zelmor::Game::STEREO_WIDTH) << "a gentle image";
+    EXPECT_LE(right, zelmor::STEREO_WIDTH) << "a gentle image";
     EXPECT_DOUBLE_EQ(h->audio->nitro_player().pan(), right) << "the nitro with it";
 }
 

@@ -28,19 +28,19 @@ TEST(GameRun, TapInTheMenuStartsARunWithItsFieldsReset) {
     GameHarness h;
     h.finish_startup();
     h->best_score = 77;
-    h->multiplier = 4;
-    h->shields = 2;
-    h->sbro_timer = 3;
+    h->run().contact.multiplier = 4;
+    h->run().contact.shields = 2;
+    h->run().power.sbro_timer = 3;
     h.tap({540, 960});
     EXPECT_EQ(h->state, State::PLAYING);
     EXPECT_EQ(h->speed, Game::BASE_SPEED);
-    EXPECT_EQ(h->multiplier, 1);
-    EXPECT_EQ(h->shields, 0);
-    EXPECT_EQ(h->sbro_timer, 0);
-    EXPECT_EQ(h->spawn_accumulator, -600);
+    EXPECT_EQ(h->run().contact.multiplier, 1);
+    EXPECT_EQ(h->run().contact.shields, 0);
+    EXPECT_EQ(h->run().power.sbro_timer, 0);
+    EXPECT_EQ(h->run().waves.spawn_accumulator, -600);
     EXPECT_EQ(h->leg_index, -1);
     EXPECT_EQ(h->best_score, 77) << "kept from run to run";
-    EXPECT_EQ(h->lane, h->lane_count / 2);
+    EXPECT_EQ(h->lane, h->geometry().lane_count / 2);
     EXPECT_DOUBLE_EQ(h->rider->position.x, h->lane_x(h->lane));
 }
 
@@ -48,16 +48,16 @@ TEST(GameRun, ARestartPutsEveryRunFieldBackToItsStart) {
     GameHarness h;
     h.start_run();
     h.step(10 * 60); // a ride: distance, score, the phase and the waves move on
-    h->combo = 3;
-    h->multiplier = 4;
-    h->shields = 2;
-    h->suppli = 17;
-    h->sbro_charge = 19;
-    h->boost_timer = 1.5;
+    h->run().contact.combo = 3;
+    h->run().contact.multiplier = 4;
+    h->run().contact.shields = 2;
+    h->run().power.suppli = 17;
+    h->run().power.sbro_charge = 19;
+    h->run().power.boost_timer = 1.5;
     h->penalty = 40;
-    h->pending_lanes = 3;
-    h->last_open_lane = 0;
-    h->_lane_tile = h->rider;
+    h->run().waves.pending_lanes = 3;
+    h->run().waves.last_open_lane = 0;
+    h->run().waves._lane_tile = h->rider;
     const zelmor::RunState& run = h.game();
     ASSERT_FALSE(run == zelmor::RunState{});
     h->_game_over();
@@ -83,11 +83,11 @@ TEST(GameRun, WhatEachStateAdvances) {
         h.start_run();
         h->state = row.state;
         h->speed = 700;
-        h->combo_timer = 1;
+        h->run().contact.combo_timer = 1;
         double d = h->distance, e = h->elapsed;
         h.step();
         EXPECT_EQ(h->distance > d, row.distance_grows) << int(row.state);
-        EXPECT_EQ(h->combo_timer < 1, row.timers_run) << int(row.state);
+        EXPECT_EQ(h->run().contact.combo_timer < 1, row.timers_run) << int(row.state);
         EXPECT_EQ(h->elapsed > e, row.elapsed_grows) << int(row.state);
     }
 }
@@ -107,18 +107,18 @@ TEST(SpeedModel, TargetsCapAndBoost) {
     h->speed = 2100;
     h.step();
     EXPECT_NEAR(h->speed, 2100, 0.5);
-    h->sbro_timer = 5;
+    h->run().power.sbro_timer = 5;
     h->speed = 3108;
     h->phase_clock = 26 - 1.0 / 60;
     h.step();
     EXPECT_NEAR(h->speed, 3108, 0.5);
     // The boost multiplies the distance (and its score) but never the speed itself.
-    h->sbro_timer = 0;
-    h->boost_timer = 2;
+    h->run().power.sbro_timer = 0;
+    h->run().power.boost_timer = 2;
     h->speed = 1000;
     h->phase_clock = 0;
     double d = h->distance, s = h->distance_score;
-    h->multiplier = 2;
+    h->run().contact.multiplier = 2;
     h.step();
     double v = h->speed; // after this frame's easing
     EXPECT_LT(v, 1100);
@@ -148,15 +148,15 @@ TEST(Phase, BuildsRelievesAndWraps) {
 TEST(Timers, CountDownAndEndTheirEffects) {
     GameHarness h;
     h.start_run();
-    h->combo = 3;
-    h->multiplier = 3;
-    h->combo_timer = 0.01;
-    h->invulnerable = 0.5;
+    h->run().contact.combo = 3;
+    h->run().contact.multiplier = 3;
+    h->run().contact.combo_timer = 0.01;
+    h->run().contact.invulnerable = 0.5;
     h->wheelie_timer = 0.01;
     h->rider->set_wheelie(true);
     h.step();
-    EXPECT_EQ(h->combo, 0);
-    EXPECT_EQ(h->multiplier, 1);
+    EXPECT_EQ(h->run().contact.combo, 0);
+    EXPECT_EQ(h->run().contact.multiplier, 1);
     EXPECT_FALSE(h->rider->wheelie);
     EXPECT_LT(h->rider->modulate.a, 1.0 + 1e-9);
     h.step(40);
@@ -186,7 +186,7 @@ TEST(Shake, RaisesOnlyAndDecaysToTwoPercentASecond) {
 TEST(Shake, SbroRumbleTakesPrecedenceOverCobbles) {
     GameHarness h;
     h.start_run();
-    h->sbro_timer = 5;
+    h->run().power.sbro_timer = 5;
     int before = h.app().device().vibration_count();
     h.step(60);
     EXPECT_GE(h.app().device().vibration_count() - before, 5);

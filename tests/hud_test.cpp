@@ -52,9 +52,9 @@ TEST(Hud, WhatShowsInEachState) {
     for (const Row& row : rows) {
         SCOPED_TRACE(int(row.state));
         h->state = row.state;
-        h->boost_timer = 2;
-        h->sbro_charge = 20;
-        h->sbro_timer = 0;
+        h->run().power.boost_timer = 2;
+        h->run().power.sbro_charge = 20;
+        h->run().power.sbro_timer = 0;
         h->_update_hud();
         const Shown s = shown(h.game());
         const Shown& e = row.expected;
@@ -71,7 +71,7 @@ TEST(Hud, WhatShowsInEachState) {
         EXPECT_EQ(s.sbro, e.sbro);
     }
     h->state = State::PLAYING;
-    h->boost_timer = 0;
+    h->run().power.boost_timer = 0;
     h->_update_hud();
     EXPECT_FALSE(h->boost_bar->visible) << "no boost, no bar";
 }
@@ -81,31 +81,31 @@ TEST(Hud, BestLineWithAndWithoutShields) {
     h.start_run();
     h->best_score = 4200;
     h->distance = 1234.9;
-    h->shields = 0;
+    h->run().contact.shields = 0;
     h->_update_hud();
     EXPECT_EQ(h->best_label->text(), "BEST 4.200  ·  1234 M");
     EXPECT_LE(*h->best_label->font_size, 38) << "the later fit from 38 decides";
-    h->shields = 2;
+    h->run().contact.shields = 2;
     h->_update_hud();
     EXPECT_EQ(h->best_label->text(), "◈ 2  ·  BEST 4.200  ·  1234 M");
-    EXPECT_LE(h->label_style->font->measure(h->best_label->text(), *h->best_label->font_size), 200.0);
+    EXPECT_LE(h->labels().style()->font->measure(h->best_label->text(), *h->best_label->font_size), 200.0);
 }
 
 TEST(Hud, ChargeCapsAtTwentyAndSbroTakesTheBanner) {
     GameHarness h;
     h.start_run();
-    h->sbro_charge = 27;
-    h->sbro_timer = 0;
+    h->run().power.sbro_charge = 27;
+    h->run().power.sbro_timer = 0;
     h->_update_hud();
     EXPECT_EQ(h->charge_label->text(), "SBRO 20/20");
     EXPECT_TRUE(h->sbro_button->visible);
-    h->sbro_charge = 19;
+    h->run().power.sbro_charge = 19;
     h->_update_hud();
     EXPECT_EQ(h->charge_label->text(), "SBRO 19/20");
     EXPECT_FALSE(h->sbro_button->visible);
 
-    h->sbro_charge = 27;
-    h->sbro_timer = 6.46;
+    h->run().power.sbro_charge = 27;
+    h->run().power.sbro_timer = 6.46;
     h->_update_hud();
     EXPECT_FALSE(h->charge_label->visible);
     EXPECT_FALSE(h->sbro_button->visible);
@@ -139,7 +139,7 @@ TEST(Hud, BannerRulesByTextWidth) {
         EXPECT_DOUBLE_EQ(right->position.x, 540 + row.words / 2 + 26);
     }
     // In a run the rules measure the place actually shown.
-    h->sbro_timer = 0;
+    h->run().power.sbro_timer = 0;
     h->_update_hud();
     ASSERT_FALSE(h->banner_label->text().empty());
     ASSERT_TRUE(h->banner_rules[1]->visible);
@@ -149,7 +149,7 @@ TEST(Hud, BannerRulesByTextWidth) {
 TEST(Hud, ScoreTurnsRedDuringAPoliceChaseAndBack) {
     GameHarness h;
     h.start_run();
-    h->graze_score = 5000; // so the chase's drain cannot end the run here
+    h->run().contact.graze_score = 5000; // so the chase's drain cannot end the run here
     ASSERT_NE(h->events, nullptr);
     h->events->start(zelmor::RoadEvents::Kind::POLICE);
     h.step();
@@ -164,13 +164,13 @@ TEST(Hud, ScoreTurnsRedDuringAPoliceChaseAndBack) {
 TEST(Hud, MultiplierSitsRightOfTheScoreAndDimsAtOne) {
     GameHarness h;
     h.start_run();
-    h->multiplier = 3;
+    h->run().contact.multiplier = 3;
     h->_update_hud();
     EXPECT_EQ(h->multiplier_label->text(), "×3");
     EXPECT_EQ(*h->multiplier_label->font_color, Palette::NEON_VIOLET);
     EXPECT_DOUBLE_EQ(h->multiplier_label->position.x, 76 + h->score_label->text_width() + 24);
     EXPECT_DOUBLE_EQ(h->multiplier_label->position.y, 120 + 34);
-    h->multiplier = 1;
+    h->run().contact.multiplier = 1;
     h->_update_hud();
     EXPECT_DOUBLE_EQ(h->multiplier_label->font_color->a, 0.42);
 }
@@ -178,7 +178,7 @@ TEST(Hud, MultiplierSitsRightOfTheScoreAndDimsAtOne) {
 TEST(Hud, StandsStillWhilePaused) {
     GameHarness h;
     h.start_run();
-    h->boost_timer = 3;
+    h->run().power.boost_timer = 3;
     h.step(10);
     h.tap({860, 1840}); // the pause button
     ASSERT_EQ(h->state, State::PAUSED);
@@ -186,8 +186,8 @@ TEST(Hud, StandsStillWhilePaused) {
     const std::string score = h->score_label->text();
     const std::string best = h->best_label->text();
     const double bar = h->boost_bar->size().x;
-    h->graze_score += 500;
-    h->shields = 1;
+    h->run().contact.graze_score += 500;
+    h->run().contact.shields = 1;
     h.step(30);
     EXPECT_EQ(h->score_label->text(), score);
     EXPECT_EQ(h->best_label->text(), best);
@@ -226,7 +226,7 @@ TEST(Hud, TextsLeftAloneWhileTheirNumbersHoldAreMadeAgainWhenAnythingElseMoves) 
     GameHarness h;
     h.start_run();
     h->_start_mission(0);
-    h->sbro_timer = 0;
+    h->run().power.sbro_timer = 0;
     h->_update_hud();
     eng::Label* labels[] = {h->score_label,  h->best_label,   h->suppli_label, h->multiplier_label,
                             h->charge_label, h->banner_label, h->mission_label};
@@ -254,7 +254,7 @@ TEST(Hud, TextsLeftAloneWhileTheirNumbersHoldAreMadeAgainWhenAnythingElseMoves) 
     h->_update_hud();
     EXPECT_EQ(h->mission_label->text(), before.back());
     // A count that moves shows at once.
-    h->suppli += 1;
+    h->run().power.suppli += 1;
     h->_update_hud();
     EXPECT_NE(h->suppli_label->text(), before[2]);
 }

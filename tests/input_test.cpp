@@ -27,7 +27,7 @@ TEST(Gestures, ThresholdsDecideSwipeTapOrNothing) {
     for (const Row& r : rows) {
         GameHarness h;
         h.start_run();
-        h->lane_count = 3;
+        h->geometry().lane_count = 3;
         h->lane = 1;
         h->rider->position.x = h->lane_x(1);
         h.swipe({540, 1000}, Vec2{540, 1000} + r.d);
@@ -50,7 +50,7 @@ TEST(Gestures, OnlyTheFirstReleaseAfterAPressCounts) {
 TEST(Lanes, ChainWhileMovingAndClampAtTheEdges) {
     GameHarness h;
     h.start_run();
-    h->lane_count = 3;
+    h->geometry().lane_count = 3;
     h->lane = 0;
     h->rider->position.x = h->lane_x(0);
     h.key(eng::Key::RIGHT);
@@ -72,7 +72,7 @@ TEST(Lanes, ChainWhileMovingAndClampAtTheEdges) {
 TEST(Lanes, LaneAtAScreenX) {
     GameHarness h;
     h.start_run();
-    h->lane_count = 3;
+    h->geometry().lane_count = 3;
     EXPECT_EQ(h->_lane_at(0), 0);
     EXPECT_EQ(h->_lane_at(389), 0);
     EXPECT_EQ(h->_lane_at(391), 1);
@@ -146,7 +146,7 @@ TEST(MenuBands, TheSoundButtonAndTheBoardLineAreApart) {
     const eng::Rect2 band{{h->menu_band_left, 0.905 * 1920}, {1080 - h->menu_band_left, 1920 - 0.905 * 1920}};
     EXPECT_FALSE(sound.intersects(band)) << "touch areas";
     // The two texts, as drawn: the button's from its position, the line's centred in its box.
-    auto font = h->label_style->font;
+    auto font = h->labels().style()->font;
     const double audio_right =
         h->mute_button->position.x + font->measure(h->mute_button->text(), h->mute_button->effective_font_size());
     const eng::Label* more = h->menu_more;

@@ -21,7 +21,7 @@ TEST_F(Lanes, WhereTheRiderLands) {
         g._apply_lanes(r.from_count, false);
         ride_in(r.from_lane);
         g._apply_lanes(r.to_count, false);
-        EXPECT_EQ(g.lane_count, r.to_count);
+        EXPECT_EQ(g.geometry().lane_count, r.to_count);
         EXPECT_EQ(g.lane, r.to_lane);
         ASSERT_TRUE(g._lane_move && g._lane_move->is_running());
         h.step(12); // 0.2 s: on the way, at an even pace
@@ -74,20 +74,20 @@ TEST_F(Lanes, AFreedLaneWhenEveryLaneWouldBeClosed) {
 }
 
 TEST_F(Lanes, SpawnHeldBackAfterASwitch) {
-    g.spawn_accumulator = 300;
+    g.run().waves.spawn_accumulator = 300;
     g._apply_lanes(3, false);
-    EXPECT_DOUBLE_EQ(g.spawn_accumulator, -400);
-    g.spawn_accumulator = -600;
+    EXPECT_DOUBLE_EQ(g.run().waves.spawn_accumulator, -400);
+    g.run().waves.spawn_accumulator = -600;
     g._apply_lanes(2, false);
-    EXPECT_DOUBLE_EQ(g.spawn_accumulator, -600);
+    EXPECT_DOUBLE_EQ(g.run().waves.spawn_accumulator, -600);
 }
 
 TEST_F(Lanes, DeferredCountWaitsForAClearRoadThenForcesAClearing) {
     g._apply_lanes(3); // deferred
-    EXPECT_EQ(g.pending_lanes, 3);
-    EXPECT_EQ(g.lane_count, 2);
+    EXPECT_EQ(g.run().waves.pending_lanes, 3);
+    EXPECT_EQ(g.geometry().lane_count, 2);
     g._apply_lanes(2); // the current count: the pending one stays
-    EXPECT_EQ(g.pending_lanes, 3);
+    EXPECT_EQ(g.run().waves.pending_lanes, 3);
 
     // A screen full of suppli does not hold it: the road is clear.
     put(K::SUPPLI, 0, 300);
@@ -106,7 +106,7 @@ TEST_F(Lanes, DeferredCountWaitsForAClearRoadThenForcesAClearing) {
     EXPECT_TRUE(far->is_queued_for_deletion());
     EXPECT_TRUE(car->is_queued_for_deletion());
     EXPECT_LT(g._lane_wait, 0.05);
-    EXPECT_EQ(g.lane_count, 2);
+    EXPECT_EQ(g.geometry().lane_count, 2);
 }
 
 TEST_F(Lanes, SwitchHappensWhenTheRepaintedTileReachesTheRider) {
@@ -114,14 +114,14 @@ TEST_F(Lanes, SwitchHappensWhenTheRepaintedTileReachesTheRider) {
     // A tile stands in for the road picture that the road would repaint ahead.
     auto* tile = g.world->make_child<eng::CanvasItem>("tile");
     tile->position = {540, 1536 - 1260 - 6}; // its bottom edge 6 px above the rider's line
-    g._lane_tile = tile;
+    g.run().waves._lane_tile = tile;
     g._serve_pending_lanes();
-    EXPECT_EQ(g.lane_count, 2);
+    EXPECT_EQ(g.geometry().lane_count, 2);
     tile->position.y += 12; // now the rider is on it
     g._serve_pending_lanes();
-    EXPECT_EQ(g.lane_count, 3);
-    EXPECT_EQ(g.pending_lanes, 0);
-    EXPECT_FALSE(g._lane_tile.get());
+    EXPECT_EQ(g.geometry().lane_count, 3);
+    EXPECT_EQ(g.run().waves.pending_lanes, 0);
+    EXPECT_FALSE(g.run().waves._lane_tile.get());
     EXPECT_DOUBLE_EQ(g._lane_wait, 0);
     tile->queue_free();
 }
@@ -129,14 +129,14 @@ TEST_F(Lanes, SwitchHappensWhenTheRepaintedTileReachesTheRider) {
 TEST_F(Lanes, LegsAskForTheirCountAndARunStartsWithTheFirstLegAtOnce) {
     g.distance = 1460; // VIALE KANT: three lanes
     h.step();
-    EXPECT_EQ(g.pending_lanes, 3);
+    EXPECT_EQ(g.run().waves.pending_lanes, 3);
     EXPECT_EQ(g.current_leg, &Route::legs()[4]);
     g._apply_lanes(3, false);
     g._start_run();
-    EXPECT_EQ(g.lane_count, 2);
-    EXPECT_EQ(g.pending_lanes, 0);
+    EXPECT_EQ(g.geometry().lane_count, 2);
+    EXPECT_EQ(g.run().waves.pending_lanes, 0);
     EXPECT_EQ(g.lane, 1);
-    EXPECT_EQ(g.last_open_lane, -1);
+    EXPECT_EQ(g.run().waves.last_open_lane, -1);
 }
 
 TEST_F(Lanes, StressFlipsTheCountWithoutDesync) {

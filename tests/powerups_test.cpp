@@ -10,34 +10,34 @@ namespace {
 class Sbro : public RideTest {};
 
 TEST_F(Sbro, StartsOnlyWithTwentyChargedAndKeepsTheRest) {
-    g.sbro_charge = 19;
+    g.run().power.sbro_charge = 19;
     g._start_sbro();
-    EXPECT_DOUBLE_EQ(g.sbro_timer, 0);
-    g.sbro_charge = 27;
+    EXPECT_DOUBLE_EQ(g.run().power.sbro_timer, 0);
+    g.run().power.sbro_charge = 27;
     g.state = Game::State::PAUSED;
     g._start_sbro();
-    EXPECT_DOUBLE_EQ(g.sbro_timer, 0);
+    EXPECT_DOUBLE_EQ(g.run().power.sbro_timer, 0);
     g.state = Game::State::PLAYING;
     g._start_sbro();
-    EXPECT_EQ(g.sbro_charge, 7);
-    EXPECT_DOUBLE_EQ(g.sbro_timer, 10.0);
+    EXPECT_EQ(g.run().power.sbro_charge, 7);
+    EXPECT_DOUBLE_EQ(g.run().power.sbro_timer, 10.0);
     EXPECT_TRUE(g.rider->sbro);
     EXPECT_GE(g._shake, 26);
 }
 
 TEST_F(Sbro, SweepPaysAndClearsTheLaneAhead) {
-    g.sbro_timer = 5;
+    g.run().power.sbro_timer = 5;
     ride_in(1);
-    g.multiplier = 2;
-    g.combo = 1;
+    g.run().contact.multiplier = 2;
+    g.run().contact.combo = 1;
     Prop* hole = put(K::POTHOLE, 1, 1400, {246, 141});
     Prop* beside = put(K::CAR, 0, 1536, {255, 300});
     Prop* ahead = put(K::CAR, 1, 1536 - 250, {255, 300});
     Prop* coin = put(K::SUPPLI, 1, 1450, {175, 175});
     g._sbro_sweep();
     // The pothole at ×2: 60 × 2 = 120, and it feeds the combo (×3); the car pays 40 × 3.
-    EXPECT_EQ(g.graze_score, 120 + 120);
-    EXPECT_EQ(g.multiplier, 3);
+    EXPECT_EQ(g.run().contact.graze_score, 120 + 120);
+    EXPECT_EQ(g.run().contact.multiplier, 3);
     EXPECT_FALSE(beside->is_queued_for_deletion());
     EXPECT_FALSE(coin->is_queued_for_deletion()); // pickups are left for the rider
     ASSERT_EQ(g.props.size(), 2u);
@@ -45,7 +45,7 @@ TEST_F(Sbro, SweepPaysAndClearsTheLaneAhead) {
     EXPECT_FALSE(hole->is_queued_for_deletion());
     eng::Handle<Prop> h1(hole), h2(ahead);
     double y = hole->position.y;
-    g.sbro_timer = 0;
+    g.run().power.sbro_timer = 0;
     hold_waves();
     h.step(20);
     EXPECT_EQ(h2.get_even_if_marked(), nullptr); // gone after 0.18 s
@@ -56,35 +56,35 @@ TEST_F(Sbro, SweepPaysAndClearsTheLaneAhead) {
 }
 
 TEST_F(Sbro, BrokenBarriersAndOilPayToo) {
-    g.sbro_timer = 5;
+    g.run().power.sbro_timer = 5;
     Prop* works = put(K::ROADWORKS, g.lane, 1400, {255, 145});
     works->broken = true;
     g._sbro_sweep();
-    EXPECT_EQ(g.graze_score, 40);
-    EXPECT_EQ(g.combo, 0); // smashing feeds no combo
+    EXPECT_EQ(g.run().contact.graze_score, 40);
+    EXPECT_EQ(g.run().contact.combo, 0); // smashing feeds no combo
     put(K::OIL, g.lane, 1450, {414, 244});
     g._sbro_sweep();
-    EXPECT_EQ(g.graze_score, 100);
-    EXPECT_EQ(g.combo, 1);
+    EXPECT_EQ(g.run().contact.graze_score, 100);
+    EXPECT_EQ(g.run().contact.combo, 1);
 }
 
 TEST_F(Sbro, TheLastFrameStillSweepsThenItEnds) {
-    g.sbro_charge = 20;
+    g.run().power.sbro_charge = 20;
     g._start_sbro();
     ride_in(g.lane);
-    g.sbro_timer = h.frame_time() * 0.5; // runs out in the next frame
+    g.run().power.sbro_timer = h.frame_time() * 0.5; // runs out in the next frame
     Prop* hole = put(K::POTHOLE, g.lane, 1300, {246, 141});
     hold_waves();
     h.step();
     EXPECT_TRUE(g.props.empty() || g.props[0].get() != hole);
-    EXPECT_EQ(g.graze_score, 60);
-    EXPECT_DOUBLE_EQ(g.sbro_timer, 0);
+    EXPECT_EQ(g.run().contact.graze_score, 60);
+    EXPECT_DOUBLE_EQ(g.run().power.sbro_timer, 0);
     EXPECT_FALSE(g.rider->sbro);
 }
 
 TEST_F(Sbro, CoffeeStacksOnSbroSpeed) {
-    g.sbro_timer = 5;
-    g.boost_timer = 2;
+    g.run().power.sbro_timer = 5;
+    g.run().power.boost_timer = 2;
     g.speed = 2000;
     EXPECT_DOUBLE_EQ(g.effective_speed(), 2000 * 1.65);
     g.distance = 3000;

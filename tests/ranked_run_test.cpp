@@ -64,7 +64,7 @@ void ride_until_over(GameHarness& h, Played& out, bool careless = false, bool tu
             if (own.jump && own.gap < 460) h.tap({540, 1200});
             else if (own.gap < 460) {
                 const int left = h->lane > 0 ? h->lane - 1 : h->lane;
-                const int right = h->lane + 1 < h->lane_count ? h->lane + 1 : h->lane;
+                const int right = h->lane + 1 < h->geometry().lane_count ? h->lane + 1 : h->lane;
                 const int to = h->_pilot_threat(left).gap >= h->_pilot_threat(right).gap ? left : right;
                 if (to != h->lane) h.swipe({540, 1200}, {to < h->lane ? 260.0 : 820.0, 1210});
             }
@@ -73,7 +73,7 @@ void ride_until_over(GameHarness& h, Played& out, bool careless = false, bool tu
         ++out.frames;
     }
     out.score = h->current_score();
-    out.lanes = h->lane_count;
+    out.lanes = h->geometry().lane_count;
     out.distance = h->distance;
 }
 

@@ -108,11 +108,11 @@ TEST(ShieldRing, ShowsOnlyWithShieldsAndNeverDuringSbro) {
         eng::Color c = img.get_pixel(540 + 155, 1536);
         return c.b - c.r;
     };
-    h->shields = 0;
+    h->run().contact.shields = 0;
     double none = cyan();
-    h->shields = 3;
+    h->run().contact.shields = 3;
     double three = cyan();
-    h->sbro_timer = 5;
+    h->run().power.sbro_timer = 5;
     double sbro = cyan();
     EXPECT_GT(three, none + 0.1);
     EXPECT_NEAR(sbro, none, 0.02);
@@ -162,7 +162,7 @@ TEST(Beam, KeepsTheSpreadItWasDrawnWithAndLightsAlongItsMiddle) {
     ASSERT_TRUE(h->beam);
     h->beam->draw_list(); // headless, nothing draws: record it as the renderer would
     EXPECT_DOUBLE_EQ(h->beam->spread(), 540);
-    h->lane_count = 3;
+    h->geometry().lane_count = 3;
     h->beam->queue_redraw();
     h->beam->draw_list();
     EXPECT_DOUBLE_EQ(h->beam->spread(), 540);

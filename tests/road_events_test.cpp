@@ -43,11 +43,11 @@ struct EventRun {
     RoadEvents& ev;
     explicit EventRun(HarnessOptions o = {}) : h(std::move(o)), ev(*(h.start_run(), h->events)) {
         h->distance = 600;
-        h->graze_score = 100000;
+        h->run().contact.graze_score = 100000;
         h->phase_clock = 1;
         // An empty road with no waves: only the event under test acts on the ride.
         h->_clear_props();
-        h->spawn_accumulator = -1e12;
+        h->run().waves.spawn_accumulator = -1e12;
     }
     Prop* chase() {
         ev.start(Kind::POLICE);
@@ -177,7 +177,7 @@ TEST(RoadEventsRain, DropsComeAt167ASecondFromAPoolThatStopsGrowing) {
 
 TEST(RoadEventsPolice, ADrainWithNothingElseEndsInAnArrestAndHoldsTheTimer) {
     EventRun r;
-    r.h->graze_score = 1000;
+    r.h->run().contact.graze_score = 1000;
     r.ev.start(Kind::POLICE);
     r.h.step(60);
     EXPECT_NEAR(r.h->penalty, 200, 1) << "200 points a second";
@@ -208,7 +208,7 @@ TEST(RoadEventsPolice, CarHangsAtTheBottomOfTheViewAndFollowsTheLane) {
     Prop* car = r.chase();
     ASSERT_NE(car, nullptr);
     r.h.step(120);
-    const double lowest = r.h->screen.y - 0.22 * car->box.y;
+    const double lowest = r.h->geometry().screen.y - 0.22 * car->box.y;
     EXPECT_LE(car->position.y, lowest + 1e-9);
     EXPECT_NEAR(car->position.x, r.h->lane_x(r.h->lane), 1.0);
     EXPECT_EQ(car->z_index, 18);
@@ -218,13 +218,13 @@ TEST(RoadEventsPolice, CarHangsAtTheBottomOfTheViewAndFollowsTheLane) {
 TEST(RoadEventsPolice, NitroForOneAndAQuarterSecondsShakesTheCarOff) {
     EventRun r;
     ASSERT_NE(r.chase(), nullptr);
-    const int bonus = r.h->graze_score;
-    r.h->boost_timer = 1.25;
+    const int bonus = r.h->run().contact.graze_score;
+    r.h->run().power.boost_timer = 1.25;
     r.h.step(74);
     EXPECT_NE(r.ev.police(), nullptr);
     r.h.step(1);
     EXPECT_EQ(r.ev.police(), nullptr) << "progress reaches 3.0 with the last nitro frame";
-    EXPECT_EQ(r.h->graze_score, bonus + 400);
+    EXPECT_EQ(r.h->run().contact.graze_score, bonus + 400);
     EXPECT_LE(r.ev.timer, 1.0);
     EXPECT_EQ(r.ev.kind, Kind::POLICE);
     int penalty = r.h->penalty;
@@ -237,18 +237,18 @@ TEST(RoadEventsPolice, SbroShortOfTwoSecondsResetsTheBurn) {
     EventRun r;
     ASSERT_NE(r.chase(), nullptr);
     for (int round = 0; round < 2; ++round) {
-        r.h->sbro_timer = 1.9;
+        r.h->run().power.sbro_timer = 1.9;
         r.h.step(130);
         ASSERT_NE(r.ev.police(), nullptr) << "round " << round;
         EXPECT_EQ(r.ev._sbro_burn, 0.0);
     }
-    const int bonus = r.h->graze_score;
-    r.h->sbro_timer = 2.5;
+    const int bonus = r.h->run().contact.graze_score;
+    r.h->run().power.sbro_timer = 2.5;
     r.h.step(115);
     EXPECT_NE(r.ev.police(), nullptr);
     r.h.step(10);
     EXPECT_EQ(r.ev.police(), nullptr);
-    EXPECT_EQ(r.h->graze_score, bonus + 400);
+    EXPECT_EQ(r.h->run().contact.graze_score, bonus + 400);
     EXPECT_LE(r.ev.timer, 0.8);
     r.h.step(50);
     EXPECT_EQ(r.ev.kind, Kind::NONE);
@@ -273,16 +273,17 @@ TEST(RoadEventsPolice, VehiclesAndRoadworksWreckTheCarOtherPropsDoNothing) {
         other->position = car->position + eng::Vec2{0, -car->box.y * 0.4};
         Prop* p = r.h->world->add_child(std::move(other));
         r.h->props.emplace_back(p);
-        const int bonus = r.h->graze_score;
+        const int bonus = r.h->run().contact.graze_score;
         r.h.step();
         if (!c.wrecks) {
             EXPECT_EQ(r.ev.police(), car);
             // No wreck bonus; a SUPPLÌ laid over the rider is simply collected.
-            EXPECT_EQ(r.h->graze_score, bonus + (c.kind == Prop::Kind::SUPPLI ? 25 * r.h->multiplier : 0));
+            EXPECT_EQ(r.h->run().contact.graze_score,
+                      bonus + (c.kind == Prop::Kind::SUPPLI ? 25 * r.h->run().contact.multiplier : 0));
             continue;
         }
         EXPECT_EQ(r.ev.police(), nullptr);
-        EXPECT_EQ(r.h->graze_score, bonus + 250);
+        EXPECT_EQ(r.h->run().contact.graze_score, bonus + 250);
         EXPECT_TRUE(r.h->props.empty()) << "the wreck no longer drives or collides";
         EXPECT_LE(r.ev.timer, 0.8);
         // Two explosions 0.24 s apart: the second lifts the decayed shake back to its full strength.
@@ -307,7 +308,7 @@ TEST(RoadEventsPolice, ALaneCountChangeSnapsTheCarToTheRidersNewLane) {
     ASSERT_NE(car, nullptr);
     for (int count : {3, 2, 3}) {
         r.h->_apply_lanes(count, false);
-        ASSERT_EQ(r.h->lane_count, count);
+        ASSERT_EQ(r.h->geometry().lane_count, count);
         EXPECT_DOUBLE_EQ(car->position.x, r.h->lane_x(r.h->lane)) << count << " lanes";
         EXPECT_EQ(car->lane, r.h->lane);
         r.h.step(30);
@@ -420,9 +421,9 @@ TEST(RoadEventsSwitches, FxTurnsEverythingOn) {
     h.finish_startup();
     h.step();
     EXPECT_EQ(h->state, Game::State::PLAYING);
-    EXPECT_EQ(h->shields, 2);
-    EXPECT_EQ(h->multiplier, 5);
-    EXPECT_GT(h->boost_timer, 990);
+    EXPECT_EQ(h->run().contact.shields, 2);
+    EXPECT_EQ(h->run().contact.multiplier, 5);
+    EXPECT_GT(h->run().power.boost_timer, 990);
     EXPECT_TRUE(h->nitro);
 }
 

@@ -65,7 +65,7 @@ std::vector<std::string> cached(GameHarness& h) {
 TEST(RoadPictures, BakedWithTheirMarkingsAndASeamlessSeam) {
     GameHarness h(HarnessOptions{.draw = true});
     h.finish_startup();
-    h->pending_lanes = 3;
+    h->run().waves.pending_lanes = 3;
     ready_roads_around(h, "VIALE KANT"); // two lanes, then three
     const eng::TextureRef three_lanes = h->_road_cache.get("3-0");
     ready_roads_around(h, "PIAZZA SEMPIONE"); // the cobbles of two lanes, then of three
@@ -122,7 +122,7 @@ TEST(RoadPictures, TheRouteAheadIsBakedAndWhatItLeftBehindIsLetGo) {
     EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "2-1", "3-0"}));
     EXPECT_EQ(h->_setts_textures, (std::set<const eng::Texture*>{h->_road_cache.get("2-1").get()}));
     h->road_tiles[0]->set_texture(nullptr);
-    h->lane_count = 3;
+    h->geometry().lane_count = 3;
     ready_roads_around(h, "LO STRADONE");
     EXPECT_EQ(cached(h), (std::vector<std::string>{"2-0", "3-0"})) << "the one a tile still shows";
     for (auto* t : h->road_tiles) t->set_texture(nullptr);
@@ -155,8 +155,8 @@ TEST(RoadPictures, HeldAreTheRoadsTheRouteCanAskForNextInItsDirection) {
     for (auto* t : h->road_tiles) t->set_texture(nullptr);
     h->_pending_road_tex = {};
     for (const Case& c : cases) {
-        h->lane_count = c.lanes;
-        h->pending_lanes = c.pending;
+        h->geometry().lane_count = c.lanes;
+        h->run().waves.pending_lanes = c.pending;
         h->distance = c.distance;
         h->_keep_roads_ready(legs[size_t(c.leg)]);
         for (int i = 0; i < 2000 && h->_baking_ahead; ++i) h.step();
@@ -168,7 +168,7 @@ TEST(RoadPictures, ARoadAskedForWhileItIsBakingIsShownOnceThatBakeEnds) {
     GameHarness h;
     h.start_run();
     h.step(6);
-    h->pending_lanes = 3;
+    h->run().waves.pending_lanes = 3;
     h->_keep_roads_ready(leg_named("VIALE KANT")); // its three lanes come next: baked ahead
     for (int i = 0; i < 400 && !h->_roads_baking.count("3-0"); ++i) h.step();
     ASSERT_TRUE(h->_roads_baking.count("3-0"));
@@ -196,7 +196,7 @@ TEST(RoadPictures, TheRoadsAheadWaitForTheRoadLeftBehindToGoAWhile) {
         h.start_run();
         h.step(6);
         const eng::TextureRef behind = eng::Texture::from_image(eng::Image(4, 4, {0, 0, 0, 1}));
-        h->pending_lanes = 3;
+        h->run().waves.pending_lanes = 3;
         h->_keep_roads_ready(leg_named("VIALE KANT")); // its three lanes come next: baked ahead
         int started = -1;
         for (int frame = 0; frame < 600 && started < 0; ++frame) {
@@ -251,7 +251,7 @@ eng::Task bake_cobbles(Game* game, double detail, bool in_bands, std::shared_ptr
 TEST(RoadPictures, BakedInBandsTheSameAsInOnePieceAndAtLowerDetailTheSamePicture) {
     GameHarness h(HarnessOptions{.draw = true});
     h.finish_startup();
-    h->pending_lanes = 3;
+    h->run().waves.pending_lanes = 3;
     ready_roads_around(h, "PIAZZA SEMPIONE"); // the cobbled ones go a band at a time
     auto bake = [&h](double detail, bool in_bands) {
         auto tex = std::make_shared<eng::TextureRef>(); // outlives the bake, however long it takes
@@ -305,7 +305,7 @@ TEST(RoadPictures, BakedInBandsTheSameAsInOnePieceAndAtLowerDetailTheSamePicture
 TEST(RoadTiles, WrapAboveTheOtherTileAndTakeThePendingPicture) {
     GameHarness h;
     h.finish_startup();
-    h->pending_lanes = 3;
+    h->run().waves.pending_lanes = 3;
     ready_roads_around(h, "VIALE KANT"); // its three lanes next
     auto& tiles = h->road_tiles;
     ASSERT_EQ(tiles.size(), 2u);
@@ -325,7 +325,7 @@ TEST(RoadTiles, ALaneChangeWaitsForItsPictureToComeAheadAndBakesNoneOfItsOwn) {
     h.step(6);
     // A tile still shows the road left behind: the bake ahead waits for it to go.
     const eng::TextureRef behind = eng::Texture::from_image(eng::Image(4, 4, {0, 0, 0, 1}));
-    h->pending_lanes = 3;
+    h->run().waves.pending_lanes = 3;
     h->_keep_roads_ready(leg_named("VIALE KANT"));
     for (int frame = 0; frame < 120; ++frame) {
         h->_clear_props(); // a clear road: only the picture holds the change back
@@ -333,30 +333,30 @@ TEST(RoadTiles, ALaneChangeWaitsForItsPictureToComeAheadAndBakesNoneOfItsOwn) {
         h.step();
         ASSERT_FALSE(h->_roads_baking.count("3-0")) << "no bake of the lane change's own, at frame " << frame;
     }
-    EXPECT_EQ(h->lane_count, 2);
+    EXPECT_EQ(h->geometry().lane_count, 2);
     h->road_tiles[0]->set_texture(h->_road_cache.get("2-0"));
     int frames = 0;
-    for (; frames < 1500 && h->lane_count != 3; ++frames) {
+    for (; frames < 1500 && h->geometry().lane_count != 3; ++frames) {
         h->_clear_props();
         h.step();
     }
-    EXPECT_EQ(h->lane_count, 3) << "the change once its picture came";
+    EXPECT_EQ(h->geometry().lane_count, 3) << "the change once its picture came";
     EXPECT_EQ(h->_pending_road_tex, h->_road_cache.get("3-0"));
 
     // A change whose picture went after the bakes ahead ended (the pictures' detail changed, say)
     // is not left waiting: the picture is baked ahead again.
-    h->pending_lanes = 2;
+    h->run().waves.pending_lanes = 2;
     h->_keep_roads_ready(leg_named("VIALE KANT"));
     for (int i = 0; i < 2000 && h->_baking_ahead; ++i) h.step();
     h->_road_cache.clear();
     h->_roads_ready.clear();
     for (auto* t : h->road_tiles) t->set_texture(h->_pending_road_tex);
     ASSERT_FALSE(h->_road_cache.contains("2-0"));
-    for (frames = 0; frames < 1500 && h->lane_count != 2; ++frames) {
+    for (frames = 0; frames < 1500 && h->geometry().lane_count != 2; ++frames) {
         h->_clear_props();
         h.step();
     }
-    EXPECT_EQ(h->lane_count, 2) << "the change back, its picture made again";
+    EXPECT_EQ(h->geometry().lane_count, 2) << "the change back, its picture made again";
 }
 
 TEST(RoadTiles, ANewRunShowsTheFirstLegsRoadOnBothTiles) {
@@ -412,7 +412,7 @@ TEST(RoadTiles, TheCardMakesTheFirstLegsRoadBesideNoPictureButTheOneItShows) {
 TEST(RoadTiles, RepaintChoosesTheHighestTileWellAheadOfTheRider) {
     GameHarness h;
     h.start_run();
-    h->pending_lanes = 3;
+    h->run().waves.pending_lanes = 3;
     ready_roads_around(h, "VIALE KANT"); // its three lanes next
     auto& tiles = h->road_tiles;
     // Qualifies only while its bottom is at least 200 px above the rider: centre <= 76.

@@ -75,7 +75,7 @@ protected:
         g->_game_over();
         if (crowded)
             for (auto unlock : zelmor::Progress::UNLOCKS)
-                g->announce(zelmor::Progress::unlock_notice(unlock), Palette::SODIUM);
+                g->texts().announce(zelmor::Progress::unlock_notice(unlock), Palette::SODIUM);
         g.step(40);
     }
 
@@ -83,17 +83,17 @@ protected:
     static void stage_run(GameHarness& h) {
         h.start_run();
         h.step(20); // past the boot cover's fade
-        h->multiplier = 3;
-        h->combo = 3;
-        h->combo_timer = 5;
-        h->boost_timer = 2.6;
-        h->suppli = 14;
-        h->sbro_charge = 14;
-        h->shields = 2;
+        h->run().contact.multiplier = 3;
+        h->run().contact.combo = 3;
+        h->run().contact.combo_timer = 5;
+        h->run().power.boost_timer = 2.6;
+        h->run().power.suppli = 14;
+        h->run().power.sbro_charge = 14;
+        h->run().contact.shields = 2;
         h->best_score = 8450;
         h->distance = 1530;
         h->distance_score = 2950;
-        h->graze_score = 350;
+        h->run().contact.graze_score = 350;
         h->_start_mission(0);
         h.step(2);
     }
@@ -122,10 +122,10 @@ TEST_F(ScreensPicture, RunWithComboAndBoost) {
     EXPECT_GT(mult.b, mult.g + 0.15) << "the violet multiplier";
     EXPECT_GT(brightest(img, 500, 130, 980, 220).r, 0.6) << "the SUPPLÌ count";
 
-    h->sbro_charge = 20;
-    h->zelmor_says("MO VE FACCIO VEDÈ IO", Palette::SODIUM);
-    h->_float_text("+75", {h->rider->position.x, 1100}, Palette::SODIUM, 64);
-    h->announce("SPACCA TUTTO!!", Palette::SODIUM, 96);
+    h->run().power.sbro_charge = 20;
+    h->texts().zelmor_says("MO VE FACCIO VEDÈ IO", Palette::SODIUM);
+    h->texts().float_text("+75", {h->rider->position.x, 1100}, Palette::SODIUM, 64);
+    h->texts().announce("SPACCA TUTTO!!", Palette::SODIUM, 96);
     h.step(12);
     const eng::Image ready = shot("run_sbro_ready");
     const eng::Color plate = ready.get_pixel(380, 1525);
@@ -134,10 +134,10 @@ TEST_F(ScreensPicture, RunWithComboAndBoost) {
 
 TEST_F(ScreensPicture, Pause) {
     stage_run();
-    h->_float_text("+75", {540, 1100}, Palette::SODIUM, 64);
+    h->texts().float_text("+75", {540, 1100}, Palette::SODIUM, 64);
     h.step(20);
     eng::Handle<eng::CanvasItem> pop;
-    for (auto& c : h->effects->children())
+    for (auto& c : h->effects().layer->children())
         if (c->name == "float_text") pop = eng::Handle<eng::CanvasItem>(static_cast<eng::CanvasItem*>(c.get()));
     ASSERT_TRUE(pop);
     h.tap({860, 1840});
@@ -150,7 +150,7 @@ TEST_F(ScreensPicture, Pause) {
     // Long after "PAUSA" has faded the view stays dimmed and the pause mark stays in the middle;
     // the pop-up has not faded meanwhile. Resuming lifts the veil and the pop-up goes on.
     h.step(180);
-    EXPECT_EQ(h->notices->children().size(), 0u);
+    EXPECT_EQ(h->texts().notices->children().size(), 0u);
     const eng::Image later = shot("pause_later");
     EXPECT_TRUE(h->pause_veil->visible);
     const eng::Color bar = later.get_pixel(540 - 36, 768), gap = later.get_pixel(455, 768);
@@ -201,9 +201,9 @@ TEST_F(ScreensPicture, NothingCoversTheScoreWhenTheRunEndsDuringThePromptWithThr
     for (eng::Label* l : {h->over_title, h->over_score, h->over_detail}) texts.push_back({l->position, l->size()});
     texts.push_back({{0, 0.8 * 1920}, {1080, 110}});
     std::vector<eng::Rect2> added;
-    for (auto& c : h->notices->children())
+    for (auto& c : h->texts().notices->children())
         if (auto* l = dynamic_cast<eng::Label*>(c.get()))
-            added.push_back({h->notices->position + l->position, l->size()});
+            added.push_back({h->texts().notices->position + l->position, l->size()});
     EXPECT_EQ(added.size(), 3u);
     for (auto& c : h->hud_root->children())
         if (c->name == "tutorial")

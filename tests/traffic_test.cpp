@@ -108,12 +108,12 @@ TEST_F(Traffic, NearMissWindowAfterASwipe) {
         Prop* car = put(K::CAR, 1, 1590, {255, 300});
         car->tailed_at = g.elapsed - r.since_tail;
         g.last_lane_change = g.elapsed - r.since_swipe;
-        int before = g.near_misses;
+        int before = g.run().contact.near_misses;
         g._drive_props(20);
         EXPECT_TRUE(car->has_grazed);
-        EXPECT_EQ(g.near_misses, before + (r.counts ? 1 : 0));
+        EXPECT_EQ(g.run().contact.near_misses, before + (r.counts ? 1 : 0));
         g._drive_props(20); // judged once
-        EXPECT_EQ(g.near_misses, before + (r.counts ? 1 : 0));
+        EXPECT_EQ(g.run().contact.near_misses, before + (r.counts ? 1 : 0));
     }
 }
 

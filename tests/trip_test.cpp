@@ -12,19 +12,19 @@ TEST_F(Trip, TurningBonusOncePerEnd) {
     g.distance = 11999.0;
     h.step();
     hold_waves();
-    const int before = g.graze_score;
+    const int before = g.run().contact.graze_score;
     EXPECT_EQ(g.last_trip, 0);
     g.distance = 12000.2;
     h.step();
     hold_waves();
-    EXPECT_EQ(g.graze_score, before + 1000);
+    EXPECT_EQ(g.run().contact.graze_score, before + 1000);
     EXPECT_EQ(g.last_trip, 1);
     h.step(30);
     hold_waves();
-    EXPECT_EQ(g.graze_score, before + 1000);
+    EXPECT_EQ(g.run().contact.graze_score, before + 1000);
     g.distance = 24000.1;
     h.step();
-    EXPECT_EQ(g.graze_score, before + 2000);
+    EXPECT_EQ(g.run().contact.graze_score, before + 2000);
     EXPECT_EQ(g.last_trip, 2);
 }
 
@@ -35,15 +35,15 @@ TEST_F(Trip, LegsAreAppliedOncePerChangeOfLegOrTrip) {
     hold_waves();
     EXPECT_EQ(g.leg_index, 6);
     EXPECT_EQ(g.current_leg->road, "PIAZZA SEMPIONE");
-    EXPECT_EQ(g.pending_lanes, 3);
-    g.pending_lanes = 0;
+    EXPECT_EQ(g.run().waves.pending_lanes, 3);
+    g.run().waves.pending_lanes = 0;
     h.step(10);
     hold_waves();
-    EXPECT_EQ(g.pending_lanes, 0); // not asked again on the same leg
-    g.distance = 20800;            // the same square on the way back
+    EXPECT_EQ(g.run().waves.pending_lanes, 0); // not asked again on the same leg
+    g.distance = 20800;                        // the same square on the way back
     h.step();
     EXPECT_EQ(g.leg_index, 1 * Route::LEG_COUNT + 6);
-    EXPECT_EQ(g.pending_lanes, 3);
+    EXPECT_EQ(g.run().waves.pending_lanes, 3);
 }
 
 TEST_F(Trip, ArrivalTextAtTheGameOver) {

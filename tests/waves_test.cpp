@@ -24,13 +24,13 @@ TEST_F(Waves, GapTable) {
         SCOPED_TRACE(r.speed);
         g.speed = r.speed;
         g.phase_clock = 10;
-        g.sbro_timer = 0;
-        g.lane_count = 3;
+        g.run().power.sbro_timer = 0;
+        g.geometry().lane_count = 3;
         EXPECT_NEAR(g.wave_gap(), r.three, 0.06);
-        g.sbro_timer = 5;
+        g.run().power.sbro_timer = 5;
         EXPECT_NEAR(g.wave_gap(), r.three_sbro, 0.06);
-        g.sbro_timer = 0;
-        g.lane_count = 2;
+        g.run().power.sbro_timer = 0;
+        g.geometry().lane_count = 2;
         EXPECT_NEAR(g.wave_gap(), r.two, 0.06);
         g.phase_clock = 30;
         EXPECT_NEAR(g.wave_gap(), r.two_relief, 0.06);
@@ -154,7 +154,7 @@ TEST_F(Waves, OpenLaneIsUsuallyNotTheRidersOwn) {
     int laid_in_own = 0, waves = 0;
     for (int i = 0; i < 4000; ++i) {
         clear_road();
-        g.last_open_lane = -1;
+        g.run().waves.last_open_lane = -1;
         g._spawn_obstacles(1);
         ASSERT_EQ(g.open_lanes.size(), 1u);
         ++waves;
@@ -190,7 +190,7 @@ TEST_F(Waves, DoubleWavesOnlyWhereAllowed) {
         int doubles = 0, obstacle_waves = 0;
         for (int i = 0; i < n; ++i) {
             clear_road();
-            g.spawn_accumulator = 1e9;
+            g.run().waves.spawn_accumulator = 1e9;
             bool was = g.last_wave_double;
             int before = int(g._skipped_waves + g._parked_waves);
             g._try_spawn();
@@ -240,7 +240,7 @@ TEST(WaveShares, ManyWavesShowTheStatedShares) {
     auto roll = [&](bool relief) {
         g.phase_clock = relief ? 30 : 10;
         g._clear_props();
-        g.spawn_accumulator = 1e9;
+        g.run().waves.spawn_accumulator = 1e9;
         g._try_spawn();
         std::map<int, const Prop*> first; // the lowest prop of each lane is the one the wave drew
         bool pickup = false, bonus = false;
@@ -313,13 +313,13 @@ TEST_F(Waves, PizzeriaOpensWithFourSuppliInTheRidersLane) {
 
 TEST_F(Waves, FirstWaveComesAfterSixHundredPixelsPlusAGap) {
     g._start_run(); // a fresh run: accumulator at −600
-    EXPECT_DOUBLE_EQ(g.spawn_accumulator, -600);
+    EXPECT_DOUBLE_EQ(g.run().waves.spawn_accumulator, -600);
     EXPECT_EQ(g.props.size(), 4u);
     int frames = 0;
-    while (g.spawn_accumulator < 0 || g.spawn_accumulator > 1) {
+    while (g.run().waves.spawn_accumulator < 0 || g.run().waves.spawn_accumulator > 1) {
         h.step();
         ++frames;
-        if (g.spawn_accumulator < 1 && g.spawn_accumulator >= 0) break;
+        if (g.run().waves.spawn_accumulator < 1 && g.run().waves.spawn_accumulator >= 0) break;
         ASSERT_LT(frames, 600);
     }
     // Travelled about 600 + 1004.9 px at ~700 px/s: between 2.0 and 2.6 s.

@@ -15,6 +15,7 @@
 #include "game/ride/road_events.hpp"
 #include "game/save/settings_file.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 #include "game/startup_work.hpp"
 
 namespace zelmor {
@@ -23,7 +24,8 @@ using eng::Vec2;
 
 Game::Game(eng::App& app)
     : eng::CanvasItem("Game"), RunState(RunState::before_first_run()),
-      progress(std::make_unique<Progress>(app.user_data_dir())), app_(app) {
+      progress(std::make_unique<Progress>(app.user_data_dir())), app_(app), labels_(geometry_, app.device()) {
+    _create_systems();
     // Read, not yet written: a recording keeps the settings the run starts from.
     if (app.recording()) app.keep_in_recordings(std::string(Progress::FILE_NAME), progress->copy_for_replays());
 }
@@ -67,11 +69,11 @@ eng::Task Game::_startup() {
     boot_cover_ = add_child(std::move(cover));
     app_.set_startup_cover(boot_cover_);
     // 2-4. The view, the stored best and the pothole flag, the cover sized to the view.
-    screen = app_.tree().view_size;
+    geometry_.screen = app_.tree().view_size;
     best_score = static_cast<int>(std::min<std::int64_t>(progress->best, INT_MAX));
     pothole_taught = progress->load_bool(Progress::POTHOLE_TAUGHT);
     boot_cover_->child(0)->visible = true;
-    static_cast<eng::ColorRect*>(boot_cover_->child(0))->set_size(screen);
+    static_cast<eng::ColorRect*>(boot_cover_->child(0))->set_size(geometry_.screen);
     app_.set_clear_color(Palette::NIGHT);
     // The vehicle sprites decode on their own thread while the start-up bakes the road; with
     // nothing drawn, only their sizes are read.
@@ -81,9 +83,10 @@ eng::Task Game::_startup() {
     // 6. The containers, in drawing order.
     decor = make_child<eng::CanvasItem>("decor");
     world = make_child<eng::CanvasItem>("world");
-    effects = make_child<eng::CanvasItem>("effects");
+    effects_->layer = make_child<eng::CanvasItem>("effects");
+    texts_->set_effects(effects_->layer);
     // 7. The game-wide label style.
-    _apply_font();
+    labels_.apply_font(*this, hud);
     // 8. The rider and its companions.
     rider = make_child<Rider>();
     rider->name = "rider";
@@ -100,7 +103,9 @@ eng::Task Game::_startup() {
     // 10. The HUD with the menu and game-over cards.
     _build_hud();
     // 11-13. The sound player, the road-event runner and the leaderboard client.
-    _create_audio();
+    audio = make_game_audio(app_, std::move(_sounds_ahead));
+    effects_->set_audio(audio.get());
+    if (audio->muted()) _show_muted(true);
     _create_event_runner();
     _create_leaderboard();
     // 14. Prebake the road pictures; frames keep running behind the cover meanwhile.
@@ -156,7 +161,7 @@ void Game::process(double delta) {
         _print_log_line();
     }
     // 5. Rumble: SBRO first, then the cobbles.
-    if (state == State::PLAYING && sbro_timer > 0) {
+    if (state == State::PLAYING && power.sbro_timer > 0) {
         shake(2.5);
         _rumble_clock -= delta;
         if (_rumble_clock <= 0) {
@@ -203,14 +208,14 @@ void Game::process(double delta) {
     if (state == State::PLAYING) {
         double metres = travelled / PIXELS_PER_METRE;
         distance += metres;
-        distance_score += metres * multiplier;
+        distance_score += metres * contact.multiplier;
         events->update(delta, travelled);
         _serve_pending_lanes();
         if (has_switch("audit")) _audit_escape();
         _update_mission();
         _update_tutorial();
         _update_leg();
-        spawn_accumulator += travelled;
+        waves.spawn_accumulator += travelled;
         _try_spawn();
         _drive_props(travelled);
         _check_collisions();
@@ -222,13 +227,13 @@ void Game::process(double delta) {
     _tick_timers(delta);
     _update_hud();
     audio->set_throttle((effective_speed() - BASE_SPEED) / (TOP_SPEED - BASE_SPEED));
-    if (rider) audio->set_engine_pan(_pan_at(rider->position.x));
+    if (rider) audio->set_engine_pan(stereo_pan(geometry_, rider->position.x));
     audio->process(delta);
     _tell_companions();
 }
 
 void Game::_tell_companions() {
-    if (shield_ring) shield_ring->carry(shields, sbro_timer > 0);
+    if (shield_ring) shield_ring->carry(contact.shields, power.sbro_timer > 0);
 }
 
 void Game::_advance_phase(double delta) {
@@ -241,17 +246,17 @@ void Game::_advance_phase(double delta) {
 void Game::_update_speed(double delta) {
     double ramp = BASE_SPEED + distance * 0.36 * 1.45;
     double target = std::min(TOP_SPEED, ramp * (0.84 + 0.32 * intensity)) * events->speed_factor();
-    bool sbro = sbro_timer > 0;
+    bool sbro = power.sbro_timer > 0;
     if (sbro) target *= 1.48;
     double eagerness = sbro ? 2.4 : 0.9;
     speed += (target - speed) * delta * eagerness;
 }
 
 void Game::_tick_timers(double delta) {
-    if (sbro_timer > 0) {
-        sbro_timer -= delta;
+    if (power.sbro_timer > 0) {
+        power.sbro_timer -= delta;
         _sbro_sweep();
-        if (sbro_timer <= 0) _end_sbro();
+        if (power.sbro_timer <= 0) _end_sbro();
     }
     if (wheelie_timer > 0) {
         wheelie_timer -= delta;
@@ -260,24 +265,24 @@ void Game::_tick_timers(double delta) {
             rider->create_tween()->tween_property(rider, &eng::CanvasItem::scale, Vec2{RIDER_SCALE, RIDER_SCALE}, 0.14);
         }
     }
-    if (invulnerable > 0) {
-        invulnerable -= delta;
+    if (contact.invulnerable > 0) {
+        contact.invulnerable -= delta;
         if (rider) {
-            rider->modulate.a = invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(eng::det::sin(elapsed * 22));
+            rider->modulate.a = contact.invulnerable <= 0 ? 1.0 : 0.45 + 0.55 * std::fabs(eng::det::sin(elapsed * 22));
         }
     }
-    if (boost_timer > 0) {
-        boost_timer -= delta;
-        if (boost_timer <= 0) {
+    if (power.boost_timer > 0) {
+        power.boost_timer -= delta;
+        if (power.boost_timer <= 0) {
             if (rider) rider->set_boosting(false);
             _kill_nitro();
         }
     }
-    if (combo_timer > 0) {
-        combo_timer -= delta;
-        if (combo_timer <= 0) {
-            combo = 0;
-            multiplier = 1;
+    if (contact.combo_timer > 0) {
+        contact.combo_timer -= delta;
+        if (contact.combo_timer <= 0) {
+            contact.combo = 0;
+            contact.multiplier = 1;
         }
     }
 }
@@ -300,11 +305,11 @@ void Game::_scroll(double travelled) {
             auto* item = eng::as_canvas_item(c.get());
             if (!item || item->is_queued_for_deletion()) continue;
             item->position.y += travelled;
-            if (item->position.y > screen.y + 700) item->queue_free();
+            if (item->position.y > geometry_.screen.y + 700) item->queue_free();
         }
     }
-    if (effects) {
-        for (auto& c : effects->children()) {
+    if (effects_->layer) {
+        for (auto& c : effects_->layer->children()) {
             auto* item = eng::as_canvas_item(c.get());
             if (!item || item->is_queued_for_deletion() || item->is_in_group("follows_bike")) continue;
             item->position.y += travelled;
@@ -314,9 +319,9 @@ void Game::_scroll(double travelled) {
 
 void Game::_print_log_line() {
     eng::log_line("FPS %d stato=%d props=%d acc=%.0f gap=%.0f v=%.0f m=%d corsia=%d | nodi=%d obj=%d mem=%.1fMB tw=%d",
-                  int(std::lround(app_.device().fps())), int(state), int(props.size()), spawn_accumulator, wave_gap(),
-                  speed, int(distance), lane, int(eng::Device::node_count()), int(eng::Device::object_count()),
-                  eng::Device::static_memory_mb(), int(app_.tree().tween_count()));
+                  int(std::lround(app_.device().fps())), int(state), int(props.size()), waves.spawn_accumulator,
+                  wave_gap(), speed, int(distance), lane, int(eng::Device::node_count()),
+                  int(eng::Device::object_count()), eng::Device::static_memory_mb(), int(app_.tree().tween_count()));
 }
 
 } // namespace zelmor

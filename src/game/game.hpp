@@ -1,6 +1,6 @@
 // The game's single controller: builds the scene at start-up, holds the run, and advances it every
 // frame (speed, scroll, distance, score, timers) calling every subsystem in a fixed order.
-// This header is its index: the run state (RunState, RideState), then one section per file that
+// This header is its index: the run state (RunState) and the road's geometry, then one section per file that
 // implements Game, in the order of the folders (the top, ride/, art/, screens/, sound/, save/, dev/)
 // and alphabetically within a folder; last, the steps whose subsystems are not built yet.
 #pragma once
@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/app.hpp"
@@ -26,10 +27,13 @@
 #include "game/art/palette.hpp"
 #include "game/ride/mission_run.hpp"
 #include "game/ride/prop.hpp"
-#include "game/ride/ride_state.hpp"
+#include "game/ride/road_geometry.hpp"
 #include "game/ride/route.hpp"
 #include "game/ride/run_state.hpp"
 #include "game/save/progress.hpp"
+#include "game/screens/effects.hpp"
+#include "game/screens/label_kit.hpp"
+#include "game/screens/texts.hpp"
 
 namespace zelmor {
 
@@ -48,7 +52,7 @@ class NameEntry;
 class BoardList;
 struct BoardRow;
 
-class Game : public eng::CanvasItem, public RunState, public RideState {
+class Game : public eng::CanvasItem, public RunState {
 public:
     enum class State { INTRO = 0, MENU = 1, PLAYING = 2, PAUSED = 3, OVER = 4 };
 
@@ -91,27 +95,39 @@ public:
     bool started() const { return started_; }
     // The run's state as one number, for replays (dev/game_state_hash.cpp).
     uint64_t state_hash() const;
+    // The run under way (or the last one, after its end).
+    RunState& run() { return *this; }
+    const RunState& run() const { return *this; }
 
     void shake(double strength) { _shake = std::max(_shake, strength); }
     bool in_relief() const { return phase_clock > PHASE_BUILD; }
-    double effective_speed() const { return boost_timer > 0 ? speed * BOOST_FACTOR : speed; }
+    double effective_speed() const { return power.boost_timer > 0 ? speed * BOOST_FACTOR : speed; }
     void _advance_phase(double delta);
     void _update_speed(double delta);
     void _tick_timers(double delta);
     void _scroll(double travelled);
     void _print_log_line();
+    // The frame time of the step under way (scaled), for the steps that the frame calls without it.
+    double _frame_delta = 0;
     // The rider's companions follow it by themselves; the ring is told what the rider carries.
     void _tell_companions();
-    // Geometry of the view and the road.
-    eng::Vec2 screen{1080, 1920};
-    double road_width() const { return std::min(0.84 * screen.x, 900.0); }
-    double lane_width() const { return road_width() / lane_count; }
-    double player_y() const { return 0.8 * screen.y; }
-    double lane_x(int index) const { return screen.x / 2 - road_width() / 2 + lane_width() * (index + 0.5); }
-    double tile_height() const { return screen.y + 600; }
-    // The game's state, and the lanes (a run starts on its first leg's).
+    // Geometry of the view and the road (the lane count is its changing part).
+    RoadGeometry& geometry() { return geometry_; }
+    const RoadGeometry& geometry() const { return geometry_; }
+    double road_width() const { return geometry_.road_width(); }
+    double lane_width() const { return geometry_.lane_width(); }
+    double player_y() const { return geometry_.player_y(); }
+    double lane_x(int index) const { return geometry_.lane_x(index); }
+    double tile_height() const { return geometry_.tile_height(); }
+    // The label style and the label operations of every screen.
+    LabelKit& labels() { return labels_; }
+    // Announcements, penalty flashes, floating texts and the rider's remarks.
+    Texts& texts() { return *texts_; }
+    // Sparks, explosions, splashes, pops and the backfire, in the effects layer.
+    Effects& effects() { return *effects_; }
+    // The game's state, and the rider's lane.
     State state = State::MENU;
-    int lane = 1, lane_count = 2;
+    int lane = 1;
     // Kept from run to run.
     int best_score = 0;
     bool pothole_taught = false;
@@ -119,7 +135,6 @@ public:
     // The scene, built at start-up.
     eng::CanvasItem* decor = nullptr;
     eng::CanvasItem* world = nullptr;
-    eng::CanvasItem* effects = nullptr;
     eng::CanvasLayer* hud = nullptr;
     Rider* rider = nullptr;
     ShieldRing* shield_ring = nullptr; // the rider's companions
@@ -178,6 +193,8 @@ public:
     void _serve_pending_lanes();
     void _apply_lanes(int count, bool may_defer = true);
     void _free_a_lane();
+    double _lane_wait = 0;       // time spent waiting for a clear road; the pending change is RunState's
+    std::vector<int> open_lanes; // lanes the last wave left open, ascending
 
     // ---- power-ups: nitro and SBRO (ride/game_powerups.cpp)
     void _light_nitro();
@@ -185,12 +202,15 @@ public:
     void _start_sbro();
     void _end_sbro();
     void _sbro_sweep();
+    eng::Handle<eng::CanvasItem> nitro; // the blue exhaust flame while the nitro is on
+    eng::TweenRef _nitro_pulse;
 
     // ---- the route and its legs (ride/game_route.cpp)
     void _update_leg();
     void _apply_leg(const Route::Leg& leg, int index);
     void _apply_first_leg();
     std::string _arrival_text();
+    const Route::Leg* current_leg = nullptr;
 
     // ---- a run's start, end and score (ride/game_run.cpp)
     int current_score() const;
@@ -232,6 +252,10 @@ public:
     // Puts a prop in lane l at height y, in the world and in the prop list.
     Prop* _put_on_road(std::unique_ptr<Prop> prop, int l, double y);
     void _open_pizzeria();
+    // Kept from run to run; the counters feed the audit.
+    bool last_wave_double = false;
+    int _skipped_waves = 0;
+    int _parked_waves = 0;
 
     // ---- traffic (ride/game_traffic.cpp)
     void _prune_props();
@@ -243,6 +267,7 @@ public:
     double _traffic_step(Prop* prop, double step, const std::vector<Prop*>& road);
     void _resolve_prop_contacts();
     void _smash_barrier(Prop* barrier, Prop* by);
+    int _pruned = 0;
 
     // ---- road, roadside and their pictures (art/game_scenery.cpp)
     struct StripNode {
@@ -279,7 +304,7 @@ public:
     void _place_lamp(double y);
     void _place_traffic_light(double y);
     void _place_side_decoration(double y);
-    double side_strip_width() const { return std::max(150.0, (screen.x - road_width()) / 2); }
+    double side_strip_width() const { return geometry_.side_strip_width(); }
     std::vector<eng::Sprite*> road_tiles; // textured rectangles centred on their position
     std::vector<StripNode> strips;
     // A road tile is 9 MB: the cache keeps only what is on screen or held in _roads_ready.
@@ -298,14 +323,6 @@ public:
     bool _baking_ahead = false;
     bool _roads_soon = false;    // a run has ended: the next one's road is wanted within seconds
     bool _restart_asked = false; // the card was tapped before that road was ready
-
-    // ---- hit effects (screens/game_effects.cpp)
-    void _burst(eng::Vec2 at, eng::Color colour);
-    // The fireball of a pile-up or of a police car burnt by SBRO.
-    void explosion(eng::Vec2 at);
-    void _oil_splash(eng::Vec2 at);
-    void _pop(Prop* prop, eng::Color colour, const std::string& text);
-    void _backfire();
 
     // ---- the how-to-play guide (screens/game_guide.cpp)
     bool _open_guide();
@@ -337,33 +354,6 @@ public:
     eng::Label* banner_label = nullptr;
     eng::Label* mission_label = nullptr; // the current mission and how far along it is
 
-    // ---- labels (screens/game_labels.cpp)
-    void _apply_font();
-    std::unique_ptr<eng::Label> _make_label(int size, eng::Color colour);
-    void _fit(eng::Label* label, int base_size, double margin = 40);
-    void _set_text(eng::Label* label, const std::string& raw, int base_size);
-    void _stretch(eng::Label* label, double y, double height);
-    std::shared_ptr<eng::Theme> label_style; // shared with the labels that use it
-    // What _set_text and _fit last worked out for a label: the HUD sets most of its texts to what
-    // they already are every frame, and those are neither translated nor measured again.
-    // A text made from a few numbers (a score, a count) is made only when they change: callers
-    // ask _shows_text_of(label, numbers) and, when it says no, make the text and _set_text it.
-    using TextKey = std::array<std::int64_t, 3>;
-    bool _shows_text_of(eng::Label* label, const TextKey& key);
-    struct TextMemo {
-        std::string raw, text; // text: raw translated under `language`
-        uint64_t language = 0;
-        std::string fitted; // the text _fit sized, with what it was given and the size it chose
-        double limit = 0;
-        int base = 0, size = 0;
-        eng::FontRef font;
-        bool translated = false;
-        TextKey key{}; // the numbers `raw` was made from, when `keyed`
-        bool keyed = false, key_pending = false;
-    };
-    std::unordered_map<const eng::Label*, TextMemo> _text_memos;
-    TextMemo& _text_memo(const eng::Label* label);
-
     // ---- menu and game-over cards (screens/game_screens.cpp)
     // A centred full-width line of a card at y (a fraction of the screen height), empty.
     eng::Label* _card_line(eng::CanvasItem* card, int size, eng::Color colour, double y, double height);
@@ -385,25 +375,6 @@ public:
     eng::Label* over_detail = nullptr;
     eng::Label* over_where = nullptr;
 
-    // ---- transient texts (screens/game_texts.cpp)
-    eng::CanvasItem* _make_notices();
-    void announce(const std::string& text, eng::Color colour, int size = 52);
-    void flash_penalty(const std::string& text, eng::Color colour = Palette::BRAKE);
-    void _float_text(const std::string& text, eng::Vec2 at, eng::Color colour, int size);
-    // Where a floating text or a speech bubble covers the view, about its centre.
-    struct TextCover {
-        eng::Vec2 centre, half;
-        double rise = 0; // how far it still rises on its own (a floating text's way up)
-    };
-    // The height at which a new one lands clear of those still showing (moved up if need be).
-    double _clear_of_texts_showing(const TextCover& wanted) const;
-    void zelmor_says(const std::string& raw, eng::Color colour = Palette::NEON_CYAN);
-    void zelmor_maybe_says(const std::vector<std::string>& lines, double chance,
-                           eng::Color colour = Palette::NEON_CYAN);
-    void _clear_transient_texts();
-    eng::CanvasItem* notices = nullptr;
-    bool _saying = false;
-
     // ---- the pothole prompt (screens/game_tutorial.cpp)
     void _update_tutorial();
     void _consider_tutorial();
@@ -420,13 +391,7 @@ public:
     eng::CanvasLayer* _film_layer(); // while the film runs
     eng::Handle<Intro> intro;
 
-    // ---- the sound player (sound/game_sound.cpp); everything else calls it directly
-    void _create_audio();
-    void _dev_sound_switches(); // "dumpsfx", "recordaudio"
-    // Where a sound made at x of the view sits between the sides: a gentle image, the outer lanes
-    // a third of the way out.
-    static constexpr double STEREO_WIDTH = 0.6;
-    double _pan_at(double x) const;
+    // ---- the sound player (made by sound/game_sound.hpp); everything else calls it directly
     std::unique_ptr<GameAudio> audio;
     std::unique_ptr<GameSounds> _sounds_ahead; // made while the window opened; the player takes them
 
@@ -447,6 +412,7 @@ public:
     // Prints an audit line (only with the switch "audit").
     void _audit_line(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void _audit_escape();
+    int _audit_hits = 0; // never reset
 
     // ---- the autopilot and the ride's stress switches (dev/game_autopilot.cpp)
     struct Threat {
@@ -460,6 +426,14 @@ public:
     void _stress_lanes(double delta);
     void _stress_jumps(double delta);
     void _count_lazy_traffic(double delta);
+    // The autopilot's and the stress routines' clocks and counts, never reset.
+    double _pilot_clock = 0;
+    double _stress_count = 0;
+    double _jump_clock = 0;
+    std::unordered_set<uint64_t> _lazy_seen;
+    int _lazy_hits = 0;
+    int _lazy_rounds = 0;
+    double _lazy_clock = 0;
 
     // ---- developer switches (dev/game_dev.cpp)
     // Every switch the game acts on, as the command line's help lists them.
@@ -532,6 +506,13 @@ private:
     void _drop_boot_cover();
 
     eng::App& app_;
+    RoadGeometry geometry_;
+    LabelKit labels_;
+    // ---- the systems' hosts (game_hosts.cpp) and the systems made with the game
+    void _create_systems();
+    std::unique_ptr<TextsHost> texts_host_;
+    std::unique_ptr<Texts> texts_;
+    std::unique_ptr<Effects> effects_;
     eng::CanvasLayer* boot_cover_ = nullptr;
     bool started_ = false;
     double log_clock_ = 0;

@@ -9,6 +9,7 @@
 #include "game/save/preferences.hpp"
 #include "game/screens/layout.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -122,7 +123,7 @@ void Game::_act(Action action) {
 void Game::_tap(std::optional<Vec2> at) {
     // The screen's bands belong to the pointer: a key or a button is the screen's own action (start,
     // ride again), never a repeat of wherever the mouse last clicked.
-    const double f = at ? at->y / screen.y : -1.0;
+    const double f = at ? at->y / geometry_.screen.y : -1.0;
     if (at && _board_hint_showing() && f > layout::BOARD_HINT_BAND_TOP && f < layout::BOARD_HINT_BAND_BOTTOM) {
         _show_world_board(false);
         return;
@@ -183,26 +184,26 @@ void Game::_toggle_pause() {
         if (pause_button) pause_button->set_text(eng::tr("▶ RIPRENDI"));
         if (pause_veil) pause_veil->visible = true;
         // The pop-ups on the road hold where they are, as the road does.
-        if (effects) effects->paused = true;
-        announce("PAUSA", Palette::NEON_CYAN);
+        if (effects_->layer) effects_->layer->paused = true;
+        texts_->announce("PAUSA", Palette::NEON_CYAN);
     } else if (state == State::PAUSED) {
         state = State::PLAYING;
         audio->set_paused(false);
         if (pause_button) pause_button->set_text(eng::tr("❚❚ PAUSA"));
         if (pause_veil) pause_veil->visible = false;
-        if (effects) effects->paused = false;
+        if (effects_->layer) effects_->layer->paused = false;
     }
 }
 
 int Game::_lane_at(double x) const {
-    int l = int(std::floor((x - (screen.x / 2 - road_width() / 2)) / lane_width()));
-    return std::clamp(l, 0, lane_count - 1);
+    int l = int(std::floor((x - (geometry_.screen.x / 2 - road_width() / 2)) / lane_width()));
+    return std::clamp(l, 0, geometry_.lane_count - 1);
 }
 
 void Game::_change_lane(int step) {
     if (state != State::PLAYING || !rider) return;
     if (!_lane_move || !_lane_move->is_running()) lane = _lane_at(rider->position.x);
-    int target = std::clamp(lane + step, 0, lane_count - 1);
+    int target = std::clamp(lane + step, 0, geometry_.lane_count - 1);
     if (target == lane) return;
     lane = target;
     last_lane_change = elapsed;
@@ -215,7 +216,7 @@ void Game::_change_lane(int step) {
     auto lean = rider->create_tween();
     lean->tween_property(rider, &eng::CanvasItem::rotation, -0.26 * step, 0.08);
     lean->tween_property(rider, &eng::CanvasItem::rotation, 0.0, 0.16);
-    audio->play("swerve", _pan_at(lane_x(target)));
+    audio->play("swerve", stereo_pan(geometry_, lane_x(target)));
 }
 
 void Game::_slide_rider(std::initializer_list<std::pair<double, double>> steps) {
@@ -242,7 +243,7 @@ void Game::_start_wheelie() {
     wheelie_timer = _wheelie_duration();
     if (rider) {
         rider->set_wheelie(true);
-        _backfire();
+        effects_->backfire(rider, power.boost_timer > 0);
         rider->create_tween()->tween_property_from(rider, &eng::CanvasItem::scale, Vec2{RIDER_SCALE, RIDER_SCALE},
                                                    Vec2{WHEELIE_POP, WHEELIE_POP}, 0.12);
     }

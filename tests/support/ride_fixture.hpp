@@ -25,7 +25,7 @@ protected:
         g._clear_props();
         hold_waves();
     }
-    void hold_waves() { g.spawn_accumulator = -1e12; }
+    void hold_waves() { g.run().waves.spawn_accumulator = -1e12; }
 
     // A prop of `kind` in `lane` at `y`, straight into the prop list (no spacing rule, no draws),
     // with a box of 200 x 200 unless the test gives one.

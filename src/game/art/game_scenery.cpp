@@ -83,19 +83,19 @@ int area_seed(const std::string& area) {
 } // namespace
 
 void Game::_build_scenery() {
-    auto* sky = make_child<Sky>(screen, road_width(), false);
+    auto* sky = make_child<Sky>(geometry_.screen, road_width(), false);
     sky->z_index = level::SKY;
-    auto* glow = make_child<Sky>(screen, road_width(), true);
+    auto* glow = make_child<Sky>(geometry_.screen, road_width(), true);
     glow->z_index = level::SKY_GLOW;
 
     const double th = tile_height();
     for (int i = 0; i < 2; ++i) {
         auto* tile = make_child<eng::Sprite>("road_tile");
-        tile->position = {screen.x / 2, th / 2 - i * th};
+        tile->position = {geometry_.screen.x / 2, th / 2 - i * th};
         tile->z_index = level::ROAD;
         road_tiles.push_back(tile);
     }
-    const double sw = side_strip_width(), cx = screen.x / 2, half_road = road_width() / 2;
+    const double sw = side_strip_width(), cx = geometry_.screen.x / 2, half_road = road_width() / 2;
     for (bool far : {true, false}) {
         double dx = far ? half_road + 0.35 * sw : half_road + sw / 2;
         for (int side : {-1, 1})
@@ -179,9 +179,10 @@ void Game::_keep_roads_ready(const Route::Leg& leg) {
         if (std::find(wanted.begin(), wanted.end(), std::pair{lanes, on.cobbled()}) == wanted.end())
             wanted.push_back({lanes, on.cobbled()});
     };
-    want(lane_count, leg);
-    if (const int change = pending_lanes ? pending_lanes : leg.lanes; change != lane_count) want(change, leg);
-    else want(lane_count, next);
+    want(geometry_.lane_count, leg);
+    if (const int change = waves.pending_lanes ? waves.pending_lanes : leg.lanes; change != geometry_.lane_count)
+        want(change, leg);
+    else want(geometry_.lane_count, next);
     _roads_wanted = wanted;
     _roads_ready.clear();
     bool missing = false;
@@ -267,10 +268,10 @@ void Game::_rebake_road(const Route::Leg& leg) {
 
 eng::Task Game::_rebake(const Route::Leg* leg) {
     _baking = true;
-    _pending_road_tex = co_await _road_texture(lane_count, leg->cobbled());
+    _pending_road_tex = co_await _road_texture(geometry_.lane_count, leg->cobbled());
     for (eng::Sprite* tile : road_tiles) {
         double half = tile->texture() ? tile->texture()->drawn_size().y / 2 : tile_height() / 2;
-        bool off_screen = tile->position.y - half > screen.y || tile->position.y + half < 0;
+        bool off_screen = tile->position.y - half > geometry_.screen.y || tile->position.y + half < 0;
         if (!tile->texture() || off_screen) tile->set_texture(_pending_road_tex);
     }
     const double sw = side_strip_width(), th = tile_height();
@@ -368,7 +369,7 @@ void Game::_place_lamp(double y) {
     if (!decor) return;
     int side = random().randf() < 0.5 ? -1 : 1;
     auto* lamp = decor->make_child<Lamp>(side);
-    lamp->position = {screen.x / 2 + side * (road_width() / 2 + 60), y};
+    lamp->position = {geometry_.screen.x / 2 + side * (road_width() / 2 + 60), y};
     lamp->z_index = level::LAMPS;
 }
 
@@ -376,7 +377,7 @@ void Game::_place_traffic_light(double y) {
     if (!decor) return;
     int side = random().randf() < 0.5 ? -1 : 1;
     auto* light = decor->make_child<EventArt>(EventArt::Mode::TRAFFIC_LIGHT);
-    light->position = {screen.x / 2 + side * (road_width() / 2 + 90), y};
+    light->position = {geometry_.screen.x / 2 + side * (road_width() / 2 + 90), y};
     light->scale = {side < 0 ? -2.2 : 2.2, 2.2};
     light->z_index = level::LAMPS;
 }
@@ -387,7 +388,7 @@ void Game::_place_side_decoration(double y) {
     int side = random().randf() < 0.5 ? -1 : 1;
     bool pine = random().randf() < (leg ? leg->pines : 0.5);
     auto* tree = decor->make_child<Tree>(pine, side);
-    tree->position = {screen.x / 2 + side * (road_width() / 2 + 150), y};
+    tree->position = {geometry_.screen.x / 2 + side * (road_width() / 2 + 150), y};
     tree->z_index = level::SIDE_DECORATIONS;
 }
 

@@ -77,7 +77,7 @@ void Game::_open_name_entry() {
     }
     // On the layer itself, above the HUD and without its see-through fade, as the world board.
     auto* entry = hud->make_child<NameEntry>();
-    entry->setup(screen, board->player_name);
+    entry->setup(geometry_.screen, board->player_name);
     name_entry = entry;
     entry->cancelled.connect([this] { _close_name_entry(); });
     entry->confirmed.connect([this](const std::string& name) {
@@ -94,7 +94,7 @@ void Game::_close_name_entry() {
 void Game::_on_name_result(bool ok, const std::string& reason) {
     if (!ok) {
         if (NameEntry* entry = name_entry.get()) entry->failed(reason);
-        else announce(reason, Palette::BRAKE);
+        else texts_->announce(reason, Palette::BRAKE);
         return;
     }
     _store_board_name();

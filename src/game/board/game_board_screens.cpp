@@ -59,22 +59,23 @@ void Game::_build_board() {
     hint->name = "board_hint";
     hint->visible = false;
     board_hint = hud_root->add_child(std::move(hint));
-    _stretch(board_hint, 0.482 * screen.y, 70);
+    labels_.stretch(board_hint, 0.482 * geometry_.screen.y, 70);
     board_hint->h_align = eng::HAlign::CENTER;
     // Over everything of the HUD, and not faded with it: a full screen of its own.
     auto* card = hud->make_child<eng::CanvasItem>("board_root");
     card->visible = false;
-    card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.88});
+    card->make_child<eng::ColorRect>(geometry_.screen, Color{0, 0, 0, 0.88});
     const bool public_board = Leaderboard::env_key(app_.device()) == Leaderboard::GAME;
     auto line = [this, card](const std::string& text, int size, Color colour, double y, double height) {
         eng::Label* l = _card_line(card, size, colour, y, height);
-        _set_text(l, text, size);
+        labels_.set_text(l, text, size);
         return l;
     };
     line(public_board ? "CLASSIFICA MONDIALE" : "CLASSIFICA · MONDO DI PROVA", 96, Palette::SODIUM, 0.06, 120)->name =
         "board_title";
-    line("PUNTI · MIGLIOR CORSA", 40, Palette::PAPER.with_alpha(0.7), 0.06 + 110 / screen.y, 60);
-    board_list = card->make_child<BoardList>(0.2 * screen.y, 0.66 * screen.y, screen.x, 46, Palette::PAPER);
+    line("PUNTI · MIGLIOR CORSA", 40, Palette::PAPER.with_alpha(0.7), 0.06 + 110 / geometry_.screen.y, 60);
+    board_list = card->make_child<BoardList>(0.2 * geometry_.screen.y, 0.66 * geometry_.screen.y, geometry_.screen.x,
+                                             46, Palette::PAPER);
     board_list->set_text(eng::tr(_board_empty_text()));
     board_you = line("", 48, Palette::NEON_CYAN, 0.87, 70);
     board_you->name = "board_you";
@@ -91,22 +92,23 @@ void Game::_update_board_hint() {
     board_hint->visible = shown;
     if (!shown) return;
     if (state == State::OVER && board->last_rank > 0)
-        _set_text(board_hint,
-                  eng::tr_fill("SEI #%d NEL MONDO · TOCCA PER LA CLASSIFICA", {std::to_string(board->last_rank)}), 44);
-    else _set_text(board_hint, "CLASSIFICA MONDIALE · TOCCA QUI", 44);
+        labels_.set_text(
+            board_hint, eng::tr_fill("SEI #%d NEL MONDO · TOCCA PER LA CLASSIFICA", {std::to_string(board->last_rank)}),
+            44);
+    else labels_.set_text(board_hint, "CLASSIFICA MONDIALE · TOCCA QUI", 44);
 }
 
 void Game::_refresh_menu_board() {
     if (!menu_board) return;
     if (!board || !board->has_name()) {
-        _set_text(menu_board, "TOCCA QUI PER SCEGLIERE IL NOME E SALVARE I RECORD", 40);
+        labels_.set_text(menu_board, "TOCCA QUI PER SCEGLIERE IL NOME E SALVARE I RECORD", 40);
         return;
     }
     std::string text = eng::tr_fill("TU: %s", {board->player_name});
     if (Leaderboard::is_tester(board->player_name)) text += eng::tr("  ·  COLLAUDO, NON SEI IN CLASSIFICA");
     else if (board->last_rank > 0) text += eng::tr_fill("  ·  #%d", {std::to_string(board->last_rank)});
     if (best_score > 0) text += eng::tr_fill("  ·  %s", {_thousands(best_score)});
-    _set_text(menu_board, text, 44);
+    labels_.set_text(menu_board, text, 44);
 }
 
 void Game::_refresh_menu_top() {
@@ -117,11 +119,11 @@ void Game::_refresh_menu_top() {
         if (i < board->rows.size())
             text = eng::tr_fill("%d  %s  %s",
                                 {std::to_string(i + 1), board->rows[i].name, _thousands(board->rows[i].score)});
-        _set_text(menu_top[i], text, 44);
+        labels_.set_text(menu_top[i], text, 44);
     }
     if (menu_first) {
         menu_first->visible = board->last_rank == 1 && board->has_name();
-        _set_text(menu_first, "SEI IL PRIMO AL MONDO!!", 56);
+        labels_.set_text(menu_first, "SEI IL PRIMO AL MONDO!!", 56);
     }
 }
 
@@ -140,13 +142,13 @@ void Game::_on_board_rows(const std::vector<BoardRow>& rows) {
         board_list->set_text(rows.empty() ? eng::tr(_board_empty_text()) : text);
     }
     if (board_you)
-        _set_text(board_you, board->last_rank > 0 ? eng::tr_fill("SEI #%d", {std::to_string(board->last_rank)}) : "",
-                  48);
+        labels_.set_text(board_you,
+                         board->last_rank > 0 ? eng::tr_fill("SEI #%d", {std::to_string(board->last_rank)}) : "", 48);
     _refresh_menu_board();
 }
 
 void Game::_on_board_score(int rank, const std::vector<BoardRow>& rows) {
-    announce(eng::tr_fill("SEI #%d NEL MONDO", {std::to_string(rank)}), Palette::SODIUM);
+    texts_->announce(eng::tr_fill("SEI #%d NEL MONDO", {std::to_string(rank)}), Palette::SODIUM);
     _on_board_rows(rows);
 }
 

@@ -27,7 +27,8 @@ void Game::_audit_escape() {
         int under = _lane_at(rider->position.x);
         if (under != lane) {
             ++_audit_hits;
-            eng::log_line("DESYNC at %d m: index %d, bike on %d of %d", int(distance), lane, under, lane_count);
+            eng::log_line("DESYNC at %d m: index %d, bike on %d of %d", int(distance), lane, under,
+                          geometry_.lane_count);
             lane = under;
         }
     }
@@ -41,11 +42,11 @@ void Game::_audit_escape() {
         return true;
     };
     for (int l : {lane, lane - 1, lane + 1}) {
-        if (l < 0 || l >= lane_count) continue;
+        if (l < 0 || l >= geometry_.lane_count) continue;
         if (passable(l)) return;
     }
     ++_audit_hits;
-    eng::log_line("TRAP at %d m, lane %d of %d (hit %d)", int(distance), lane, lane_count, _audit_hits);
+    eng::log_line("TRAP at %d m, lane %d of %d (hit %d)", int(distance), lane, geometry_.lane_count, _audit_hits);
 }
 
 } // namespace zelmor

@@ -58,7 +58,7 @@ void Game::_pilot(double delta) {
         double best = own.gap;
         int best_lane = lane;
         for (int l : {lane - 1, lane + 1}) {
-            if (l < 0 || l >= lane_count) continue;
+            if (l < 0 || l >= geometry_.lane_count) continue;
             double g = _pilot_threat(l).gap;
             if (g > best) {
                 best = g;
@@ -85,7 +85,7 @@ void Game::_stress_lanes(double delta) {
     _stress_count += delta;
     if (_stress_count <= 1.1) return;
     _stress_count = 0;
-    _apply_lanes(lane_count == 3 ? 2 : 3, false);
+    _apply_lanes(geometry_.lane_count == 3 ? 2 : 3, false);
 }
 
 void Game::_stress_jumps(double delta) {
@@ -93,7 +93,7 @@ void Game::_stress_jumps(double delta) {
     _jump_clock += delta;
     if (_jump_clock < 2.6) return;
     _jump_clock = 0;
-    for (int l = 0; l < lane_count; ++l) _spawn(K::ROADWORKS, l, player_y() - 1000);
+    for (int l = 0; l < geometry_.lane_count; ++l) _spawn(K::ROADWORKS, l, player_y() - 1000);
 }
 
 void Game::_count_lazy_traffic(double delta) {

@@ -6,6 +6,7 @@
 
 #include "engine/log.hpp"
 #include "game/game.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -47,7 +48,7 @@ void Game::_dev_before_step() {
 }
 
 void Game::_dev_after_startup() {
-    _dev_sound_switches();
+    dev_sound_switches(app_, *audio);
     _dev_intro_switches();
     _dev_sheet_switches();
     // After "auto" and "sempione", as the switches are listed: each event switch starts its own

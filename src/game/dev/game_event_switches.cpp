@@ -29,7 +29,7 @@ void Game::_dev_event_switches() {
         events->start(kind);
         events->timer = 999;
         if (arrest_test) penalty = 100000;
-        else if (kind == Kind::POLICE) graze_score += POLICE_SHOWCASE_POINTS;
+        else if (kind == Kind::POLICE) contact.graze_score += POLICE_SHOWCASE_POINTS;
         // The run's first frame applies the first leg again, which would end cobbles switched on
         // away from the square at once: count that leg as applied, so they last until the next one.
         if (kind == Kind::COBBLES) {
@@ -50,9 +50,9 @@ void Game::_dev_event_switches() {
     // Every effect at once: shields, the top multiplier and an endless nitro.
     if (has_switch("fx")) {
         _start_run();
-        shields = 2;
+        contact.shields = 2;
         _bump_combo(19);
-        boost_timer = 999;
+        power.boost_timer = 999;
         if (rider) rider->set_boosting(true);
         _light_nitro();
     }

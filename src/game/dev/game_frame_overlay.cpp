@@ -10,9 +10,9 @@ namespace zelmor {
 void Game::_toggle_frame_overlay() {
     if (!hud) return;
     if (!frame_overlay_) {
-        frame_overlay_ = hud->add_child(_make_label(24, Palette::PAPER));
+        frame_overlay_ = hud->add_child(labels_.make_label(24, Palette::PAPER));
         frame_overlay_->position = {24, 12};
-        frame_overlay_->set_size({screen.x - 48, 40});
+        frame_overlay_->set_size({geometry_.screen.x - 48, 40});
         frame_overlay_->shadow_color = eng::Color{0, 0, 0, 0.9};
         frame_overlay_->shadow_offset = eng::Vec2{2, 2};
         frame_overlay_->visible = false;

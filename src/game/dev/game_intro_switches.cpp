@@ -32,7 +32,7 @@ void Game::_dev_intro_switches() {
         face->name = "face";
         face->scale = {1.8, 1.8};
         face->z_index = level::PORTRAIT;
-        face->position = screen / 2 - ZelmorArt::FACE_SIZE * 0.9;
+        face->position = geometry_.screen / 2 - ZelmorArt::FACE_SIZE * 0.9;
     }
     if (has_switch("riderpng")) app().tree().start(_export_rider());
 }

@@ -34,7 +34,7 @@ void Game::_dev_sheet_switches() {
         return p;
     };
     auto caption = [this](const std::string& text, Vec2 top_left, Vec2 size) {
-        auto label = _make_label(30, {0.1, 0.1, 0.1, 1});
+        auto label = labels_.make_label(30, {0.1, 0.1, 0.1, 1});
         label->shadow_color = eng::Color{0, 0, 0, 0};
         label->outline_size = 0;
         label->h_align = eng::HAlign::CENTER;
@@ -46,7 +46,7 @@ void Game::_dev_sheet_switches() {
 
     if (sheet) {
         if (hud) hud->visible = false;
-        auto* white = make_child<eng::ColorRect>(screen, eng::Color{1, 1, 1, 1});
+        auto* white = make_child<eng::ColorRect>(geometry_.screen, eng::Color{1, 1, 1, 1});
         white->z_index = level::SHEET;
         static const Item ITEMS[] = {
             {Kind::CAR, 0, "car_0"},       {Kind::CAR, 1, "car_1"},      {Kind::CAR, 2, "car_2"},
@@ -56,7 +56,7 @@ void Game::_dev_sheet_switches() {
             {Kind::POTHOLE, 0, "buca"},    {Kind::OIL, 0, "olio"},       {Kind::SUPPLI, 0, "supplì"},
             {Kind::HELMET, 0, "scodella"}, {Kind::COFFEE, 0, "caffè"},
         };
-        const double cell = screen.x / 4, w = road_width() / 3;
+        const double cell = geometry_.screen.x / 4, w = road_width() / 3;
         for (size_t i = 0; i < std::size(ITEMS); ++i) {
             const Item& it = ITEMS[i];
             Vec2 at{cell * (double(i % 4) + 0.5), 180 + 320 * double(i / 4)};
@@ -66,12 +66,12 @@ void Game::_dev_sheet_switches() {
         static const char* const POSES[] = {"zelmor", "impennata", "sbro"};
         for (int i = 0; i < 3; ++i) {
             auto* r = make_child<Rider>();
-            r->position = {screen.x * (0.2 + 0.3 * i), screen.y - 260};
+            r->position = {geometry_.screen.x * (0.2 + 0.3 * i), geometry_.screen.y - 260};
             r->scale = {0.46, 0.46};
             r->z_index = level::SHEET_ITEMS;
             r->set_wheelie(i == 1);
             r->set_sbro(i == 2);
-            caption(POSES[i], {r->position.x - 150, screen.y - 90}, {300, 40});
+            caption(POSES[i], {r->position.x - 150, geometry_.screen.y - 90}, {300, 40});
         }
     }
     if (hazards) {
@@ -84,7 +84,7 @@ void Game::_dev_sheet_switches() {
                                          {Kind::SUPPLI, 1},    {Kind::HELMET, 0.825}, {Kind::COFFEE, 0.825},
                                          {Kind::ROADWORKS, 1}};
         for (int i = 0; i < 7; ++i) {
-            Vec2 at{screen.x * (0.27 + 0.46 * (i % 2)), screen.y * (0.14 + 0.26 * (i / 2))};
+            Vec2 at{geometry_.screen.x * (0.27 + 0.46 * (i % 2)), geometry_.screen.y * (0.14 + 0.26 * (i / 2))};
             Prop* p = place(HAZARDS[i].kind, i, 300, HAZARDS[i].scale, at);
             p->broken = i == 6;
         }
@@ -92,14 +92,14 @@ void Game::_dev_sheet_switches() {
     if (fleet) {
         static const Kind FLEET[] = {Kind::POLICE, Kind::CAR, Kind::BUS, Kind::SCOOTER, Kind::VAN};
         for (int i = 0; i < 5; ++i) {
-            Vec2 at{screen.x * (0.25 + 0.5 * (i % 2)), screen.y * (0.16 + 0.28 * (i / 2))};
+            Vec2 at{geometry_.screen.x * (0.25 + 0.5 * (i % 2)), geometry_.screen.y * (0.16 + 0.28 * (i / 2))};
             Prop* p = place(FLEET[i], i, 0, 0.8, at);
             p->bus_line = "337";
         }
     }
     if (bike) {
         auto* r = make_child<Rider>();
-        r->position = screen * 0.5;
+        r->position = geometry_.screen * 0.5;
         r->scale = {2.4, 2.4};
         r->z_index = level::SHEET;
         r->set_wheelie(has_switch("wheelie"));

@@ -44,13 +44,16 @@ struct Hasher {
 
 uint64_t Game::state_hash() const {
     Hasher h;
-    h << int(state) << speed << distance << distance_score << graze_score << mission_score << penalty;
-    h << multiplier << combo << combo_timer << shields << suppli << sbro_charge;
-    h << boost_timer << wheelie_timer << invulnerable << sbro_timer << near_misses;
-    h << elapsed << phase_clock << intensity << lane << lane_count << last_lane_change << spawn_accumulator;
+    h << int(state) << speed << distance << distance_score << contact.graze_score << mission_score << penalty;
+    h << contact.multiplier << contact.combo << contact.combo_timer << contact.shields << power.suppli
+      << power.sbro_charge;
+    h << power.boost_timer << wheelie_timer << contact.invulnerable << power.sbro_timer << contact.near_misses;
+    h << elapsed << phase_clock << intensity << lane << geometry_.lane_count << last_lane_change
+      << waves.spawn_accumulator;
     h << leg_index << last_trip << best_score << pothole_taught << lamp_accumulator << decor_accumulator;
-    h << _shake << _rumble_clock << _arrested << _went_down_on_oil << app_.tree().time_scale;
-    h << pending_lanes << _lane_wait << last_open_lane << last_wave_double << _skipped_waves << _parked_waves;
+    h << _shake << _rumble_clock << _arrested << contact._went_down_on_oil << app_.tree().time_scale;
+    h << waves.pending_lanes << _lane_wait << waves.last_open_lane << last_wave_double << _skipped_waves
+      << _parked_waves;
     h << _pilot_clock << mission_run.mission_count << mission_run.mission_clean_from << mission_run.mission_done;
     h << int64_t(mission_run.mission ? int(mission_run.mission->kind) : -1);
     for (int l : open_lanes) h << l;

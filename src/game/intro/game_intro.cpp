@@ -90,7 +90,7 @@ void Game::_run_intro() {
     f->skippable = progress->load_bool(Progress::INTRO_SEEN);
     progress->save_value(std::string(Progress::INTRO_SEEN), true);
     if (audio) audio->set_music_ducked(true);
-    f->start(screen);
+    f->start(geometry_.screen);
 }
 
 void Game::_intro_kick() {

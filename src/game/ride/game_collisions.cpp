@@ -6,6 +6,7 @@
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -32,36 +33,40 @@ void Game::_check_collisions() {
         if (!p || !p->hit_box().intersects(me)) continue;
         switch (p->kind) {
         case K::SUPPLI: {
-            ++suppli;
+            ++power.suppli;
             mission_run.on_suppli();
-            ++sbro_charge;
-            audio->play("pickup", _pan_at(p->position.x));
-            int worth = 25 * multiplier;
-            graze_score += worth;
-            _pop(p, Palette::SODIUM, numbered("+%d", worth));
+            ++power.sbro_charge;
+            audio->play("pickup", stereo_pan(geometry_, p->position.x));
+            int worth = 25 * contact.multiplier;
+            contact.graze_score += worth;
+            _unlist_prop(p);
+            effects_->pop(p, Palette::SODIUM, numbered("+%d", worth));
             break;
         }
         case K::HELMET:
-            audio->play("shield", _pan_at(p->position.x));
-            if (shields >= MAX_SHIELDS) {
-                int extra = 50 * multiplier;
-                graze_score += extra;
-                _pop(p, Palette::NEON_CYAN, numbered("+%d", extra));
+            audio->play("shield", stereo_pan(geometry_, p->position.x));
+            if (contact.shields >= MAX_SHIELDS) {
+                int extra = 50 * contact.multiplier;
+                contact.graze_score += extra;
+                _unlist_prop(p);
+                effects_->pop(p, Palette::NEON_CYAN, numbered("+%d", extra));
             } else {
-                ++shields;
-                _audit_line("SCUDO PRESO, ora %d", shields);
-                _pop(p, Palette::NEON_CYAN, numbered("SCUDO · NE HAI %d", shields));
+                ++contact.shields;
+                _audit_line("SCUDO PRESO, ora %d", contact.shields);
+                _unlist_prop(p);
+                effects_->pop(p, Palette::NEON_CYAN, numbered("SCUDO · NE HAI %d", contact.shields));
             }
             break;
         case K::COFFEE:
-            boost_timer = BOOST_TIME;
+            power.boost_timer = BOOST_TIME;
             rider->set_boosting(true);
             _light_nitro();
-            audio->play("boost", _pan_at(p->position.x));
-            _pop(p, Palette::NEON_VIOLET, eng::tr("DAJEEEEEE!"));
+            audio->play("boost", stereo_pan(geometry_, p->position.x));
+            _unlist_prop(p);
+            effects_->pop(p, Palette::NEON_VIOLET, eng::tr("DAJEEEEEE!"));
             break;
         default:
-            if (sbro_timer > 0 || p->broken) break;
+            if (power.sbro_timer > 0 || p->broken) break;
             if (p->jumpable() && wheelie_timer > 0) {
                 if (!p->has_jumped) {
                     p->has_jumped = true;
@@ -69,7 +74,7 @@ void Game::_check_collisions() {
                 }
                 break;
             }
-            if (invulnerable > 0) break;
+            if (contact.invulnerable > 0) break;
             _hit(p);
             if (state != State::PLAYING) return; // the run is over: nothing more is touched
             break;
@@ -83,28 +88,30 @@ void Game::_reward_jump(Prop* prop) {
     if (prop->kind == K::ROADWORKS) {
         prop->broken = true;
         prop->queue_redraw();
-        audio->play("crash", _pan_at(prop->position.x));
-        _burst(prop->position, {0.95, 0.45, 0.08});
+        audio->play("crash", stereo_pan(geometry_, prop->position.x));
+        effects_->burst(prop->position, {0.95, 0.45, 0.08});
     }
-    audio->play("jump", _pan_at(prop->position.x));
+    audio->play("jump", stereo_pan(geometry_, prop->position.x));
     shake(6);
     const char* pattern = prop->kind == K::OIL         ? "OLIO SALTATO! ×%d"
                           : prop->kind == K::ROADWORKS ? "TRANSENNA SPACCATA! ×%d"
                                                        : "BUCA SALTATA! ×%d";
-    _float_text(numbered(pattern, multiplier), rider->position + eng::Vec2{0, -300}, Palette::SODIUM, 52);
-    zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 0.25, Palette::SODIUM);
+    texts_->float_text(numbered(pattern, contact.multiplier), rider->position + eng::Vec2{0, -300}, Palette::SODIUM,
+                       52);
+    texts_->zelmor_maybe_says({"AHAHA!", "VISTO?", "DAJE!"}, 0.25, Palette::SODIUM);
 }
 
 void Game::_hit(Prop* prop) {
-    _went_down_on_oil = prop->kind == K::OIL;
-    if (shields > 0) {
-        --shields;
-        _audit_line("SCUDO SPESO, restano %d", shields);
+    contact._went_down_on_oil = prop->kind == K::OIL;
+    if (contact.shields > 0) {
+        --contact.shields;
+        _audit_line("SCUDO SPESO, restano %d", contact.shields);
         eng::Vec2 at = (rider ? rider->position : eng::Vec2{lane_x(lane), player_y()}) + eng::Vec2{0, -280};
-        if (shields > 0) _float_text(numbered("SCUDO ROTTO · NE RESTA %d", shields), at, Palette::NEON_CYAN, 48);
-        else _float_text(eng::tr("SCUDO ROTTO · SEI SCOPERTO"), at, Palette::BRAKE, 48);
-        invulnerable = 0.8;
-        audio->play("crash", _pan_at(at.x));
+        if (contact.shields > 0)
+            texts_->float_text(numbered("SCUDO ROTTO · NE RESTA %d", contact.shields), at, Palette::NEON_CYAN, 48);
+        else texts_->float_text(eng::tr("SCUDO ROTTO · SEI SCOPERTO"), at, Palette::BRAKE, 48);
+        contact.invulnerable = 0.8;
+        audio->play("crash", stereo_pan(geometry_, at.x));
         _drop_prop(prop);
         return;
     }
@@ -113,13 +120,13 @@ void Game::_hit(Prop* prop) {
 }
 
 void Game::_bump_combo(int n) {
-    combo += n;
-    combo_timer = COMBO_TIME;
-    int before = multiplier;
-    multiplier = std::min(5, 1 + combo / COMBO_STEP);
-    _audit_line("CATENA %d -> ×%d  (t=%.1f)", combo, multiplier, elapsed);
-    if (multiplier > before) {
-        _audit_line("MOLTIPLICATORE ×%d (catena %d)", multiplier, combo);
+    contact.combo += n;
+    contact.combo_timer = COMBO_TIME;
+    int before = contact.multiplier;
+    contact.multiplier = std::min(5, 1 + contact.combo / COMBO_STEP);
+    _audit_line("CATENA %d -> ×%d  (t=%.1f)", contact.combo, contact.multiplier, elapsed);
+    if (contact.multiplier > before) {
+        _audit_line("MOLTIPLICATORE ×%d (catena %d)", contact.multiplier, contact.combo);
         if (eng::CanvasItem* label = multiplier_label) {
             auto tw = label->create_tween();
             tw->tween_property(label, &eng::CanvasItem::scale, eng::Vec2{1.35, 1.35}, 0.1);
@@ -132,14 +139,15 @@ void Game::_register_near_miss(Prop* prop) {
     double rider_x = rider ? rider->position.x : lane_x(lane);
     double gap = std::fabs(prop->position.x - rider_x);
     if (gap > 1.15 * lane_width() || gap < 10) return;
-    ++near_misses;
+    ++contact.near_misses;
     mission_run.on_near_miss();
     _audit_line("SFIORATO %d (veicolo=%s)", int(prop->kind), prop->is_vehicle() ? "true" : "false");
     if (!prop->is_vehicle()) return;
     _bump_combo();
-    audio->play("graze", _pan_at(prop->position.x));
-    zelmor_maybe_says({"AHÒ!", "LEVATEVE", "STAMME A SENTÌ", "DE POCO!", "MA VATTENE!", "SVEJATE!"}, 0.34);
-    _float_text(numbered("SFIORATO! ×%d", multiplier), prop->position + eng::Vec2{0, -40}, Palette::NEON_VIOLET, 52);
+    audio->play("graze", stereo_pan(geometry_, prop->position.x));
+    texts_->zelmor_maybe_says({"AHÒ!", "LEVATEVE", "STAMME A SENTÌ", "DE POCO!", "MA VATTENE!", "SVEJATE!"}, 0.34);
+    texts_->float_text(numbered("SFIORATO! ×%d", contact.multiplier), prop->position + eng::Vec2{0, -40},
+                       Palette::NEON_VIOLET, 52);
 }
 
 void Game::_heckle(Prop* car) {
@@ -147,8 +155,8 @@ void Game::_heckle(Prop* car) {
         "OH MA 'NDO VAI!!",   "BELLA ZELMOROO!!", "DAJE ZELMOROO!!",  "PIRATA DELLA STRADA!", "MA VA' A DORMÌ!",
         "AHÒ, MA CHE CORRI?", "SEI 'N KAMIKAZE!", "STAI CALMO, ZIO!", "VAI COSÌ, ZELMOR!",    "'NA BESTIA!",
     };
-    audio->play("horn", _pan_at(car->position.x));
-    _float_text(random().pick(LINES), car->position + eng::Vec2{0, -90}, Palette::PAPER, 40);
+    audio->play("horn", stereo_pan(geometry_, car->position.x));
+    texts_->float_text(random().pick(LINES), car->position + eng::Vec2{0, -90}, Palette::PAPER, 40);
 }
 
 } // namespace zelmor

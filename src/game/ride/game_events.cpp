@@ -6,6 +6,7 @@
 #include "game/ride/road_event_host.hpp"
 #include "game/ride/road_events.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -16,7 +17,7 @@ public:
     explicit EventHost(Game& game) : g_(game) {}
 
     eng::Rng& random() override { return g_.random(); }
-    eng::Vec2 view() const override { return g_.screen; }
+    eng::Vec2 view() const override { return g_.geometry().screen; }
     double road_width() const override { return g_.road_width(); }
     double distance() const override { return g_.distance; }
     bool in_relief() const override { return g_.in_relief(); }
@@ -25,23 +26,23 @@ public:
     eng::Vec2 rider_position() const override {
         return g_.rider ? g_.rider->position : eng::Vec2{g_.lane_x(g_.lane), g_.player_y()};
     }
-    bool sbro() const override { return g_.sbro_timer > 0; }
-    bool nitro() const override { return g_.boost_timer > 0; }
+    bool sbro() const override { return g_.power.sbro_timer > 0; }
+    bool nitro() const override { return g_.power.boost_timer > 0; }
     int score() const override { return g_.current_score(); }
     std::vector<Prop*> traffic() const override { return g_._live_props(); }
 
     void play(const std::string& clip) override { g_.audio->play(clip); }
-    void play_at(const std::string& clip, double x) override { g_.audio->play(clip, g_._pan_at(x)); }
+    void play_at(const std::string& clip, double x) override { g_.audio->play(clip, stereo_pan(g_.geometry(), x)); }
     void shake(double strength) override { g_.shake(strength); }
-    void announce(const std::string& text, eng::Color colour) override { g_.announce(text, colour); }
-    void explosion(eng::Vec2 at) override { g_.explosion(at); }
-    void burst(eng::Vec2 at, eng::Color colour) override { g_._burst(at, colour); }
+    void announce(const std::string& text, eng::Color colour) override { g_.texts().announce(text, colour); }
+    void explosion(eng::Vec2 at) override { g_.effects().explosion(at); }
+    void burst(eng::Vec2 at, eng::Color colour) override { g_.effects().burst(at, colour); }
 
     void penalty(int points) override { g_.penalty += points; }
     void arrest() override { g_.arrest(); }
     void bonus(int points, const std::string& text, eng::Color colour) override {
-        g_.flash_penalty(text, colour);
-        g_.graze_score += points;
+        g_.texts().flash_penalty(text, colour);
+        g_.contact.graze_score += points;
     }
     void wrecked(Prop* prop) override { g_._unlist_prop(prop); }
 

@@ -22,7 +22,7 @@ void Game::_drop_prop(Prop* prop) {
 
 std::vector<int> Game::_all_lanes() const {
     std::vector<int> all;
-    for (int l = 0; l < lane_count; ++l) all.push_back(l);
+    for (int l = 0; l < geometry_.lane_count; ++l) all.push_back(l);
     return all;
 }
 
@@ -35,7 +35,7 @@ void Game::_clear_props() {
 bool Game::_road_is_clear() const {
     for (const auto& h : props) {
         const Prop* p = h.get();
-        if (p && p->is_obstacle() && p->position.y > -700 && p->position.y < screen.y) return false;
+        if (p && p->is_obstacle() && p->position.y > -700 && p->position.y < geometry_.screen.y) return false;
     }
     return true;
 }
@@ -48,12 +48,12 @@ void Game::_force_lane_change() {
 }
 
 void Game::_serve_pending_lanes() {
-    if (pending_lanes == 0 || pending_lanes == lane_count) {
-        pending_lanes = 0;
-        _lane_tile.reset();
+    if (waves.pending_lanes == 0 || waves.pending_lanes == geometry_.lane_count) {
+        waves.pending_lanes = 0;
+        waves._lane_tile.reset();
         return;
     }
-    eng::CanvasItem* tile = _lane_tile.get();
+    eng::CanvasItem* tile = waves._lane_tile.get();
     if (!tile) {
         _lane_wait += _frame_delta;
         if (!_road_is_clear()) {
@@ -62,28 +62,28 @@ void Game::_serve_pending_lanes() {
             _force_lane_change();
             if (!_road_is_clear()) return;
         }
-        if (eng::CanvasItem* repainted = _repaint_offscreen_tile(pending_lanes)) _lane_tile = repainted;
+        if (eng::CanvasItem* repainted = _repaint_offscreen_tile(waves.pending_lanes)) waves._lane_tile = repainted;
         return;
     }
     // The tile's position is its centre: switch once the repainted road is under the rider.
     double half = tile_height() / 2;
     if (player_y() > tile->position.y - half && player_y() < tile->position.y + half) {
-        int count = pending_lanes;
-        pending_lanes = 0;
+        int count = waves.pending_lanes;
+        waves.pending_lanes = 0;
         _lane_wait = 0;
-        _lane_tile.reset();
+        waves._lane_tile.reset();
         _apply_lanes(count, false);
     }
 }
 
 void Game::_apply_lanes(int count, bool may_defer) {
-    if (count == lane_count) return;
+    if (count == geometry_.lane_count) return;
     if (may_defer) {
-        pending_lanes = count;
+        waves.pending_lanes = count;
         return;
     }
     double x = lane_x(lane);
-    lane_count = count;
+    geometry_.lane_count = count;
     lane = _lane_at(x);
     _slide_rider({{lane_x(lane), 0.35}});
     std::vector<eng::Handle<Prop>> kept;
@@ -102,7 +102,7 @@ void Game::_apply_lanes(int count, bool may_defer) {
     _free_a_lane();
     if (events) events->realign_police();
     open_lanes = _all_lanes();
-    spawn_accumulator = std::min(spawn_accumulator, -400.0);
+    waves.spawn_accumulator = std::min(waves.spawn_accumulator, -400.0);
     if (current_leg) _rebake_road(*current_leg);
 }
 
@@ -131,7 +131,7 @@ void Game::_free_a_lane() {
         for (Prop* p : band.list)
             if (std::find(lanes_used.begin(), lanes_used.end(), p->lane) == lanes_used.end())
                 lanes_used.push_back(p->lane);
-        if (int(lanes_used.size()) < lane_count) continue;
+        if (int(lanes_used.size()) < geometry_.lane_count) continue;
         Prop* top = band.list.front();
         for (Prop* p : band.list)
             if (p->position.y < top->position.y) top = p;

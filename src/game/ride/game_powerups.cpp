@@ -5,6 +5,7 @@
 #include "game/art/rider.hpp"
 #include "game/game.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -50,19 +51,19 @@ void Game::_kill_nitro() {
 }
 
 void Game::_start_sbro() {
-    if (state != State::PLAYING || sbro_charge < SBRO_COST) return;
-    sbro_charge -= SBRO_COST;
-    sbro_timer = SBRO_TIME;
+    if (state != State::PLAYING || power.sbro_charge < SBRO_COST) return;
+    power.sbro_charge -= SBRO_COST;
+    power.sbro_timer = SBRO_TIME;
     if (rider) rider->set_sbro(true);
     audio->play("sbro");
     audio->play("boost");
     shake(26);
-    announce("SPACCA TUTTO!!", Palette::SODIUM, 96);
-    zelmor_says("MO VE FACCIO VEDÈ IO", Palette::SODIUM);
+    texts_->announce("SPACCA TUTTO!!", Palette::SODIUM, 96);
+    texts_->zelmor_says("MO VE FACCIO VEDÈ IO", Palette::SODIUM);
 }
 
 void Game::_end_sbro() {
-    sbro_timer = 0;
+    power.sbro_timer = 0;
     if (rider) {
         rider->set_sbro(false);
         rider->queue_redraw();
@@ -86,33 +87,33 @@ void Game::_sbro_sweep() {
         };
         eng::CanvasItem* item = p;
         if (p->is_ground_hazard()) {
-            int paid = 60 * multiplier;
-            graze_score += paid;
+            int paid = 60 * contact.multiplier;
+            contact.graze_score += paid;
             _bump_combo();
             auto tw = p->create_tween();
             if (p->kind == K::POTHOLE) {
-                audio->play("jump", _pan_at(at.x));
-                _burst(at, {0.46, 0.43, 0.4});
-                _float_text(eng::tr_fill("TAPPATA! +%d", {std::to_string(paid)}), at, Palette::PAPER, 46);
+                audio->play("jump", stereo_pan(geometry_, at.x));
+                effects_->burst(at, {0.46, 0.43, 0.4});
+                texts_->float_text(eng::tr_fill("TAPPATA! +%d", {std::to_string(paid)}), at, Palette::PAPER, 46);
                 tw->tween_property(item, &eng::CanvasItem::modulate, Color{0.36, 0.35, 0.34, 1}, 0.14);
                 tw->parallel().tween_property(item, &eng::CanvasItem::scale, Vec2{0.88, 0.45}, 0.14);
                 tw->tween_property(item, &eng::CanvasItem::modulate, Color{0.36, 0.35, 0.34, 0}, 0.45);
             } else {
-                audio->play("crash", _pan_at(at.x));
-                _oil_splash(at);
-                _float_text(eng::tr_fill("SCHIZZO! +%d", {std::to_string(paid)}), at, Palette::NEON_VIOLET, 46);
+                audio->play("crash", stereo_pan(geometry_, at.x));
+                effects_->oil_splash(at);
+                texts_->float_text(eng::tr_fill("SCHIZZO! +%d", {std::to_string(paid)}), at, Palette::NEON_VIOLET, 46);
                 tw->tween_property(item, &eng::CanvasItem::scale, Vec2{2.6, 0.22}, 0.18);
                 tw->parallel().tween_property(item, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.3);
             }
             tw->tween_callback(free_it);
         } else {
-            int paid = 40 * multiplier;
-            graze_score += paid;
-            audio->play("crash", _pan_at(at.x));
+            int paid = 40 * contact.multiplier;
+            contact.graze_score += paid;
+            audio->play("crash", stereo_pan(geometry_, at.x));
             shake(14);
-            _burst(at, Palette::BRAKE);
-            _burst(at + Vec2{0, 30}, Palette::SODIUM);
-            _float_text(eng::tr_fill("BOOM! +%d", {std::to_string(paid)}), at, Palette::SODIUM, 48);
+            effects_->burst(at, Palette::BRAKE);
+            effects_->burst(at + Vec2{0, 30}, Palette::SODIUM);
+            texts_->float_text(eng::tr_fill("BOOM! +%d", {std::to_string(paid)}), at, Palette::SODIUM, 48);
             auto tw = p->create_tween();
             tw->tween_property(item, &eng::CanvasItem::scale, Vec2{1.6, 1.6}, 0.18);
             tw->parallel().tween_property(item, &eng::CanvasItem::modulate, Color{1, 1, 1, 0}, 0.18);

@@ -40,7 +40,7 @@ void Game::_begin_ranked_run() {
     _next_run_seed.reset();
     random().set_seed(seed);
     _put_road_in_phase();
-    // What the lanes and the waves keep from run to run (RideState), as a fresh game has it.
+    // What the lanes and the waves keep from run to run, as a fresh game has it.
     _lane_wait = 0;
     open_lanes.clear();
     last_wave_double = false;

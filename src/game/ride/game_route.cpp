@@ -17,11 +17,12 @@ void Game::_update_leg() {
     if (pos.trip > last_trip) {
         last_trip = pos.trip;
         const bool far_end = pos.trip % 2 == 1;
-        graze_score += 1000;
+        contact.graze_score += 1000;
         audio->play("boost");
-        announce(far_end ? "COLLE SALARIO! GIRA E TORNA" : "SEI TORNATO AL CORVILLO! SE RIPARTE", Palette::SODIUM);
-        _float_text("+1000", {screen.x * 0.5, screen.y * 0.42}, Palette::SODIUM, 72);
-        zelmor_says(far_end ? "ANVEDI" : "'N'ARTRO GIRO", Palette::SODIUM);
+        texts_->announce(far_end ? "COLLE SALARIO! GIRA E TORNA" : "SEI TORNATO AL CORVILLO! SE RIPARTE",
+                         Palette::SODIUM);
+        texts_->float_text("+1000", {geometry_.screen.x * 0.5, geometry_.screen.y * 0.42}, Palette::SODIUM, 72);
+        texts_->zelmor_says(far_end ? "ANVEDI" : "'N'ARTRO GIRO", Palette::SODIUM);
     }
 }
 

@@ -6,13 +6,14 @@
 #include "game/game.hpp"
 #include "game/ride/road_events.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
 using eng::Vec2;
 
 int Game::current_score() const {
-    return std::max(0, int(std::floor(distance_score)) + graze_score + mission_score - penalty);
+    return std::max(0, int(std::floor(distance_score)) + contact.graze_score + mission_score - penalty);
 }
 
 void Game::_reset_run() {
@@ -25,8 +26,9 @@ void Game::_start_run() {
     _roads_soon = false;
     events->reset();
     app_.tree().time_scale = 1.0;
-    _clear_transient_texts();
-    if (effects) effects->queue_free_children();
+    texts_->clear_transient_texts();
+    tutorial_target.reset();
+    if (effects_->layer) effects_->layer->queue_free_children();
     _kill_nitro();
     state = State::PLAYING;
     _show_menu(false);
@@ -51,7 +53,7 @@ void Game::_start_run() {
     }
     _apply_first_leg();
     _show_pending_road();
-    lane = lane_count / 2;
+    lane = geometry_.lane_count / 2;
     if (_lane_move) _lane_move->kill();
     _lane_move.reset();
     if (rider) {
@@ -66,7 +68,7 @@ void Game::arrest() {
     _arrested = true;
     audio->play("crash");
     shake(30);
-    flash_penalty("ARRESTATO", Palette::BRAKE);
+    texts_->flash_penalty("ARRESTATO", Palette::BRAKE);
     _game_over();
 }
 
@@ -76,16 +78,16 @@ void Game::_game_over() {
     elapsed = 0;
     _ready_first_road();
     _make_room_on_card(true);
-    audio->play("crash", rider ? _pan_at(rider->position.x) : 0.0);
+    audio->play("crash", rider ? stereo_pan(geometry_, rider->position.x) : 0.0);
     audio->stop_nitro_now();
     _kill_nitro();
-    if (rider) _burst(rider->position, Palette::BRAKE);
+    if (rider) effects_->burst(rider->position, Palette::BRAKE);
 
     int score = current_score();
     bool record = score > best_score;
     std::vector<std::string> unlocks;
     _record_run(score, unlocks);
-    for (const auto& notice : unlocks) announce(notice, Palette::SODIUM);
+    for (const auto& notice : unlocks) texts_->announce(notice, Palette::SODIUM);
     if (!unlocks.empty()) _apply_unlocks();
 
     static const std::vector<std::string> ARRESTED = {"ARRESTATO", "T'HANNO PRESO", "IN CAMIONETTA"};
@@ -96,18 +98,18 @@ void Game::_game_over() {
     else if (record) title = "RECORD!";
     else title = random().pick(WRECKED);
     if (over_title) {
-        _set_text(over_title, title, 150);
+        labels_.set_text(over_title, title, 150);
         over_title->font_color = (record && !_arrested) ? Palette::SODIUM : Palette::BRAKE;
         over_title->queue_redraw();
     }
-    if (over_score) _set_text(over_score, _thousands(score), 200);
+    if (over_score) labels_.set_text(over_score, _thousands(score), 200);
     if (over_detail) {
         std::string detail = eng::tr_fill("%d M · %d SUPPLÌ · %d SFIORATE · BEST %s",
-                                          {std::to_string(int(std::floor(distance))), std::to_string(suppli),
-                                           std::to_string(near_misses), _thousands(best_score)});
-        _set_text(over_detail, detail, 40);
+                                          {std::to_string(int(std::floor(distance))), std::to_string(power.suppli),
+                                           std::to_string(contact.near_misses), _thousands(best_score)});
+        labels_.set_text(over_detail, detail, 40);
     }
-    if (over_where) _set_text(over_where, _arrival_text(), 72);
+    if (over_where) labels_.set_text(over_where, _arrival_text(), 72);
     if (over_root) over_root->visible = true;
     _end_ranked_run();
     _submit_score(score);
@@ -116,14 +118,14 @@ void Game::_game_over() {
         double r = rider->rotation;
         auto tw = rider->create_tween();
         _spin_out = tw;
-        if (_went_down_on_oil) {
+        if (contact._went_down_on_oil) {
             tw->tween_property(rider, &eng::CanvasItem::rotation, r + eng::TAU, 0.55);
             tw->tween_property(rider, &eng::CanvasItem::rotation, r + eng::TAU + eng::PI / 2, 0.35);
         } else {
             tw->tween_property(rider, &eng::CanvasItem::rotation, r + 0.55 * eng::PI, 0.45);
         }
     }
-    _went_down_on_oil = false;
+    contact._went_down_on_oil = false;
     _arrested = false;
 }
 

@@ -12,15 +12,15 @@ using K = Prop::Kind;
 
 double Game::wave_gap() const {
     double base = std::max(1.22 * speed * REACTION_TIME, 900 - 0.18 * speed);
-    if (sbro_timer > 0) base *= 0.62;
-    if (lane_count < 3) base *= 1.3;
+    if (power.sbro_timer > 0) base *= 0.62;
+    if (geometry_.lane_count < 3) base *= 1.3;
     if (in_relief()) base *= 1.45;
     return base;
 }
 
 void Game::_try_spawn() {
-    if (spawn_accumulator < wave_gap()) return;
-    spawn_accumulator = 0;
+    if (waves.spawn_accumulator < wave_gap()) return;
+    waves.spawn_accumulator = 0;
     double r = random().randf();
     if (in_relief() && r < 0.55) {
         _spawn_pickup_line();
@@ -38,7 +38,7 @@ void Game::_try_spawn() {
 }
 
 int Game::_lanes_reachable(double from_y, double closing) const {
-    if (closing <= 1) return lane_count;
+    if (closing <= 1) return geometry_.lane_count;
     double seconds = (player_y() - from_y) / closing;
     int reach = static_cast<int>((seconds - REACTION_TIME) / LANE_TIME);
     return std::max(0, reach);
@@ -57,7 +57,7 @@ void Game::_spawn_obstacles(int count) {
     double spawn_y = -400 - 160 * random().randf();
     int reach = _lanes_reachable(spawn_y, speed);
     std::vector<int> candidates;
-    for (int l = 0; l < lane_count; ++l)
+    for (int l = 0; l < geometry_.lane_count; ++l)
         if (std::abs(l - lane) <= reach && _corridor_clear(l, spawn_y)) candidates.push_back(l);
     if (candidates.empty()) {
         ++_skipped_waves;
@@ -74,19 +74,19 @@ void Game::_spawn_obstacles(int count) {
     auto drop = [&candidates](int l) { std::erase(candidates, l); };
     auto has = [&candidates](int l) { return std::find(candidates.begin(), candidates.end(), l) != candidates.end(); };
     if (candidates.size() > 1 && has(lane) && random().randf() < 0.88) drop(lane);
-    if (candidates.size() > 1 && last_open_lane >= 0 && random().randf() < 0.72) drop(last_open_lane);
+    if (candidates.size() > 1 && waves.last_open_lane >= 0 && random().randf() < 0.72) drop(waves.last_open_lane);
     int open = candidates[random().bounded(uint32_t(candidates.size()))];
-    last_open_lane = open;
+    waves.last_open_lane = open;
 
     std::vector<int> blocked;
-    for (int l = 0; l < lane_count; ++l)
+    for (int l = 0; l < geometry_.lane_count; ++l)
         if (l != open) blocked.push_back(l);
     random().shuffle(blocked);
     if (open != lane && random().randf() < 0.8) {
         auto it = std::find(blocked.begin(), blocked.end(), lane);
         if (it != blocked.end()) std::rotate(blocked.begin(), it, it + 1);
     }
-    if (reach <= 1 && lane_count >= 3) count = std::min(count, lane_count - 2);
+    if (reach <= 1 && geometry_.lane_count >= 3) count = std::min(count, geometry_.lane_count - 2);
     if (int(blocked.size()) > count) blocked.resize(count);
 
     for (int l : blocked) {
@@ -115,11 +115,12 @@ int pickup_lane(eng::Rng& rng, const std::vector<int>& open_lanes, int lane_coun
 } // namespace
 
 void Game::_spawn_pickup_line() {
-    int l = pickup_lane(random(), open_lanes, lane_count);
+    int l = pickup_lane(random(), open_lanes, geometry_.lane_count);
     int n = random().randi_range(3, 4);
     for (int i = 0; i < n; ++i) {
         int li = l;
-        if (i > 0 && random().randf() < 0.35) li = std::clamp(l + (random().randf() < 0.5 ? 1 : -1), 0, lane_count - 1);
+        if (i > 0 && random().randf() < 0.35)
+            li = std::clamp(l + (random().randf() < 0.5 ? 1 : -1), 0, geometry_.lane_count - 1);
         double s = random().randf_range(320, 460);
         _spawn(K::SUPPLI, li, -300 - i * s);
     }
@@ -127,7 +128,7 @@ void Game::_spawn_pickup_line() {
 }
 
 void Game::_spawn_bonus() {
-    int l = pickup_lane(random(), open_lanes, lane_count);
+    int l = pickup_lane(random(), open_lanes, geometry_.lane_count);
     _spawn(random().randf() < 0.5 ? K::HELMET : K::COFFEE, l, -400);
     open_lanes = _all_lanes();
 }
@@ -177,8 +178,8 @@ Prop* Game::_put_on_road(std::unique_ptr<Prop> prop, int l, double y) {
 }
 
 void Game::_open_pizzeria() {
-    for (int i = 0; i < 4; ++i) _spawn(K::SUPPLI, lane, 0.45 * screen.y - 200 * i);
-    _float_text(Route::ORIGIN, {screen.x * 0.5, screen.y * 0.3}, Palette::SODIUM, 52);
+    for (int i = 0; i < 4; ++i) _spawn(K::SUPPLI, lane, 0.45 * geometry_.screen.y - 200 * i);
+    texts_->float_text(Route::ORIGIN, {geometry_.screen.x * 0.5, geometry_.screen.y * 0.3}, Palette::SODIUM, 52);
 }
 
 } // namespace zelmor

@@ -7,6 +7,7 @@
 #include "game/art/levels.hpp"
 #include "game/game.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -54,7 +55,7 @@ void Game::_drive_props(double travelled) {
         double step = travelled * p->base_speed_factor() * p->speed_scale;
         if (p->is_vehicle()) step = _traffic_step(p, step, road);
         p->position.y += step;
-        if (p->position.y > screen.y + 400) {
+        if (p->position.y > geometry_.screen.y + 400) {
             p->queue_free();
             continue;
         }
@@ -118,11 +119,11 @@ void Game::_smash_barrier(Prop* barrier, Prop* by) {
     const eng::Vec2 at = barrier->position;
     const double width = barrier->box.x;
     _unlist_prop(barrier);
-    audio->play("crash", _pan_at(at.x));
+    audio->play("crash", stereo_pan(geometry_, at.x));
     shake(20);
-    _burst(at, ORANGE);
-    _burst(at + eng::Vec2{0, 40}, Palette::PAPER);
-    _float_text("SBAM!", at + eng::Vec2{0, -60}, Palette::BRAKE, 52);
+    effects_->burst(at, ORANGE);
+    effects_->burst(at + eng::Vec2{0, 40}, Palette::PAPER);
+    texts_->float_text("SBAM!", at + eng::Vec2{0, -60}, Palette::BRAKE, 52);
     if (world) {
         for (int s : {-1, 1}) {
             eng::Vec2 size{0.42 * width, 26};

@@ -17,7 +17,7 @@ int to_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v,
 } // namespace
 
 void Game::_record_run(int score, std::vector<std::string>& new_unlock_notices) {
-    for (const Progress::Unlock unlock : progress->record(distance, score, suppli, near_misses))
+    for (const Progress::Unlock unlock : progress->record(distance, score, power.suppli, contact.near_misses))
         new_unlock_notices.push_back(Progress::unlock_notice(unlock));
     best_score = to_int(progress->best);
     // The record has just read and written the file: one read per game over is enough.
@@ -54,14 +54,14 @@ void Game::_show_mission_notice(int reward) {
     if (!hud_root) return;
     // The label hangs from a holder at the band's centre, so it grows about its middle.
     auto* holder = hud_root->make_child<eng::CanvasItem>("mission_notice");
-    holder->position = {screen.x / 2, screen.y - 420 + 35};
-    eng::Label* label = holder->add_child(_make_label(52, Palette::SODIUM));
+    holder->position = {geometry_.screen.x / 2, geometry_.screen.y - 420 + 35};
+    eng::Label* label = holder->add_child(labels_.make_label(52, Palette::SODIUM));
     label->full_width = true;
-    label->set_box({-screen.x / 2, -35}, {screen.x, 70});
+    label->set_box({-geometry_.screen.x / 2, -35}, {geometry_.screen.x, 70});
     label->h_align = eng::HAlign::CENTER;
     label->v_align = eng::VAlign::CENTER;
     label->set_text(Progress::Mission::done_notice(reward));
-    _fit(label, 52);
+    labels_.fit(label, 52);
 
     eng::Handle<eng::CanvasItem> handle(holder);
     auto tw = holder->create_tween();

@@ -24,7 +24,7 @@ bool Game::_open_guide() {
         _show_menu(true);
         if (menu_root) menu_root->modulate.a = 1;
     });
-    opened->start(screen);
+    opened->start(geometry_.screen);
     return true;
 }
 

@@ -27,8 +27,8 @@ void pulse(eng::CanvasItem* item) {
 } // namespace
 
 eng::Label* Game::_card_line(eng::CanvasItem* card, int size, Color colour, double y, double height) {
-    eng::Label* l = card->add_child(_make_label(size, colour));
-    _stretch(l, y * screen.y, height);
+    eng::Label* l = card->add_child(labels_.make_label(size, colour));
+    labels_.stretch(l, y * geometry_.screen.y, height);
     l->h_align = eng::HAlign::CENTER;
     return l;
 }
@@ -36,13 +36,13 @@ eng::Label* Game::_card_line(eng::CanvasItem* card, int size, Color colour, doub
 eng::Label* Game::_menu_line(eng::CanvasItem* card, const std::string& text, int size, Color colour, double y) {
     eng::Label* l = _card_line(card, size, colour, y, size + 24);
     l->set_text(text);
-    _fit(l, size, 90);
+    labels_.fit(l, size, 90);
     return l;
 }
 
 eng::CanvasItem* Game::_build_menu() {
     auto* card = hud_root->make_child<eng::CanvasItem>("menu_root");
-    card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.5});
+    card->make_child<eng::ColorRect>(geometry_.screen, Color{0, 0, 0, 0.5});
     // Lines whose text comes later (the leaderboard's) are fitted when it is set.
     auto board_line = [this, card](int size, Color colour, double y, double height) {
         return _card_line(card, size, colour, y, height);
@@ -52,7 +52,7 @@ eng::CanvasItem* Game::_build_menu() {
     title->shadow_offset = Vec2{12, 14};
     title->shadow_color = Color{0.32, 0.17, 0.09, 0.95};
     title->set_text("ZELMOR"); // the game's name is the same in every language
-    _fit(title, 230, 90);
+    labels_.fit(title, 230, 90);
     _menu_line(card, eng::tr("NOTTE FONDA"), 66, Palette::SODIUM, 0.175);
     _menu_line(card, eng::tr("Da VIALE MARX a COLLE SALARIO"), 44, MENU_ROUTE, 0.213);
     _menu_line(card, eng::tr("COMANDI:"), 44, Palette::NEON_CYAN, 0.285);
@@ -64,7 +64,7 @@ eng::CanvasItem* Game::_build_menu() {
     _menu_line(card, eng::tr("CAFFÈ = NITRO"), 42, MENU_TEXT, 0.532);
     eng::Label* invite = board_line(96, Palette::SODIUM, 0.595, 130);
     invite->set_text(eng::tr("TOCCA PE PARTI'"));
-    _fit(invite, 96, 130);
+    labels_.fit(invite, 96, 130);
     pulse(invite);
 
     menu_board = board_line(44, Palette::SODIUM, layout::MENU_NAME_LINE, 70);
@@ -82,7 +82,7 @@ eng::CanvasItem* Game::_build_menu() {
     menu_band_left = mute_button ? _button_area(mute_button).end().x + 20 : 0;
     for (eng::Label* line : {menu_first, menu_more}) {
         line->full_width = false;
-        line->set_box({menu_band_left, line->position.y}, {screen.x - menu_band_left - 20, line->size().y});
+        line->set_box({menu_band_left, line->position.y}, {geometry_.screen.x - menu_band_left - 20, line->size().y});
     }
     _refresh_menu_board();
     return card;
@@ -90,7 +90,7 @@ eng::CanvasItem* Game::_build_menu() {
 
 eng::CanvasItem* Game::_build_game_over() {
     auto* card = hud_root->make_child<eng::CanvasItem>("over_root");
-    card->make_child<eng::ColorRect>(screen, Color{0, 0, 0, 0.66});
+    card->make_child<eng::ColorRect>(geometry_.screen, Color{0, 0, 0, 0.66});
     auto field = [this, card](int size, Color colour, double y, double h) {
         return _card_line(card, size, colour, y, h);
     };
@@ -106,7 +106,7 @@ eng::CanvasItem* Game::_build_game_over() {
     over_where->autowrap = true;
     eng::Label* again = field(76, Palette::SODIUM, 0.8, 110);
     again->set_text(eng::tr("TOCCA PER RIMONTARE IN SELLA"));
-    _fit(again, 76, 120);
+    labels_.fit(again, 76, 120);
     pulse(again);
     return card;
 }
@@ -123,9 +123,9 @@ void Game::_show_menu(bool visible) {
 void Game::_make_room_on_card(bool over) {
     constexpr double NOTICES_Y = 0.3, OVER_NOTICES_Y = 0.115;
     constexpr double PROMPT_Y = 0.4, PROMPT_H = 160, INVITATION_Y = 0.8;
-    if (notices) notices->position.y = (over ? OVER_NOTICES_Y : NOTICES_Y) * screen.y;
+    if (texts_->notices) texts_->notices->position.y = (over ? OVER_NOTICES_Y : NOTICES_Y) * geometry_.screen.y;
     if (!hud_root) return;
-    const double prompt_shift = (INVITATION_Y - PROMPT_Y) * screen.y - PROMPT_H - 20;
+    const double prompt_shift = (INVITATION_Y - PROMPT_Y) * geometry_.screen.y - PROMPT_H - 20;
     for (auto& child : hud_root->children())
         if (auto* prompt = dynamic_cast<eng::CanvasItem*>(child.get()); prompt && prompt->name == "tutorial")
             prompt->position.y = over ? prompt_shift : 0.0;

@@ -50,10 +50,10 @@ void Game::_consider_tutorial() {
 
     // The holder fades out at the end while the text inside keeps its own pulse.
     auto* prompt = hud_root->make_child<eng::CanvasItem>("tutorial");
-    eng::Label* l = prompt->add_child(_make_label(54, Palette::NEON_CYAN));
+    eng::Label* l = prompt->add_child(labels_.make_label(54, Palette::NEON_CYAN));
     l->h_align = eng::HAlign::CENTER;
     l->v_align = eng::VAlign::CENTER;
-    _stretch(l, 0.4 * screen.y, 160);
+    labels_.stretch(l, 0.4 * geometry_.screen.y, 160);
     l->set_text(eng::tr("TOCCA: IMPENNATA") + "\n" + eng::tr("LE BUCHE SI SALTANO"));
     auto pulse = l->create_tween();
     pulse->set_loops();

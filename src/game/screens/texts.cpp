@@ -1,15 +1,16 @@
 // Short-lived texts: announcements stacking in the notices list, penalty flashes, floating texts
 // that pop on the road, and the rider's speech bubbles.
+#include "game/screens/texts.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/label.hpp"
 #include "engine/translate.hpp"
+#include "engine/tween.hpp"
 #include "game/art/draw_utils.hpp"
 #include "game/art/levels.hpp"
-#include "game/art/palette.hpp"
-#include "game/art/rider.hpp"
-#include "game/game.hpp"
 
 namespace zelmor {
 
@@ -28,9 +29,9 @@ constexpr int FLOAT_OUTLINE = 12;
 constexpr double RISE = 150; // a floating text's way up
 
 // Where a floating text or a bubble covers the view now, about its centre.
-struct Cover : Game::TextCover {
-    Cover(Vec2 c, Vec2 h, double r = 0) : Game::TextCover{c, h, r} {}
-    Cover(const Game::TextCover& t) : Game::TextCover(t) {}
+struct Cover : Texts::TextCover {
+    Cover(Vec2 c, Vec2 h, double r = 0) : Texts::TextCover{c, h, r} {}
+    Cover(const Texts::TextCover& t) : Texts::TextCover(t) {}
     bool overlaps(const Cover& o, double gap) const {
         return std::abs(centre.x - o.centre.x) < half.x + o.half.x + gap &&
                std::abs(centre.y - o.centre.y) < half.y + o.half.y + gap;
@@ -108,15 +109,15 @@ void free_later(eng::Tween& tw, eng::Node* node) {
 
 } // namespace
 
-eng::CanvasItem* Game::_make_notices() {
-    auto* list = hud_root->make_child<NoticeList>("notices");
-    list->position = {0, 0.3 * screen.y};
-    return list;
+void Texts::make_notices(eng::CanvasItem* hud_root) {
+    hud_root_ = hud_root;
+    notices = hud_root->make_child<NoticeList>("notices");
+    notices->position = {0, 0.3 * geometry_.screen.y};
 }
 
-void Game::announce(const std::string& text, Color colour, int size) {
+void Texts::announce(const std::string& text, Color colour, int size) {
     if (!notices) return;
-    auto label = _make_label(size, colour);
+    auto label = labels_.make_label(size, colour);
     const eng::FontRef punch = DrawUtils::punch_font();
     label->font = punch;
     label->outline_size = 10;
@@ -124,12 +125,12 @@ void Game::announce(const std::string& text, Color colour, int size) {
     label->h_align = eng::HAlign::CENTER;
     label->v_align = eng::VAlign::CENTER;
     label->set_text(eng::tr(text));
-    label->set_size({screen.x, 66});
+    label->set_size({geometry_.screen.x, 66});
     label->modulate.a = 0;
     eng::Label* l = notices->add_child(std::move(label));
     // A line wider than the view, outline included, comes smaller rather than cut at its edges.
-    _fit(l, size, 2 * VIEW_MARGIN + 2 * 10);
-    l->set_size({screen.x, std::max(66.0, l->minimum_size().y)});
+    labels_.fit(l, size, 2 * VIEW_MARGIN + 2 * 10);
+    l->set_size({geometry_.screen.x, std::max(66.0, l->minimum_size().y)});
     auto tw = l->create_tween();
     tw->tween_property(l, &eng::CanvasItem::modulate, Color{1, 1, 1, 1}, 0.15);
     tw->tween_interval(1.25);
@@ -137,17 +138,17 @@ void Game::announce(const std::string& text, Color colour, int size) {
     free_later(*tw, l);
 }
 
-void Game::flash_penalty(const std::string& text, Color colour) {
-    if (hud_root) {
-        eng::Label* l = hud_root->add_child(_make_label(60, colour));
+void Texts::flash_penalty(const std::string& text, Color colour) {
+    if (hud_root_) {
+        eng::Label* l = hud_root_->add_child(labels_.make_label(60, colour));
         l->name = "penalty_flash";
         l->h_align = eng::HAlign::CENTER;
-        _stretch(l, 0.62 * screen.y, 90);
+        labels_.stretch(l, 0.62 * geometry_.screen.y, 90);
         l->set_text(eng::tr(text));
         // Fitted so that it still lies inside the view at the top of its swell, which grows about
         // the line's middle: about the corner, a centred line would slide off to the right.
         constexpr double SWELL = 1.3;
-        _fit(l, 60, screen.x - (screen.x - 2 * VIEW_MARGIN) / SWELL);
+        labels_.fit(l, 60, geometry_.screen.x - (geometry_.screen.x - 2 * VIEW_MARGIN) / SWELL);
         const Vec2 middle = l->position + l->size() / 2;
         auto tw = l->create_tween();
         tw->set_parallel(true);
@@ -163,14 +164,14 @@ void Game::flash_penalty(const std::string& text, Color colour) {
         tw->chain();
         free_later(*tw, l);
     }
-    shake(30);
+    host_.shake(30);
 }
 
-double Game::_clear_of_texts_showing(const TextCover& wanted) const {
+double Texts::clear_of_texts_showing(const TextCover& wanted) const {
     // Not over a text or a bubble still showing: up and clear of it (they rise the same way), but
     // never out of the view's top margin.
-    if (!effects) return wanted.centre.y;
-    const std::vector<Cover> showing = covers_showing(*effects);
+    if (!effects_) return wanted.centre.y;
+    const std::vector<Cover> showing = covers_showing(*effects_);
     constexpr double GAP = 8;
     Vec2 centre = wanted.centre;
     for (size_t tries = 0; tries <= showing.size(); ++tries) {
@@ -191,30 +192,30 @@ double Game::_clear_of_texts_showing(const TextCover& wanted) const {
     return std::max(centre.y, VIEW_MARGIN + wanted.half.y);
 }
 
-void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size) {
-    if (!effects) return;
+void Texts::float_text(const std::string& text, Vec2 at, Color colour, int size) {
+    if (!effects_) return;
     // A holder at the box's centre, so the pop and the tilt turn about the middle of the words.
     const std::string shown = eng::tr(text);
     const eng::FontRef punch = DrawUtils::punch_font();
     // At the top of its pop the text, outline and all, fits inside the view's margin: smaller
     // where it cannot, and shifted in from an edge.
-    const double room = screen.x - 2 * VIEW_MARGIN;
+    const double room = geometry_.screen.x - 2 * VIEW_MARGIN;
     auto extent = [&](int at_size) { return (punch ? punch->measure(shown, at_size) : 0) + 2 * FLOAT_OUTLINE; };
     while (size > 14 && extent(size) * POP_PEAK > room) size -= 2;
-    const Game::TextCover self{{}, Vec2{extent(size), size + 2.0 * FLOAT_OUTLINE} * (POP_PEAK / 2)};
+    const Texts::TextCover self{{}, Vec2{extent(size), size + 2.0 * FLOAT_OUTLINE} * (POP_PEAK / 2)};
     Vec2 centre = at + Vec2{0, 40};
     centre.x = std::clamp(centre.x, VIEW_MARGIN + self.half.x,
-                          std::max(VIEW_MARGIN + self.half.x, screen.x - VIEW_MARGIN - self.half.x));
-    centre.y = _clear_of_texts_showing({centre, self.half, RISE});
+                          std::max(VIEW_MARGIN + self.half.x, geometry_.screen.x - VIEW_MARGIN - self.half.x));
+    centre.y = clear_of_texts_showing({centre, self.half, RISE});
 
-    auto* holder = effects->make_child<FloatingText>();
+    auto* holder = effects_->make_child<FloatingText>();
     holder->position = centre;
     holder->rest_y = centre.y - RISE;
     holder->z_index = level::FLOATING_TEXTS;
-    const double tilt = random().randf_range(-8.0, 8.0) * eng::PI / 180;
+    const double tilt = rng_.randf_range(-8.0, 8.0) * eng::PI / 180;
     holder->rotation = tilt;
     holder->scale = {0.45, 0.45};
-    eng::Label* l = holder->add_child(_make_label(size, colour));
+    eng::Label* l = holder->add_child(labels_.make_label(size, colour));
     l->font = punch;
     l->outline_size = FLOAT_OUTLINE;
     l->outline_color = Color{0, 0, 0, 0.85};
@@ -241,37 +242,39 @@ void Game::_float_text(const std::string& text, Vec2 at, Color colour, int size)
     free_later(*rise, holder);
 }
 
-void Game::zelmor_says(const std::string& raw, Color colour) {
-    if (state != State::PLAYING || _saying || !effects || !rider) return;
+void Texts::zelmor_says(const std::string& raw, Color colour) {
+    const eng::CanvasItem* rider = host_.speaker();
+    if (!rider || _saying || !effects_) return;
     _saying = true;
     // Whatever becomes of the bubble, the rider may speak again after this.
-    auto guard = create_tween();
+    auto guard = owner_.create_tween();
     guard->tween_interval(2.0);
     guard->tween_callback([this] { _saying = false; });
 
     const std::string text = eng::tr(raw);
-    const eng::FontRef font = label_style ? label_style->font : nullptr;
+    const eng::FontRef font = labels_.style() ? labels_.style()->font : nullptr;
     const double w = font ? font->measure(text, 38) + 56 : 60;
     auto bubble = std::make_unique<SpeechBubble>(w, colour);
     const double margin = w / 2 + 20;
     // A remark wider than the screen is centred rather than pushed against both edges at once.
-    const double x =
-        margin <= screen.x - margin ? std::clamp(rider->position.x, margin, screen.x - margin) : screen.x / 2;
+    const double x = margin <= geometry_.screen.x - margin
+                         ? std::clamp(rider->position.x, margin, geometry_.screen.x - margin)
+                         : geometry_.screen.x / 2;
     // Above the rider, and clear of a floating text still showing there (a jump's, say, which
     // comes just before the remark on it).
     Vec2 at{x, rider->position.y - 250};
-    at.y = _clear_of_texts_showing({at, {w / 2, BUBBLE_H / 2}});
+    at.y = clear_of_texts_showing({at, {w / 2, BUBBLE_H / 2}});
     bubble->position = at;
     bubble->z_index = level::SPEECH_BUBBLE;
     bubble->add_to_group("follows_bike");
     bubble->scale = {0.5, 0.5};
     bubble->modulate.a = 0;
-    eng::Label* l = bubble->add_child(_make_label(38, Palette::PAPER));
+    eng::Label* l = bubble->add_child(labels_.make_label(38, Palette::PAPER));
     l->set_box({-w / 2, -BUBBLE_H / 2}, {w, BUBBLE_H});
     l->h_align = eng::HAlign::CENTER;
     l->v_align = eng::VAlign::CENTER;
     l->set_text(text);
-    SpeechBubble* b = effects->add_child(std::move(bubble));
+    SpeechBubble* b = effects_->add_child(std::move(bubble));
 
     auto tw = b->create_tween();
     tw->tween_property(b, &eng::CanvasItem::modulate, Color{1, 1, 1, 1}, 0.1);
@@ -283,16 +286,15 @@ void Game::zelmor_says(const std::string& raw, Color colour) {
     free_later(*tw, b);
 }
 
-void Game::zelmor_maybe_says(const std::vector<std::string>& lines, double chance, Color colour) {
-    if (lines.empty() || !random().chance(chance)) return;
-    zelmor_says(random().pick(lines), colour);
+void Texts::zelmor_maybe_says(const std::vector<std::string>& lines, double chance, Color colour) {
+    if (lines.empty() || !rng_.chance(chance)) return;
+    zelmor_says(rng_.pick(lines), colour);
 }
 
-void Game::_clear_transient_texts() {
+void Texts::clear_transient_texts() {
     _saying = false;
-    tutorial_target.reset();
-    if (!hud_root) return;
-    for (auto& child : hud_root->children())
+    if (!hud_root_) return;
+    for (auto& child : hud_root_->children())
         if (child->name == "tutorial") child->queue_free();
 }
 

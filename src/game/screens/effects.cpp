@@ -1,15 +1,17 @@
 // Hit effects: sparks, explosions, the oil splash, the collection pop and the backfire. Each is a
 // handful of small pictures that fly, grow or fade by animations and go when their animation ends.
+#include "game/screens/effects.hpp"
+
 #include <cmath>
 
+#include "engine/tween.hpp"
 #include "game/art/draw_utils.hpp"
 #include "game/art/flame.hpp"
 #include "game/art/levels.hpp"
 #include "game/art/palette.hpp"
-#include "game/art/rider.hpp"
-#include "game/game.hpp"
-#include "game/ride/prop.hpp"
+#include "game/screens/texts.hpp"
 #include "game/sound/audio.hpp"
+#include "game/sound/game_sound.hpp"
 
 namespace zelmor {
 
@@ -35,15 +37,15 @@ template <class T> void free_after(const eng::TweenRef& tw, T* node) {
 
 } // namespace
 
-void Game::_burst(Vec2 at, Color colour) {
-    if (!effects) return;
+void Effects::burst(Vec2 at, Color colour) {
+    if (!layer) return;
     for (int i = 0; i < 14; ++i) {
-        auto* spark = effects->make_child<eng::ColorRect>(Vec2{12, 12}, colour);
+        auto* spark = layer->make_child<eng::ColorRect>(Vec2{12, 12}, colour);
         spark->name = "spark";
         spark->position = at;
         spark->z_index = level::SPARKS;
         spark->blend = eng::BlendMode::ADD;
-        double angle = random().randf_range(0, eng::TAU), reach = random().randf_range(70, 290);
+        double angle = rng_.randf_range(0, eng::TAU), reach = rng_.randf_range(70, 290);
         auto tw = spark->create_tween();
         tw->set_parallel(true);
         tw->tween_property(spark, &eng::CanvasItem::position, at + Vec2::from_angle(angle) * reach, 0.45);
@@ -53,13 +55,15 @@ void Game::_burst(Vec2 at, Color colour) {
     }
 }
 
-void Game::explosion(Vec2 at) {
-    audio->play("crash", _pan_at(at.x));
-    audio->play("backfire", _pan_at(at.x));
-    shake(46);
-    if (!effects) return;
+void Effects::explosion(Vec2 at) {
+    if (audio_) {
+        audio_->play("crash", stereo_pan(geometry_, at.x));
+        audio_->play("backfire", stereo_pan(geometry_, at.x));
+    }
+    shake_(46);
+    if (!layer) return;
     auto glow = [this, at](Color tint, double scale, int z, bool additive) {
-        auto* g = effects->make_child<GlowSprite>();
+        auto* g = layer->make_child<GlowSprite>();
         g->position = at;
         g->modulate = tint;
         g->scale = {scale, scale};
@@ -81,18 +85,18 @@ void Game::explosion(Vec2 at) {
     tw->tween_property(core, &eng::CanvasItem::modulate, Color{1.0, 1.0, 0.92, 0}, 0.18);
     free_after(tw, core);
 
-    _burst(at, {1.0, 0.72, 0.2, 1});
-    _burst(at + Vec2{0, -50}, Palette::BRAKE);
+    burst(at, {1.0, 0.72, 0.2, 1});
+    burst(at + Vec2{0, -50}, Palette::BRAKE);
 
     for (int i = 0; i < 12; ++i) {
         Color c = i % 3 == 0 ? Color{0.9, 0.9, 0.9, 1} : Color{0.16, 0.16, 0.18, 1};
-        double w = random().randf_range(10, 26), h = random().randf_range(8, 18);
-        auto* bit = effects->make_child<eng::ColorRect>(Vec2{w, h}, c);
+        double w = rng_.randf_range(10, 26), h = rng_.randf_range(8, 18);
+        auto* bit = layer->make_child<eng::ColorRect>(Vec2{w, h}, c);
         bit->name = "debris";
         bit->position = at;
         bit->z_index = level::DEBRIS;
-        double angle = random().randf_range(0, eng::TAU), reach = random().randf_range(120, 420);
-        double turn = random().randf_range(-7, 7);
+        double angle = rng_.randf_range(0, eng::TAU), reach = rng_.randf_range(120, 420);
+        double turn = rng_.randf_range(-7, 7);
         auto t = bit->create_tween();
         t->set_parallel(true);
         t->tween_property(bit, &eng::CanvasItem::position, at + Vec2::from_angle(angle) * reach, 0.7);
@@ -101,7 +105,7 @@ void Game::explosion(Vec2 at) {
         free_after(t, bit);
     }
     for (int i = 0; i < 7; ++i) {
-        double dx = random().randf_range(-60, 60), dy = random().randf_range(-40, 40);
+        double dx = rng_.randf_range(-60, 60), dy = rng_.randf_range(-40, 40);
         auto* puff = glow({0.22, 0.2, 0.2, 0.55}, 0.5, 34, false);
         puff->name = "smoke";
         puff->position = at + Vec2{dx, dy};
@@ -113,18 +117,18 @@ void Game::explosion(Vec2 at) {
     }
 }
 
-void Game::_oil_splash(Vec2 at) {
-    if (!effects) return;
+void Effects::oil_splash(Vec2 at) {
+    if (!layer) return;
     static const Color SHEEN[5] = {
         {0.46, 0.2, 0.62, 1}, {0.16, 0.36, 0.7, 1}, {0.18, 0.64, 0.52, 1}, {0.74, 0.62, 0.2, 1}, {0.7, 0.28, 0.42, 1}};
     for (int i = 0; i < 18; ++i) {
         double side = i % 2 == 0 ? -1 : 1;
-        double wd = random().randf_range(9, 22), ht = wd * random().randf_range(0.4, 0.8);
-        auto* drop = effects->make_child<eng::ColorRect>(Vec2{wd, ht}, SHEEN[i % 5]);
+        double wd = rng_.randf_range(9, 22), ht = wd * rng_.randf_range(0.4, 0.8);
+        auto* drop = layer->make_child<eng::ColorRect>(Vec2{wd, ht}, SHEEN[i % 5]);
         drop->name = "oil_drop";
         drop->position = at;
         drop->z_index = level::OIL_DROPS;
-        Vec2 reach{side * random().randf_range(90, 320), random().randf_range(-40, 150)};
+        Vec2 reach{side * rng_.randf_range(90, 320), rng_.randf_range(-40, 150)};
         auto tw = drop->create_tween();
         tw->tween_property(drop, &eng::CanvasItem::position, at + reach * 0.6, 0.14)
             .set_trans(eng::Trans::QUAD)
@@ -136,7 +140,7 @@ void Game::_oil_splash(Vec2 at) {
         free_after(tw, drop);
     }
     for (double side : {-1.0, 1.0}) {
-        auto* smear = effects->make_child<eng::ColorRect>(Vec2{26, 10}, Color{0.2, 0.16, 0.26, 0.75});
+        auto* smear = layer->make_child<eng::ColorRect>(Vec2{26, 10}, Color{0.2, 0.16, 0.26, 0.75});
         smear->name = "oil_smear";
         smear->position = at + Vec2{40 * side, 20};
         smear->z_index = level::OIL_SMEAR;
@@ -149,28 +153,27 @@ void Game::_oil_splash(Vec2 at) {
     }
 }
 
-void Game::_pop(Prop* prop, Color colour, const std::string& text) {
+void Effects::pop(eng::CanvasItem* prop, Color colour, const std::string& text) {
     if (!prop) return;
-    std::erase_if(props, [prop](const eng::Handle<Prop>& h) { return h.refers_to(prop); });
     const Vec2 at = prop->position;
-    _float_text(text, at, colour, 44);
-    _burst(at, colour);
+    texts_.float_text(text, at, colour, 44);
+    burst(at, colour);
     prop->queue_free();
 }
 
-void Game::_backfire() {
-    audio->play("backfire", rider ? _pan_at(rider->position.x) : 0.0);
-    shake(9);
+void Effects::backfire(eng::CanvasItem* rider, bool nitro_on) {
+    if (audio_) audio_->play("backfire", rider ? stereo_pan(geometry_, rider->position.x) : 0.0);
+    shake_(9);
     if (!rider) return;
     eng::Node* blue = rider->find_child("nitro");
-    if (boost_timer > 0 && blue && !blue->is_queued_for_deletion()) {
+    if (nitro_on && blue && !blue->is_queued_for_deletion()) {
         if (auto* flame = dynamic_cast<eng::CanvasItem*>(blue)) {
             // The punch is made after the flame's pulse, so for its 0.19 s it sets the scale.
             auto tw = flame->create_tween();
             tw->tween_property(flame, &eng::CanvasItem::scale, Vec2{1.35, 1.85}, 0.05);
             tw->tween_property(flame, &eng::CanvasItem::scale, Vec2{0.72, 0.86}, 0.14);
         }
-        _burst(rider->position + Vec2{60, 170}, {0.35, 0.65, 1.0, 1});
+        burst(rider->position + Vec2{60, 170}, {0.35, 0.65, 1.0, 1});
         return;
     }
     auto* flame = rider->make_child<Flame>(false);
