@@ -1,5 +1,8 @@
 #include "game/save/preferences.hpp"
 
+#include <charconv>
+#include <cstdio>
+
 #include "game/save/settings_file.hpp"
 
 namespace zelmor {
@@ -41,6 +44,33 @@ bool Preferences::set_window(const eng::App::WindowState& window) {
 
 void Preferences::keep_window(const eng::App& app, const eng::App::WindowState& opened) {
     if (app.has_window() && !app.replaying() && app.window_state() != opened) set_window(app.window_state());
+}
+
+double Preferences::render_scale() const {
+    eng::ConfigFile file;
+    if (load_settings_file(dir_, file) != eng::ConfigFile::LoadResult::OK) return 0;
+    if (!file.has_section_key(SECTION, RENDER_SCALE)) return 0;
+    // Anything else than a short number, as text, is handed on as -1: refused and logged.
+    const std::string text = file.get_string(SECTION, RENDER_SCALE, "");
+    if (text.empty() || text.size() > 16) return -1;
+    // Not the locale's decimal point: the file is the same in every locale.
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size()) return -1;
+    return v;
+}
+
+bool Preferences::set_render_scale(double scale) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, scale);
+    if (ec != std::errc{}) return false;
+    const std::string value(text, end);
+    return edit_settings_file(dir_, [&value](eng::ConfigFile& file) { file.set_string(SECTION, RENDER_SCALE, value); });
+}
+
+void Preferences::keep_render_scale(eng::App& app) const {
+    const std::string dir = dir_;
+    app.set_scale_keeper([dir](double scale) { Preferences(dir).set_render_scale(scale); });
 }
 
 void Preferences::apply_window(eng::Options& options) const {
