@@ -1,6 +1,5 @@
 #include "game/save/preferences.hpp"
 
-#include <charconv>
 #include <cstdio>
 
 #include "game/save/settings_file.hpp"
@@ -50,21 +49,32 @@ double Preferences::render_scale() const {
     eng::ConfigFile file;
     if (load_settings_file(dir_, file) != eng::ConfigFile::LoadResult::OK) return 0;
     if (!file.has_section_key(SECTION, RENDER_SCALE)) return 0;
-    // Anything else than a short number, as text, is handed on as -1: refused and logged.
+    // Anything else than a short decimal number, as text, is handed on as -1: refused and logged.
+    // Read digit by digit, not by the locale's idea of a decimal point.
     const std::string text = file.get_string(SECTION, RENDER_SCALE, "");
-    if (text.empty() || text.size() > 16) return -1;
-    // Not the locale's decimal point: the file is the same in every locale.
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc{} || end != text.data() + text.size()) return -1;
-    return v;
+    if (text.empty() || text.size() > 12) return -1;
+    double v = 0, unit = 1;
+    bool point = false, digits = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) v += (unit /= 10) * (c - '0');
+            else v = v * 10 + (c - '0');
+        } else {
+            return -1;
+        }
+    }
+    return digits ? v : -1;
 }
 
 bool Preferences::set_render_scale(double scale) {
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, scale);
-    if (ec != std::errc{}) return false;
-    const std::string value(text, end);
+    if (!(scale > 0 && scale <= 1)) return false;
+    const int thousandths = int(scale * 1000 + 0.5);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%03d", thousandths / 1000, thousandths % 1000);
+    const std::string value(text);
     return edit_settings_file(dir_, [&value](eng::ConfigFile& file) { file.set_string(SECTION, RENDER_SCALE, value); });
 }
 
