@@ -73,13 +73,23 @@ async function firstFrame(browser, origin, throttle) {
   return r;
 }
 
-async function frames(browser, origin) {
-  const { context, page } = await phone(browser);
+// A launch's frames; with `launches` 2 the same browser profile is launched again, so the second
+// starts from what the first kept (its render scale among the saves): the figures are the second's.
+async function frames(browser, origin, launches = 1) {
+  const { context } = await phone(browser);
+  let r;
+  for (let i = 0; i < launches; ++i) r = await oneLaunch(context, origin);
+  await context.close();
+  return r;
+}
+
+async function oneLaunch(context, origin) {
+  const page = await context.newPage();
   const args = ["--frame-stats", "/tmp/frames.txt", "--quit-after", String(seconds * 60), "--", "auto"];
   await page.goto(origin + "/?" + args.map((a) => "arg=" + encodeURIComponent(a)).join("&"));
   await page.waitForFunction(() => window.zelmorExit !== undefined, null, { timeout: (seconds + 120) * 1000 });
   const text = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile("/tmp/frames.txt")));
-  await context.close();
+  await page.close();
   // Past the start-up's seconds (its bakes behind the cover are no measure of the ride).
   const rows = text.trim().split("\n").map((l) => Object.fromEntries(l.split(" ").map((kv) => kv.split("=")).map(([k, v]) => [k, +v])))
     .filter((r) => r.t > 3);
@@ -102,6 +112,7 @@ try {
     console.log(`first frame, ${name}: ${f.ms.toFixed(0)} ms, ${f.bytes} B transferred; against ${aim} ms: ${ratio(f.ms, aim)}`);
   }
   await browser.close();
+  let b2;
   for (const cores of [4, 2]) {
     const b = await chromium.launch({ executablePath: launcher(cores), args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"] });
     const f = await frames(b, board.origin);
@@ -109,6 +120,12 @@ try {
     console.log(`${cores} cores, ${f.seconds} s of riding: ${(100 * f.over).toFixed(2)} % of frames over 16.7 ms` +
       (cores === 4 ? ` (against 1 %: ${ratio(f.over, 0.01)})` : "") +
       `, p99 ${f.p99.toFixed(1)} ms (worst second ${f.worstP99.toFixed(1)} ms), render scale at the end ${f.scale}`);
+    if (cores === 4) {
+      const again = await frames(b2 = await chromium.launch({ executablePath: launcher(cores), args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"] }), board.origin, 2);
+      await b2.close();
+      console.log(`${cores} cores, the next launch, ${again.seconds} s of riding: ${(100 * again.over).toFixed(2)} % of frames over 16.7 ms` +
+        ` (against 1 %: ${ratio(again.over, 0.01)}), p99 ${again.p99.toFixed(1)} ms, render scale at the end ${again.scale}`);
+    }
   }
 } finally {
   board.child.kill("SIGTERM");

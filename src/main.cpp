@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     if (!verifying) {
         preferences.emplace(options.user_data);
         preferences->apply_window(options);
+        options.remembered_scale = preferences->render_scale();
     }
     // What needs no window is made on a thread of its own while the window opens. A verification
     // plays no sound: it is given none to make, and its game plays silence (nothing of a run's
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     else
         app.tree().set_root(ahead.valid() ? std::make_unique<zelmor::Game>(app, ahead.get())
                                           : std::make_unique<zelmor::Game>(app));
+    if (preferences) preferences->keep_render_scale(app);
     const eng::App::WindowState opened = app.window_state();
     const int code = app.run();
     if (preferences) preferences->keep_window(app, opened);

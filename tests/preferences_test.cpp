@@ -138,3 +138,37 @@ TEST(MutedLaunch, AGameMutedLastTimeStartsMuted) {
 }
 
 } // namespace
+
+TEST_F(PreferencesStore, TheSettledRenderScaleRoundTripsAndAHandEditIsHandedOnToBeChecked) {
+    Preferences prefs(dir.path());
+    EXPECT_EQ(prefs.render_scale(), 0.0) << "none kept yet";
+    ASSERT_TRUE(prefs.set_muted(true));
+    ASSERT_TRUE(prefs.set_render_scale(0.375));
+    EXPECT_DOUBLE_EQ(Preferences(dir.path()).render_scale(), 0.375);
+    EXPECT_TRUE(Preferences(dir.path()).muted()) << "the other keys kept";
+    ASSERT_TRUE(prefs.set_render_scale(0.875));
+    EXPECT_DOUBLE_EQ(Preferences(dir.path()).render_scale(), 0.875);
+    EXPECT_NE(test::read_file(path).find("renderScale=\"0.875\""), std::string::npos);
+
+    struct Row {
+        const char* text;
+        double scale; // -1: not a number the engine could check, refused by it like a wrong step
+    };
+    const Row rows[] = {
+        {"renderScale=\"0.625\"\n", 0.625},
+        {"renderScale=\"0.4\"\n", 0.4}, // not a step: the engine refuses it
+        {"renderScale=\"0,5\"\n", -1},
+        {"renderScale=\"0.5x\"\n", -1},
+        {"renderScale=\"\"\n", -1},
+        {"renderScale=\"0.50000000000000000000001\"\n", -1},
+        {"renderScale=\"0.5.5\"\n", -1},
+        {"renderScale=\".\"\n", -1},
+        {"renderScale=\"-0.5\"\n", -1},
+        {"renderScale=1\n", -1},
+        {"muted=true\n", 0},
+    };
+    for (const Row& r : rows) {
+        test::write_file(path, std::string("[preferences]\n") + r.text);
+        EXPECT_DOUBLE_EQ(Preferences(dir.path()).render_scale(), r.scale) << r.text;
+    }
+}

@@ -1,4 +1,5 @@
 // The render scale's automatic choice, from sequences of per-second 99th percentiles (ms).
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -180,4 +181,49 @@ TEST(RenderScale, PicturesGoToLowDetailOnlyOnAMachineThatStaysAtTheLowestScale) 
         {"staying at 0.75 or more does", {{4, 40}, {C::LOW_DETAIL_AFTER, 14}, {40, 6}}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(chooser_after(c.seconds).low_detail(), c.low) << c.what;
+}
+
+TEST(RenderScale, StartsWhereTheLastLaunchSettledAndMovesOnByTheSameRules) {
+    struct Case {
+        const char* what;
+        double start;
+        bool taken;
+        Seconds seconds;
+        double scale;
+        bool nearest;
+    };
+    const Case cases[] = {
+        {"a remembered smooth scale", 0.75, true, {}, 0.75, false},
+        {"below the lowest smooth scale it is sampled nearest", 0.375, true, {}, 0.375, true},
+        {"the last resort", 0.25, true, {}, 0.25, true},
+        {"written with a few digits less", 0.6250000000001, true, {}, 0.625, false},
+        {"between two steps: refused, at 1", 0.4, false, {}, 1.0, false},
+        {"below the coarsest: refused", 0.125, false, {}, 1.0, false},
+        {"above 1: refused", 1.125, false, {}, 1.0, false},
+        {"negative: refused", -0.375, false, {}, 1.0, false},
+        {"not a number: refused", std::nan(""), false, {}, 1.0, false},
+        {"the last resort still waits its time from there", 0.375, true, {{1, 22}, {1, 22}}, 0.375, true},
+        {"a raise waits for the hold as after any change", 0.75, true, {{C::HELD_AT_LEAST - 1, 5}}, 0.75, false},
+        {"and then comes", 0.75, true, {{C::HELD_AT_LEAST, 5}}, 0.875, false},
+        {"a machine now faster leaves the last resort soon", 0.25, true, {{C::RAISE_AFTER, 12}}, 0.375, true},
+        {"a machine now slower goes on down", 0.75, true, {{2, 22}}, 0.625, false},
+    };
+    for (const Case& c : cases) {
+        C chooser;
+        EXPECT_EQ(chooser.start_at(c.start), c.taken) << c.what;
+        for (const auto& [n, p99] : c.seconds)
+            for (int i = 0; i < n; ++i) chooser.add_second(p99);
+        EXPECT_DOUBLE_EQ(chooser.scale(), c.scale) << c.what;
+        EXPECT_EQ(chooser.nearest(), c.nearest) << c.what;
+    }
+}
+
+TEST(RenderScale, SettledOnlyOnceHeldAndNotOnTrial) {
+    C chooser;
+    for (int i = 0; i < C::SETTLED_AFTER - 1; ++i) chooser.add_second(12);
+    EXPECT_FALSE(chooser.settled());
+    chooser.add_second(12);
+    EXPECT_TRUE(chooser.settled()) << "held at 1";
+    chooser.add_second(40);
+    EXPECT_FALSE(chooser.settled()) << "just stepped down";
 }

@@ -149,6 +149,16 @@ App::App(Options options, AppInfo info, Display display, const std::function<voi
         renderer_->set_world_scale(options_.render_scale.value_or(1.0));
         renderer_->set_low_detail(options_.render_scale && *options_.render_scale <= RenderScaleChooser::LOWEST);
         auto_scale_ = !options_.render_scale;
+        if (auto_scale_ && options_.remembered_scale != 0 && !options_.fixed_fps && options_.replay.empty()) {
+            if (scale_chooser_.start_at(options_.remembered_scale)) {
+                renderer_->set_world_scale(scale_chooser_.scale());
+                renderer_->set_world_nearest(scale_chooser_.nearest());
+                kept_scale_ = scale_chooser_.scale();
+            } else {
+                log_line("the remembered render scale %g is not one of the steps: starting at 1",
+                         options_.remembered_scale);
+            }
+        }
     }
     device_._set(VIEW, renderer_->draws(), options_.game_args, info_.release);
     device_._set_vibrator([this](int msec) { gamepads_.rumble(msec); });
@@ -395,6 +405,11 @@ void App::_record_frame_times(double step_ms, double busy_ms) {
                                ? "over the frame budget at the lowest render scale: the world is sampled nearest"
                                : "the world is sampled smoothly again");
         renderer_->set_world_nearest(scale_chooser_.nearest());
+        if (scale_keeper_ && scale_chooser_.settled() && scale_chooser_.scale() != kept_scale_ && !options_.headless &&
+            !options_.fixed_fps && !replaying()) {
+            kept_scale_ = scale_chooser_.scale();
+            scale_keeper_(kept_scale_);
+        }
     }
     if (frame_stats_file_) {
         const FrameSecond& s = frame_stats_.last();

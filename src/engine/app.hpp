@@ -102,6 +102,10 @@ public:
     bool recording() const { return recorder_ != nullptr; }
     // Playing a recording back (its settings in a scratch directory of its own).
     bool replaying() const { return replay_ != nullptr; }
+    // Called with the automatic render scale once it has settled on one other than the last kept,
+    // for the next launch to start there. Never for a forced scale, a headless run, a run at
+    // --fixed-fps or a replay.
+    void set_scale_keeper(std::function<void(double)> keep) { scale_keeper_ = std::move(keep); }
     // The game's state as a number: a recording keeps it once a second of game time, a replay
     // checks it there. Without one, only the shared generator is compared.
     void set_state_hash(std::function<uint64_t()> hash) { state_hash_ = std::move(hash); }
@@ -195,6 +199,8 @@ private:
     FrameStats frame_stats_;
     RenderScaleChooser scale_chooser_;
     bool auto_scale_ = false;
+    std::function<void(double)> scale_keeper_;
+    double kept_scale_ = 0;
     std::FILE* frame_stats_file_ = nullptr;
     double peak_mem_mb_ = 0; // the highest resident memory written to it so far
     double last_present_ms_ = -1;

@@ -19,6 +19,9 @@ struct Options {
     std::string screenshot;             // write the view's picture here when quitting
     std::string frame_stats;            // a line of frame times per second of real time goes here
     std::optional<double> render_scale; // fixed scale of the world (0.5 to 1); else chosen as frames go
+    // Where the automatic choice starts: the scale the last launch settled on (0: none, start at
+    // 1). The chooser checks it; --render-scale overrides it.
+    double remembered_scale = 0;
     int window_w = 0, window_h = 0;     // 0: fit the display
     bool fullscreen = false;
     // The size is the one the window had when the game last quit (not asked for on the command

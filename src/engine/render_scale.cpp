@@ -1,6 +1,7 @@
 #include "engine/render_scale.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace eng {
 
@@ -13,6 +14,19 @@ double RenderScaleChooser::add_second(double p99_ms) {
         detail_seconds_ = 0;
     }
     return scale_;
+}
+
+bool RenderScaleChooser::is_step(double scale) {
+    if (!(scale >= COARSEST && scale <= 1.0)) return false; // NaN too
+    const double steps = (scale - COARSEST) / STEP;
+    return std::fabs(steps - std::round(steps)) < 1e-6;
+}
+
+bool RenderScaleChooser::start_at(double scale) {
+    if (!is_step(scale)) return false;
+    const double s = COARSEST + std::round((scale - COARSEST) / STEP) * STEP;
+    _go({s, s < LOWEST});
+    return true;
 }
 
 RenderScaleChooser::Step RenderScaleChooser::_below(Step s) {

@@ -48,6 +48,15 @@ public:
     static constexpr int LOW_DETAIL_AFTER = 20;
     static constexpr double FULL_DETAIL_FROM = 0.75;
 
+    // A launch starts at the scale the last one settled on (kept by the game), free to go up or
+    // down from there by the rules above. Only one of the steps is taken, a scale below LOWEST
+    // being sampled nearest: false (and the chooser still at 1) for any other value.
+    static bool is_step(double scale);
+    bool start_at(double scale);
+    // The scale settled on: held SETTLED_AFTER seconds, and not a raise still on trial.
+    static constexpr int SETTLED_AFTER = 10;
+    bool settled() const { return held_ >= SETTLED_AFTER && since_raise_ < 0; }
+
     // One second's 99th percentile of the frames' work, in ms; returns the scale to draw at.
     double add_second(double p99_ms);
     double scale() const { return scale_; }

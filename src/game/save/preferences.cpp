@@ -1,5 +1,7 @@
 #include "game/save/preferences.hpp"
 
+#include <cstdio>
+
 #include "game/save/settings_file.hpp"
 
 namespace zelmor {
@@ -41,6 +43,44 @@ bool Preferences::set_window(const eng::App::WindowState& window) {
 
 void Preferences::keep_window(const eng::App& app, const eng::App::WindowState& opened) {
     if (app.has_window() && !app.replaying() && app.window_state() != opened) set_window(app.window_state());
+}
+
+double Preferences::render_scale() const {
+    eng::ConfigFile file;
+    if (load_settings_file(dir_, file) != eng::ConfigFile::LoadResult::OK) return 0;
+    if (!file.has_section_key(SECTION, RENDER_SCALE)) return 0;
+    // Anything else than a short decimal number, as text, is handed on as -1: refused and logged.
+    // Read digit by digit, not by the locale's idea of a decimal point.
+    const std::string text = file.get_string(SECTION, RENDER_SCALE, "");
+    if (text.empty() || text.size() > 12) return -1;
+    double v = 0, unit = 1;
+    bool point = false, digits = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) v += (unit /= 10) * (c - '0');
+            else v = v * 10 + (c - '0');
+        } else {
+            return -1;
+        }
+    }
+    return digits ? v : -1;
+}
+
+bool Preferences::set_render_scale(double scale) {
+    if (!(scale > 0 && scale <= 1)) return false;
+    const int thousandths = int(scale * 1000 + 0.5);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%03d", thousandths / 1000, thousandths % 1000);
+    const std::string value(text);
+    return edit_settings_file(dir_, [&value](eng::ConfigFile& file) { file.set_string(SECTION, RENDER_SCALE, value); });
+}
+
+void Preferences::keep_render_scale(eng::App& app) const {
+    const std::string dir = dir_;
+    app.set_scale_keeper([dir](double scale) { Preferences(dir).set_render_scale(scale); });
 }
 
 void Preferences::apply_window(eng::Options& options) const {

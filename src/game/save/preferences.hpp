@@ -17,6 +17,7 @@ public:
     static constexpr std::string_view WINDOW_WIDTH = "windowWidth";
     static constexpr std::string_view WINDOW_HEIGHT = "windowHeight";
     static constexpr std::string_view FULLSCREEN = "fullscreen";
+    static constexpr std::string_view RENDER_SCALE = "renderScale";
 
     explicit Preferences(std::string user_data_dir) : dir_(std::move(user_data_dir)) {}
 
@@ -29,6 +30,12 @@ public:
     // Each writes its own keys of the section atomically; false when the write failed.
     bool set_muted(bool muted);
     bool set_window(const eng::App::WindowState& window);
+    // The render scale the last launch settled on, as written (0 when there is none); the engine
+    // checks it is one of its steps.
+    double render_scale() const;
+    bool set_render_scale(double scale);
+    // The next launch starts at the scale this one settles on (as the app reports it).
+    void keep_render_scale(eng::App& app) const;
 
     // Opens the window as it was left, unless the command line asked for a size or fullscreen.
     void apply_window(eng::Options& options) const;
