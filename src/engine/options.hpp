@@ -22,7 +22,7 @@ struct Options {
     // Where the automatic choice starts: the scale the last launch settled on (0: none, start at
     // 1). The chooser checks it; --render-scale overrides it.
     double remembered_scale = 0;
-    int window_w = 0, window_h = 0;     // 0: fit the display
+    int window_w = 0, window_h = 0; // 0: fit the display
     bool fullscreen = false;
     // The size is the one the window had when the game last quit (not asked for on the command
     // line): a display that can no longer hold it gets the default size instead.
