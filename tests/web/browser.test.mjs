@@ -76,6 +76,39 @@ async function waitFor(p, what, timeoutMs, check) {
   }
 }
 
+// A tab hidden (another app, the phone locked) or shown again, as the page sees it.
+async function setHidden(p, hidden) {
+  await p.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { value: h, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
+// Space until a run is under way: past the film, then the run's start.
+async function startRunWithKeys(p) {
+  const end = Date.now() + 30000;
+  while ((await lastState(p)).state !== 2) {
+    assert.ok(Date.now() < end, "no run started");
+    await p.keyboard.press("Space");
+    await p.waitForTimeout(500);
+  }
+}
+
+// The scores the board has taken so far.
+const boardScores = () => (board.child.log.match(/POST \/score 200/g) || []).length;
+
+// A score sent after `before` scores, and ranked: neither the board nor the game says otherwise.
+async function expectRanked(p, before) {
+  const sent = Date.now() + 30000;
+  while (boardScores() === before) {
+    assert.ok(Date.now() < sent, "no score was sent: " + (await lines(p, "BOARD")).join("\n"));
+    await p.waitForTimeout(300);
+  }
+  assert.doesNotMatch(board.child.log, /refused a score/);
+  assert.deepEqual(await lines(p, "BOARD corsa non classificata"), []);
+}
+
 async function touch(type, points) {
   await cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
 }
@@ -185,14 +218,9 @@ test("a run starts with a tap, changes lanes with swipes, and its score reaches 
   const moved = await lastState(page);
   assert.notEqual(moved.lane, riding.lane, "the swipe changed no lane");
   // A tab hidden (another app, the phone locked) pauses the run; Escape resumes it.
-  const visibility = (hidden) => page.evaluate((h) => {
-    Object.defineProperty(document, "hidden", { value: h, configurable: true });
-    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
-    document.dispatchEvent(new Event("visibilitychange"));
-  }, hidden);
-  await visibility(true);
+  await setHidden(page, true);
   await waitFor(page, "a hidden tab did not pause the run", 5000, (s) => s.state === 3);
-  await visibility(false);
+  await setHidden(page, false);
   await page.keyboard.press("Escape");
   await waitFor(page, "the run did not resume", 5000, (s) => s.state === 2);
   // Left to itself the rider crashes soon enough; the score goes to the board with its run, which
@@ -241,23 +269,11 @@ test("on a display faster than 250 Hz a run is ranked all the same", async () =>
     };
   });
   await p.goto(origin + "/");
-  const scores = () => (board.child.log.match(/POST \/score 200/g) || []).length;
-  const before = scores();
+  const before = boardScores();
   await waitFor(p, "the game did not start", 30000, () => true);
-  const end = Date.now() + 30000;
-  while ((await lastState(p)).state !== 2) {
-    assert.ok(Date.now() < end, "no run started");
-    await p.keyboard.press("Space"); // past the film, then the run's start
-    await p.waitForTimeout(500);
-  }
+  await startRunWithKeys(p);
   await waitFor(p, "the run did not end", 120000, (s) => s.state === 4);
-  const sent = Date.now() + 30000;
-  while (scores() === before) {
-    assert.ok(Date.now() < sent, "no score was sent: " + (await lines(p, "BOARD")).join("\n"));
-    await p.waitForTimeout(300);
-  }
-  assert.doesNotMatch(board.child.log, /refused a score/);
-  assert.deepEqual(await lines(p, "BOARD corsa non classificata"), []);
+  await expectRanked(p, before);
   await p.close();
 });
 
@@ -277,37 +293,20 @@ test("a run paused in a hidden tab for longer than a ticket's lead is ranked all
     window.requestAnimationFrame = (f) => (window.zelmorFramesHeld ? held.push(f) : own(f));
   });
   await p.goto(origin + "/");
-  const scores = () => (board.child.log.match(/POST \/score 200/g) || []).length;
-  const before = scores();
+  const before = boardScores();
   await waitFor(p, "the game did not start", 30000, () => true);
-  const end = Date.now() + 30000;
-  while ((await lastState(p)).state !== 2) {
-    assert.ok(Date.now() < end, "no run started");
-    await p.keyboard.press("Space");
-    await p.waitForTimeout(500);
-  }
-  const visibility = (hidden) => p.evaluate((h) => {
-    Object.defineProperty(document, "hidden", { value: h, configurable: true });
-    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
-    document.dispatchEvent(new Event("visibilitychange"));
-  }, hidden);
-  await visibility(true);
+  await startRunWithKeys(p);
+  await setHidden(p, true);
   await waitFor(p, "a hidden tab did not pause the run", 5000, (s) => s.state === 3);
   const hiddenSeconds = 125;
   await p.evaluate(() => window.zelmorHoldFrames(true));
   await p.waitForTimeout(hiddenSeconds * 1000);
-  await visibility(false);
+  await setHidden(p, false);
   await p.evaluate(() => window.zelmorHoldFrames(false));
   await p.keyboard.press("Escape");
   await waitFor(p, "the run did not resume", 10000, (s) => s.state === 2);
   await waitFor(p, "the run did not end", 120000, (s) => s.state === 4);
-  const sent = Date.now() + 30000;
-  while (scores() === before) {
-    assert.ok(Date.now() < sent, "no score was sent: " + (await lines(p, "BOARD")).join("\n"));
-    await p.waitForTimeout(300);
-  }
-  assert.doesNotMatch(board.child.log, /refused a score/);
-  assert.deepEqual(await lines(p, "BOARD corsa non classificata"), []);
+  await expectRanked(p, before);
   // The recording holds the hidden time as frames, and replays natively.
   const bytes = await p.evaluate(() => Array.from(Module.FS.readFile("/data/zelmor/ranked-run.zrp")));
   const file = path.join(tmp, "hidden-run.zrp");
